@@ -1,0 +1,51 @@
+// The directory list's rules without a window: path rows from "/" down to the
+// current directory, then its subdirectories, and moving between them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace marv {
+
+enum class DirRowKind { OpenFolder, CurrentFolder, ClosedFolder };
+
+struct DirRow {
+    std::string text; // "/" for the root row, else one name (bytes)
+    std::string path; // the full path the row stands for
+    DirRowKind kind = DirRowKind::ClosedFolder;
+    int depth = 0;    // indentation level
+};
+
+// Subdirectories of `directory` (and links to directories), without "." "..",
+// and hidden ones; sorted case-insensitively in the locale's order, ties by bytes.
+std::vector<std::string> listSubdirectories(const std::string& directory);
+
+class DirectoryList {
+public:
+    // Takes the process's current directory and builds the rows; no change event.
+    DirectoryList();
+
+    const std::string& directory() const { return m_directory; }
+    const std::vector<DirRow>& rows() const { return m_rows; }
+    int currentRow() const { return m_currentRow; }
+
+    // Double click or Enter on a row. A target equal to the directory does
+    // nothing. On failure raises EInOutError, restores the process's current
+    // directory and keeps everything; on success rebuilds and calls changed once.
+    void openRow(int row);
+
+    // Goes to `path` by the same rules (used when a drive is picked).
+    void moveTo(const std::string& path);
+
+    // Raised once after each successful change of directory.
+    std::function<void()> changed;
+
+private:
+    void rebuild();
+    std::string m_directory;
+    std::vector<DirRow> m_rows;
+    int m_currentRow = 0;
+};
+
+} // namespace marv

@@ -1,0 +1,30 @@
+// Error codes and the texts users see for them: the mapping from this
+// platform's errno values onto the Win32-style codes the messages are keyed
+// by, the message table, and the closing-period rule of the error display.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace marv {
+
+namespace ErrorCode {
+inline constexpr std::int32_t FileNotFound = 2;
+inline constexpr std::int32_t PathNotFound = 3; // shown as "Invalid filename"
+inline constexpr std::int32_t TooManyOpenFiles = 4;
+inline constexpr std::int32_t AccessDenied = 5;
+inline constexpr std::int32_t AlreadyExists = 183;
+}
+
+// The Win32-style code for an errno value. Documented table in the .cpp.
+std::int32_t win32CodeFromErrno(int errnoValue);
+
+// "File not found", "Invalid filename", ..., "I/O error %d" for any other code.
+std::string ioErrorText(std::int32_t code);
+
+// The text the central exception display shows for a message: a "." is
+// appended when the message is not empty and its last byte is above 46.
+std::string displayText(std::string_view message);
+
+} // namespace marv
