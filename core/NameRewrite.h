@@ -2,12 +2,17 @@
 // A-to-Z lower-casing that follows it when asked for.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace marv {
 
 enum class LowerCase { Off, On };
+
+// Working texts that grow this many bytes beyond the listed name count as
+// endless growth (see repl).
+inline constexpr std::size_t kGrowthBound = 1u << 20;
 
 // Replaces the leftmost occurrence of `search` in a working copy of `listed`
 // by `replacement`, and searches again from the start of the new working
@@ -18,15 +23,20 @@ enum class LowerCase { Off, On };
 // left-to-right pass over `listed` that replaces each non-overlapping
 // occurrence once, leftmost first:
 //  - when `replacement` contains `search` (equal texts included): always;
+//    so "photo" -> "photo_old" turns "photo1.jpg" into "photo_old1.jpg";
 //  - when `replacement` is longer than a `search` of two or more bytes and
-//    does not contain it, the rule runs until the working text outgrows
-//    kGrowthBound bytes (every substitution then makes it longer, so past
-//    the bound it could only keep growing); past the bound, the one pass.
-// Cost is near-linear in the length of the output.
+//    does not contain it, the rule runs until the working text is more than
+//    kGrowthBound bytes longer than `listed` (every substitution makes it
+//    longer, so from there it could only keep growing); past the bound, the
+//    one pass. A result that the rule would reach only beyond the bound is
+//    thus replaced by the one pass as well.
+// Every other pair of texts ends by itself and gets the rule's own result.
+//
+// Cost: linear in the number of bytes the rule scans, which is the length of
+// `listed` plus the length of `replacement` for every substitution (so a
+// 1 MiB run of "a" with "aa" -> "a" is a few milliseconds); never the
+// quadratic restart from the first byte.
 std::string repl(std::string_view listed, std::string_view search, std::string_view replacement);
-
-// Working texts beyond this many bytes count as endless growth (see repl).
-inline constexpr std::size_t kGrowthBound = 1u << 20;
 
 // Bytes 'A'..'Z' become 'a'..'z'; every other byte is kept. Same length.
 std::string lowerAscii(std::string_view text);
@@ -34,5 +44,14 @@ std::string lowerAscii(std::string_view text);
 // repl() followed by lowerAscii() when `lowerCase` is On.
 std::string newNameFor(std::string_view listed, std::string_view search, std::string_view replacement,
                        LowerCase lowerCase);
+
+namespace detail {
+// repl() with another growth bound, so that tests and the fuzz target can
+// reach the bound with small inputs.
+std::string replWithGrowthBound(std::string_view listed, std::string_view search,
+                                std::string_view replacement, std::size_t growthBound);
+// The one left-to-right pass of the endless cases.
+std::string replaceEachOnce(std::string_view listed, std::string_view search, std::string_view replacement);
+} // namespace detail
 
 } // namespace marv

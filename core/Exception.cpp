@@ -1,0 +1,17 @@
+#include "core/Exception.h"
+
+#include "core/IoErrorTexts.h"
+
+namespace marv {
+
+EInOutError::EInOutError(std::int32_t code)
+    : Exception(ioErrorText(code)), m_code(code)
+{
+}
+
+void raiseInOutErrorFromErrno(int errnoValue)
+{
+    throw EInOutError(win32CodeFromErrno(errnoValue));
+}
+
+} // namespace marv

@@ -1,0 +1,25 @@
+#include "core/RenameRun.h"
+
+#include "core/Exception.h"
+
+namespace marv {
+
+void renameRun(const std::vector<std::string>& names, const RenameRequest& request,
+               const std::function<void()>& reread, RenameObserver* observer)
+{
+    for (const std::string& listedName : names) {
+        const std::string newName = newNameFor(listedName, request.search, request.replacement, request.lowerCase);
+        const RenameResult result = renameEntry(listedName, newName);
+        if (!result.ok()) {
+            if (observer)
+                observer->failed(listedName, newName, result);
+            throw EInOutError(result.code);
+        }
+        if (observer)
+            observer->renamed(listedName, newName);
+        if (reread)
+            reread();
+    }
+}
+
+} // namespace marv
