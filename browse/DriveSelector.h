@@ -10,6 +10,8 @@
 
 namespace marv {
 
+class DirectoryList;
+
 class DriveSelector {
 public:
     // Reads the volumes once; the drive is the volume of the current directory.
@@ -20,7 +22,8 @@ public:
     int drive() const { return m_drive; } // -1: none
     void setDrive(int index) { m_drive = index; }
 
-    // Remembers `directory` as the last one shown on its volume.
+    // Remembers `directory` as the last one shown on its volume. The window
+    // calls it after every change of the directory list.
     void noteDirectory(const std::string& directory);
 
     // Where going to volume `index` leads: the last directory noted there, or its mount point.
@@ -33,5 +36,12 @@ private:
     std::map<int, std::string> m_lastDirectory;
     int m_drive = -1;
 };
+
+// Setting the directory list's drive (what driveboxChange does): nothing when
+// the list is already on the selector's volume or the selector holds none;
+// else the list moves to the volume's last directory, or to its mount point
+// when that directory cannot be entered any more. When the volume cannot be
+// entered at all, raises EInOutError and nothing changes.
+void setDirectoryListDrive(DirectoryList& list, DriveSelector& selector);
 
 } // namespace marv
