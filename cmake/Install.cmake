@@ -1,0 +1,36 @@
+# What `cmake --install` puts on the system (both programs, the icon, the desktop entry, the AppStream metainfo
+# and the manuals, under the GNU directories) and how `cpack` turns that into the Debian package.
+# Included at the end of the top-level CMakeLists.txt, once every program target has been defined.
+
+set(MARV_APP_ID io.github.marvolettiskand.Marvolettiskand)
+set(MARV_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+
+foreach(program marvolettiskand marvolettiskand-cli)
+    if(TARGET ${program})
+        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
+endforeach()
+
+install(FILES ${PROJECT_SOURCE_DIR}/icons/marvolettiskand-32.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME marvolettiskand.png)
+install(FILES ${PROJECT_SOURCE_DIR}/icons/marvolettiskand.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${MARV_PACKAGING_DIR}/${MARV_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${MARV_PACKAGING_DIR}/${MARV_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Manuals carry the project's version and go out compressed, as Debian wants them.
+set(manuals)
+foreach(page marvolettiskand.1 marvolettiskand-cli.1)
+    set(configured ${PROJECT_BINARY_DIR}/packaging/man/${page})
+    configure_file(${MARV_PACKAGING_DIR}/man/${page}.in ${configured} @ONLY)
+    add_custom_command(OUTPUT ${configured}.gz
+        COMMAND gzip -9 -n -c ${configured} > ${configured}.gz
+        DEPENDS ${configured}
+        COMMENT "Compressing the manual ${page}"
+        VERBATIM)
+    list(APPEND manuals ${configured}.gz)
+endforeach()
+add_custom_target(marv_manuals ALL DEPENDS ${manuals})
+install(FILES ${manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+include(${MARV_PACKAGING_DIR}/CPackSettings.cmake)
