@@ -1,0 +1,29 @@
+#include "app/Application.h"
+
+#include "ui/ApplicationTitle.h"
+#include "ui/ExceptionDisplay.h"
+
+#include <QIcon>
+
+namespace marv {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    const QString title = titleFromExecutablePath(runningExecutablePath());
+    setApplicationTitle(title);
+    // Also the name the window system groups the program's windows under.
+    setApplicationName(title);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/marvolettiskand-32.png")));
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        showException(std::current_exception());
+        return false;
+    }
+}
+
+} // namespace marv

@@ -1,0 +1,127 @@
+#include "ui/DirectoryListBox.h"
+
+#include "ui/ExceptionDisplay.h"
+#include "ui/RowHeightDelegate.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+
+namespace marv {
+
+DirectoryRowsModel::DirectoryRowsModel(const DirectoryList& list, QObject* parent)
+    : QAbstractListModel(parent), m_list(list)
+{
+}
+
+int DirectoryRowsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_list.rows().size());
+}
+
+QVariant DirectoryRowsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || std::size_t(index.row()) >= m_list.rows().size())
+        return {};
+    const DirRow& row = m_list.rows()[std::size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromUtf8(row.text.data(), qsizetype(row.text.size()));
+    case Qt::DecorationRole:
+        return iconFor(row.kind);
+    case IndentLevelRole:
+        return row.depth;
+    default:
+        return {};
+    }
+}
+
+void DirectoryRowsModel::rowsReplaced()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+QIcon DirectoryRowsModel::iconFor(DirRowKind kind)
+{
+    QStyle* style = QApplication::style();
+    switch (kind) {
+    case DirRowKind::OpenFolder:
+        return style->standardIcon(QStyle::SP_DirOpenIcon);
+    case DirRowKind::CurrentFolder:
+        return style->standardIcon(QStyle::SP_DirLinkOpenIcon);
+    case DirRowKind::ClosedFolder:
+        break;
+    }
+    return style->standardIcon(QStyle::SP_DirClosedIcon);
+}
+
+DirectoryListBox::DirectoryListBox(QWidget* parent) : QListView(parent)
+{
+    m_model = new DirectoryRowsModel(m_list, this);
+    setModel(m_model);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_delegate = new RowHeightDelegate(16, 8, this);
+    setItemDelegate(m_delegate);
+    setIconSize(QSize(14, 14));
+    m_list.changed = [this] {
+        showRows();
+        emit changed();
+    };
+    showRows();
+}
+
+void DirectoryListBox::showRows()
+{
+    m_model->rowsReplaced();
+    const QModelIndex current = m_model->index(m_list.currentRow());
+    setCurrentIndex(current);
+    scrollTo(current);
+}
+
+void DirectoryListBox::openRow(int row)
+{
+    m_list.openRow(row);
+}
+
+void DirectoryListBox::moveTo(const std::string& path)
+{
+    m_list.moveTo(path);
+}
+
+void DirectoryListBox::setItemHeight(int pixels)
+{
+    m_delegate->setRowHeight(pixels);
+    setIconSize(QSize(pixels - 2, pixels - 2));
+    scheduleDelayedItemsLayout();
+}
+
+int DirectoryListBox::itemHeight() const
+{
+    return m_delegate->rowHeight();
+}
+
+void DirectoryListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid())
+            runGuarded([&] { openRow(current.row()); });
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void DirectoryListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex target = indexAt(event->position().toPoint());
+    QListView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && target.isValid())
+        runGuarded([&] { openRow(target.row()); });
+}
+
+} // namespace marv

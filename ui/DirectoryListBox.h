@@ -1,0 +1,62 @@
+// The directory list control: the path rows and subdirectory rows of a
+// browse DirectoryList, each with its folder icon and indented by depth.
+// A double click or Enter moves; a single click and the arrow keys only select.
+#pragma once
+
+#include "browse/DirectoryList.h"
+
+#include <QAbstractListModel>
+#include <QIcon>
+#include <QListView>
+
+namespace marv {
+
+class RowHeightDelegate;
+
+class DirectoryRowsModel : public QAbstractListModel {
+public:
+    DirectoryRowsModel(const DirectoryList& list, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    void rowsReplaced();
+
+    static QIcon iconFor(DirRowKind kind);
+
+private:
+    const DirectoryList& m_list;
+};
+
+class DirectoryListBox : public QListView {
+    Q_OBJECT
+public:
+    explicit DirectoryListBox(QWidget* parent = nullptr);
+
+    const std::string& directory() const { return m_list.directory(); }
+    const DirectoryList& list() const { return m_list; }
+
+    // Both raise EInOutError and then keep everything; on success `changed` follows.
+    void openRow(int row);
+    void moveTo(const std::string& path);
+
+    void setItemHeight(int pixels);
+    int itemHeight() const;
+
+signals:
+    // Once after each successful change of directory.
+    void changed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void showRows();
+
+    DirectoryList m_list;
+    DirectoryRowsModel* m_model;
+    RowHeightDelegate* m_delegate;
+};
+
+} // namespace marv

@@ -1,0 +1,77 @@
+#include "ui/DriveComboBox.h"
+
+#include <QApplication>
+#include <QSignalBlocker>
+#include <QStyle>
+
+namespace marv {
+
+DriveComboBox::DriveComboBox(QWidget* parent) : DriveComboBox(DriveSelector(), parent) { }
+
+DriveComboBox::DriveComboBox(DriveSelector selector, QWidget* parent)
+    : QComboBox(parent), m_selector(std::move(selector))
+{
+    setEditable(false);
+    setInsertPolicy(QComboBox::NoInsert);
+    fillRows();
+    connect(this, &QComboBox::activated, this, &DriveComboBox::picked);
+}
+
+void DriveComboBox::fillRows()
+{
+    const QSignalBlocker blocker(this);
+    for (const Volume& volume : m_selector.volumes())
+        addItem(iconFor(volume.kind), QString::fromUtf8(volume.rowText.data(), qsizetype(volume.rowText.size())));
+    setCurrentIndex(m_selector.drive());
+}
+
+QIcon DriveComboBox::iconFor(VolumeKind kind)
+{
+    QStyle* style = QApplication::style();
+    switch (kind) {
+    case VolumeKind::Removable:
+        return style->standardIcon(QStyle::SP_DriveFDIcon);
+    case VolumeKind::Network:
+        return style->standardIcon(QStyle::SP_DriveNetIcon);
+    case VolumeKind::Optical:
+        return style->standardIcon(QStyle::SP_DriveCDIcon);
+    case VolumeKind::Ram:
+        return style->standardIcon(QStyle::SP_ComputerIcon);
+    case VolumeKind::Fixed:
+        break;
+    }
+    return style->standardIcon(QStyle::SP_DriveHDIcon);
+}
+
+std::string DriveComboBox::targetDirectory() const
+{
+    return m_selector.drive() < 0 ? std::string() : m_selector.targetFor(m_selector.drive());
+}
+
+void DriveComboBox::noteDirectory(const std::string& directory)
+{
+    m_selector.noteDirectory(directory);
+    const int volume = m_selector.volumeIndexOf(directory);
+    if (volume < 0)
+        return;
+    m_selector.setDrive(volume);
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(volume);
+}
+
+void DriveComboBox::picked(int row)
+{
+    m_selector.setDrive(row);
+    emit changed();
+}
+
+void DriveComboBox::showEvent(QShowEvent* event)
+{
+    QComboBox::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    emit changed();
+}
+
+} // namespace marv

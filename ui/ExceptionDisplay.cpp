@@ -1,0 +1,99 @@
+#include "ui/ExceptionDisplay.h"
+
+#include "core/Exception.h"
+#include "core/IoErrorTexts.h"
+#include "ui/ApplicationTitle.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
+
+namespace marv {
+
+namespace {
+
+std::string demangled(const char* mangled)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}
+
+} // namespace
+
+std::string exceptionMessage(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown exception";
+    }
+}
+
+std::string exceptionClassName(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.className();
+    } catch (const std::exception& e) {
+        return demangled(typeid(e).name());
+    } catch (...) {
+        const std::type_info* type = abi::__cxa_current_exception_type();
+        return type ? demangled(type->name()) : std::string("unknown");
+    }
+}
+
+void showException(const std::exception_ptr& error) noexcept
+{
+    try {
+        const QString text = QString::fromUtf8(displayText(exceptionMessage(error)));
+        // No owner: like the system's message box, it is modal for the whole
+        // program and sits at the centre of the screen.
+        QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+        box.exec();
+    } catch (...) {
+        // Showing failed (out of memory): the window goes on regardless.
+    }
+}
+
+std::string startupFailureText(const std::string& className, const std::string& moduleName,
+                               const void* address, const std::string& message)
+{
+    char addressText[2 + 2 * sizeof(void*) + 1];
+    std::snprintf(addressText, sizeof addressText, "%p", address);
+    std::string text = "Exception " + className + " in module " + moduleName + " at " + addressText + ".\n" + message;
+    if (message.empty() || message.back() != '.')
+        text += '.';
+    return text;
+}
+
+void showStartupFailure(const std::exception_ptr& error, const void* address) noexcept
+{
+    try {
+        const std::string path = runningExecutablePath();
+        const std::string moduleName = path.substr(path.find_last_of('/') + 1);
+        const std::string text =
+            startupFailureText(exceptionClassName(error), moduleName, address, exceptionMessage(error));
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), QString::fromUtf8(text),
+                        QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+        box.exec();
+    } catch (...) {
+    }
+}
+
+} // namespace marv

@@ -1,0 +1,113 @@
+#include "ui/FileListBox.h"
+
+#include "ui/ExceptionDisplay.h"
+#include "ui/RowHeightDelegate.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+
+namespace marv {
+
+FileNamesModel::FileNamesModel(const FileList& list, QObject* parent) : QAbstractListModel(parent), m_list(list) { }
+
+int FileNamesModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_list.count();
+}
+
+QVariant FileNamesModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_list.count())
+        return {};
+    const std::string& name = m_list.entry(index.row());
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+void FileNamesModel::entriesReplaced()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+FileListBox::FileListBox(QWidget* parent) : QListView(parent)
+{
+    m_model = new FileNamesModel(m_list, this);
+    setModel(m_model);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_delegate = new RowHeightDelegate(fontMetrics().height(), 0, this);
+    setItemDelegate(m_delegate);
+    m_list.entriesChanged = [this] { m_model->entriesReplaced(); };
+    m_list.busyChanged = [this](bool busy) { setBusy(busy); };
+}
+
+FileListBox::~FileListBox()
+{
+    setBusy(false);
+    m_list.entriesChanged = {};
+    m_list.busyChanged = {};
+}
+
+void FileListBox::setItemHeight(int pixels)
+{
+    m_delegate->setRowHeight(pixels);
+    scheduleDelayedItemsLayout();
+}
+
+int FileListBox::itemHeight() const
+{
+    return m_delegate->rowHeight();
+}
+
+void FileListBox::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+template <class Action>
+void FileListBox::withBusyCursor(Action&& action)
+{
+    struct Restore {
+        FileListBox* box;
+        ~Restore() { box->setBusy(false); }
+    } restore{this};
+    action();
+}
+
+void FileListBox::setMask(const std::string& maskList)
+{
+    withBusyCursor([&] { m_list.setMask(maskList); });
+}
+
+void FileListBox::applyPath(const std::string& path)
+{
+    withBusyCursor([&] { m_list.applyPath(path); });
+}
+
+void FileListBox::reread()
+{
+    withBusyCursor([&] { m_list.reread(); });
+}
+
+void FileListBox::runRename(const RenameRequest& request)
+{
+    withBusyCursor([&] { m_list.runRename(request); });
+}
+
+void FileListBox::showEvent(QShowEvent* event)
+{
+    QListView::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    runGuarded([this] { reread(); });
+}
+
+} // namespace marv

@@ -1,0 +1,68 @@
+// The file list control: a list view over the byte names of a browse
+// FileList. Names are decoded for display only; the model hands the view one
+// row at a time, so 100,000 names show in one reset instead of one insertion each.
+#pragma once
+
+#include "browse/FileList.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+
+namespace marv {
+
+class FileNamesModel : public QAbstractListModel {
+public:
+    FileNamesModel(const FileList& list, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // The list's entries changed under us.
+    void entriesReplaced();
+
+private:
+    const FileList& m_list;
+};
+
+class RowHeightDelegate;
+
+class FileListBox : public QListView {
+    Q_OBJECT
+public:
+    explicit FileListBox(QWidget* parent = nullptr);
+    ~FileListBox() override;
+
+    const FileList& list() const { return m_list; }
+    int count() const { return m_list.count(); }
+    const std::string& entry(int index) const { return m_list.entry(index); }
+    const std::vector<std::string>& entries() const { return m_list.entries(); }
+    const std::string& directory() const { return m_list.directory(); }
+    const std::string& mask() const { return m_list.mask(); }
+
+    // Rows are this many pixels high (the window's font height by default).
+    void setItemHeight(int pixels);
+    int itemHeight() const;
+
+    // These raise what the FileList raises; the wait cursor never outlives them.
+    void setMask(const std::string& maskList);
+    void applyPath(const std::string& path);
+    void reread();
+    void runRename(const RenameRequest& request);
+
+protected:
+    // The first showing performs the first re-read.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void setBusy(bool busy);
+    template <class Action>
+    void withBusyCursor(Action&& action);
+
+    FileList m_list;
+    FileNamesModel* m_model;
+    RowHeightDelegate* m_delegate;
+    bool m_busy = false;
+    bool m_shownOnce = false;
+};
+
+} // namespace marv
