@@ -315,7 +315,7 @@ std::vector<MountEntry> parseMountEntries(std::string_view text)
         pos = end + 1;
         // id parent major:minor root mount-point options [optional...] - type source super-options
         const auto separator = std::find(fields.begin() + std::min<std::size_t>(6, fields.size()), fields.end(), "-");
-        if (fields.size() < 10 || separator == fields.end() || fields.end() - separator < 3)
+        if (fields.size() < 9 || separator == fields.end() || fields.end() - separator < 3)
             continue;
         MountEntry entry;
         entry.deviceId = std::string(fields[2]);

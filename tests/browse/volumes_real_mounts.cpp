@@ -1,0 +1,179 @@
+// Volumes, case rules and moves on real mounts that volumes_in_namespace.sh
+// makes in a private mount namespace before it runs this program.
+#include "browse/DirectoryList.h"
+#include "browse/DriveSelector.h"
+#include "browse/Volumes.h"
+#include "core/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace marv {
+namespace {
+
+std::string env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : value;
+}
+
+class RealMounts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!env("MARV_MOUNTS_SKIP").empty())
+            GTEST_SKIP() << "no real mounts: " << env("MARV_MOUNTS_SKIP");
+        top = env("MARV_MOUNTS");
+        if (top.empty())
+            GTEST_SKIP() << "run through volumes_in_namespace.sh, which makes the mounts";
+        char buffer[4096];
+        ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
+        startDirectory = buffer;
+        volumes = readVolumes();
+    }
+    void TearDown() override
+    {
+        if (!startDirectory.empty()) {
+            ASSERT_EQ(::chdir(startDirectory.c_str()), 0);
+        }
+    }
+
+    const Volume* volumeAt(const std::string& mountPoint) const
+    {
+        for (const Volume& volume : volumes) {
+            if (volume.mountPoint == mountPoint)
+                return &volume;
+        }
+        return nullptr;
+    }
+
+    static std::string cwd()
+    {
+        char buffer[4096];
+        return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+    }
+
+    std::string top;
+    std::string startDirectory;
+    std::vector<Volume> volumes;
+};
+
+TEST_F(RealMounts, LabelledExt4ImageIsAFixedDriveWithItsLabelLowerCased)
+{
+    if (env("MARV_EXT4_LOOP").empty())
+        GTEST_SKIP() << "the ext4 image could not be mounted";
+    const Volume* disk = volumeAt(top + "/disk");
+    ASSERT_NE(disk, nullptr);
+    EXPECT_EQ(disk->kind, VolumeKind::Fixed);
+    EXPECT_EQ(disk->fsType, "ext4");
+    EXPECT_EQ(disk->source, env("MARV_EXT4_LOOP"));
+    EXPECT_TRUE(disk->readOnly);
+    if (!env("MARV_BY_LABEL").empty()) {
+        // The by-label link is named "Marv\x20Disk", as udev escapes it.
+        EXPECT_EQ(disk->label, "Marv Disk");
+        EXPECT_EQ(disk->rowText, top + "/disk [marv disk]");
+    }
+    // The read-only bind of a directory on it repeats it and stays out.
+    EXPECT_EQ(volumeAt(top + "/robind"), nullptr);
+    EXPECT_EQ(caseRuleFor(top + "/disk/sub"), CaseRule::Sensitive);
+    EXPECT_EQ(caseRuleFor(top + "/robind"), CaseRule::Sensitive);
+}
+
+TEST_F(RealMounts, TmpfsWithASpaceInItsMountPointIsARamDrive)
+{
+    const Volume* ram = volumeAt(top + "/ram disk");
+    ASSERT_NE(ram, nullptr);
+    EXPECT_EQ(ram->kind, VolumeKind::Ram);
+    EXPECT_EQ(ram->rowText, top + "/ram disk []");
+    EXPECT_FALSE(ram->readOnly);
+    EXPECT_EQ(caseRuleFor(top + "/ram disk"), CaseRule::Sensitive);
+}
+
+TEST_F(RealMounts, ExfatThroughFuseblkIgnoresCase)
+{
+    if (env("MARV_EXFAT_LOOP").empty())
+        GTEST_SKIP() << "exfat-fuse could not mount an image here";
+    const Volume* exfat = volumeAt(top + "/exfat");
+    ASSERT_NE(exfat, nullptr);
+    EXPECT_EQ(exfat->fsType, "fuseblk");
+    EXPECT_EQ(exfat->kind, VolumeKind::Fixed);
+    if (!env("MARV_BY_LABEL").empty()) {
+        EXPECT_EQ(exfat->rowText, top + "/exfat [exvol]");
+    }
+    EXPECT_EQ(caseRuleFor(top + "/exfat"), CaseRule::Insensitive);
+    EXPECT_EQ(caseRuleFor(top + "/exfat/any/thing"), CaseRule::Insensitive);
+}
+
+TEST_F(RealMounts, FatUnderMediaIsRemovableAndIgnoresCase)
+{
+    const std::string fat = env("MARV_FAT_MOUNT");
+    if (fat.empty())
+        GTEST_SKIP() << "fusefat could not mount an image here";
+    const Volume* stick = volumeAt(fat);
+    ASSERT_NE(stick, nullptr);
+    EXPECT_EQ(stick->kind, VolumeKind::Removable);
+    EXPECT_EQ(stick->rowText, fat);
+    EXPECT_EQ(caseRuleFor(fat), CaseRule::Insensitive);
+}
+
+TEST_F(RealMounts, MovingToTheSameDirectoryInOtherCaseOnAFatVolumeDoesNothing)
+{
+    const std::string fat = env("MARV_FAT_MOUNT");
+    if (fat.empty())
+        GTEST_SKIP() << "fusefat could not mount an image here";
+    ASSERT_EQ(::mkdir((fat + "/Photos").c_str(), 0755), 0);
+    ASSERT_EQ(::chdir((fat + "/Photos").c_str()), 0);
+    DirectoryList list;
+    int changes = 0;
+    list.changed = [&] { ++changes; };
+    list.moveTo(fat + "/PHOTOS");
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(list.directory(), fat + "/Photos");
+    EXPECT_EQ(cwd(), fat + "/Photos");
+    ASSERT_EQ(::chdir("/"), 0);
+    ASSERT_EQ(::rmdir((fat + "/Photos").c_str()), 0);
+}
+
+TEST_F(RealMounts, OnExt4NamesDifferingInCaseAreDifferentDirectories)
+{
+    if (env("MARV_EXT4_LOOP").empty())
+        GTEST_SKIP() << "the ext4 image could not be mounted";
+    ASSERT_EQ(::chdir((top + "/disk/sub").c_str()), 0);
+    DirectoryList list;
+    int changes = 0;
+    list.changed = [&] { ++changes; };
+    list.moveTo(top + "/disk/Sub");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(list.directory(), top + "/disk/Sub");
+    EXPECT_EQ(cwd(), top + "/disk/Sub");
+}
+
+TEST_F(RealMounts, PickingAnotherDriveGoesToItsMountPointThenBackWhereTheUserWas)
+{
+    if (env("MARV_EXT4_LOOP").empty())
+        GTEST_SKIP() << "the ext4 image could not be mounted";
+    ASSERT_EQ(::chdir((top + "/disk/sub").c_str()), 0);
+    DriveSelector selector;
+    DirectoryList list;
+    ASSERT_GE(selector.drive(), 0);
+    EXPECT_EQ(selector.volumes()[std::size_t(selector.drive())].mountPoint, top + "/disk");
+    const int ram = selector.volumeIndexOf(top + "/ram disk");
+    ASSERT_GE(ram, 0);
+    const int disk = selector.drive();
+
+    selector.setDrive(ram);
+    setDirectoryListDrive(list, selector);
+    EXPECT_EQ(list.directory(), top + "/ram disk");
+    EXPECT_EQ(cwd(), top + "/ram disk");
+
+    selector.setDrive(disk);
+    setDirectoryListDrive(list, selector);
+    EXPECT_EQ(list.directory(), top + "/disk/sub");
+    EXPECT_EQ(cwd(), top + "/disk/sub");
+}
+
+} // namespace
+} // namespace marv
