@@ -10,13 +10,17 @@ set(CPACK_PACKAGE_NAME marvolettiskand)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${MARV_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch file renamer by search and replace")
+# Wrapped by hand: each line becomes a line of the control file's extended description.
 set(CPACK_PACKAGE_DESCRIPTION
-"Marvolettiskand renames the files of one folder in a single batch: the listed files, narrowed by a mask \
-list, get their names rewritten by a search text and a replacement text, optionally in lower case. No file \
-is ever overwritten, and the first rename that fails stops the batch with a clear message.
+"Marvolettiskand renames the files of one folder in a single batch: the
+listed files, narrowed by a mask list, get their names rewritten by a search
+text and a replacement text, optionally in lower case. No file is ever
+overwritten, and the first rename that fails stops the batch with a clear
+message.
 
-The package holds the desktop program and marvolettiskand-cli, which runs the same batch from a terminal or \
-a script and can predict a batch without changing anything.")
+The package holds the desktop program and marvolettiskand-cli, which runs
+the same batch from a terminal or a script and can predict a batch without
+changing anything.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

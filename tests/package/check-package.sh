@@ -1,0 +1,242 @@
+#!/usr/bin/env bash
+# Builds the Debian package in BUILD_DIR, installs it on this machine, tries what it installed (both programs,
+# the desktop entry, the metainfo, the manuals), removes it again and checks that nothing of it is left.
+# Needs root, as installing a package does; as another user it only says that it skipped.
+# Usage: tests/package/check-package.sh BUILD_DIR
+set -uo pipefail
+
+if [ $# -ne 1 ] || [ ! -f "$1/CMakeCache.txt" ]; then
+    echo "usage: $0 BUILD_DIR (a configured build directory)" >&2
+    exit 2
+fi
+build=$(realpath "$1")
+package=marvolettiskand
+app_id=io.github.marvolettiskand.Marvolettiskand
+
+if [ "$(id -u)" != 0 ]; then
+    echo "package: SKIPPED: installing the package needs root"
+    exit 0
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+passed=0
+failed=0
+work=$(mktemp -d "${TMPDIR:-/tmp}/marv-package.XXXXXX")
+installed_by_us=0
+
+cleanup() {
+    if [ "$installed_by_us" = 1 ] && dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+        apt-get remove -y -q "$package" >/dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+pass() { passed=$((passed + 1)); echo "ok   $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1"; shift; [ $# -gt 0 ] && printf '     %s\n' "$@"; }
+finish() {
+    echo "package: $passed passed, $failed failed"
+    [ "$failed" = 0 ]
+    exit $?
+}
+# Runs a command quietly; its output is shown when it fails.
+check() {
+    local name=$1; shift
+    if "$@" >"$work/out" 2>&1; then
+        pass "$name"
+    else
+        fail "$name" "command: $*"
+        sed 's/^/     | /' "$work/out"
+    fi
+}
+
+# --- build the package -------------------------------------------------------------------------------------
+if ! cmake --build "$build" -j "${JOBS:-2}" >"$work/build.log" 2>&1; then
+    tail -30 "$work/build.log"
+    fail "build"
+    finish
+fi
+rm -f "$build"/${package}_*.deb
+if ! (cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log"
+    fail "cpack"
+    finish
+fi
+deb=$(ls "$build"/${package}_*.deb 2>/dev/null | head -1)
+if [ -z "$deb" ]; then
+    fail "cpack made ${package}_*.deb"
+    finish
+fi
+pass "cpack made $(basename "$deb")"
+
+# Exactly these files, and nothing a dependency or a test framework might add.
+expected="/usr/bin/marvolettiskand
+/usr/bin/marvolettiskand-cli
+/usr/share/applications/$app_id.desktop
+/usr/share/icons/hicolor/32x32/apps/marvolettiskand.png
+/usr/share/icons/hicolor/scalable/apps/marvolettiskand.svg
+/usr/share/man/man1/marvolettiskand-cli.1.gz
+/usr/share/man/man1/marvolettiskand.1.gz
+/usr/share/metainfo/$app_id.metainfo.xml"
+actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|' | sort)
+if [ "$actual" = "$expected" ]; then
+    pass "the package holds exactly the programs, icons, desktop entry, metainfo and manuals"
+else
+    fail "the package's files" "expected and found differ:"
+    diff <(echo "$expected") <(echo "$actual") | sed 's/^/     | /'
+fi
+
+field() { dpkg-deb -f "$deb" "$1"; }
+depends=$(field Depends)
+if [ "$(field Package)" = "$package" ] && [ "$(field Version)" = 1.0 ] && [ "$(field Section)" = utils ] \
+    && [ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ]; then
+    pass "control fields: package, version 1.0, section utils, maintainer, description"
+else
+    fail "control fields" "$(dpkg-deb -f "$deb")"
+fi
+# libqt6widgets6 and libc6 come from dpkg-shlibdeps, the font from the settings.
+dependency_names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
+missing_dependencies=""
+for dependency in libc6 libstdc++6 libqt6widgets6 fonts-dejavu-core; do
+    grep -qxF "$dependency" <<<"$dependency_names" || missing_dependencies+=" $dependency"
+done
+if [ -z "$missing_dependencies" ]; then
+    pass "dependencies computed from the binaries, plus the font"
+else
+    fail "dependencies lack:$missing_dependencies" "Depends: $depends"
+fi
+
+# --- install -----------------------------------------------------------------------------------------------
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+    echo "note: $package was installed already; it is replaced by this build and removed at the end"
+fi
+installed_by_us=1
+if ! apt-get install -y -q --reinstall "$deb" >"$work/install.log" 2>&1; then
+    cat "$work/install.log"
+    fail "apt-get install $(basename "$deb")"
+    finish
+fi
+pass "apt-get install $(basename "$deb")"
+dpkg -L "$package" | sort >"$work/owned"
+
+# --- the command-line program ------------------------------------------------------------------------------
+cli=/usr/bin/marvolettiskand-cli
+version_line=$("$cli" --version 2>&1 | head -1)
+if [ "$version_line" = "marvolettiskand-cli (Marvolettiskand) 1.0" ] && "$cli" --help | head -1 | grep -q "^Usage: marvolettiskand-cli "; then
+    pass "installed marvolettiskand-cli: --version and --help in the GNU form"
+else
+    fail "installed marvolettiskand-cli: --version / --help" "--version said: $version_line"
+fi
+
+tree="$work/tree"
+mkdir "$tree"
+printf 'one' >"$tree/IMG_0001.JPG"
+printf 'two' >"$tree/IMG_0002.JPG"
+printf 'keep' >"$tree/notes.txt"
+if "$cli" -C "$tree" -m '*.JPG' IMG_ img- >"$work/out" 2>&1 \
+    && [ "$(cat "$tree/img-0001.JPG" 2>/dev/null)" = one ] && [ "$(cat "$tree/img-0002.JPG" 2>/dev/null)" = two ] \
+    && [ ! -e "$tree/IMG_0001.JPG" ] && [ "$(cat "$tree/notes.txt")" = keep ]; then
+    pass "installed marvolettiskand-cli renames the listed files"
+else
+    fail "installed marvolettiskand-cli renames the listed files" "$(cat "$work/out")" "$(ls -1 "$tree")"
+fi
+
+# A taken name ends the batch and both files keep their contents.
+clash="$work/clash"
+mkdir "$clash"
+printf 'first' >"$clash/a1.txt"
+printf 'second' >"$clash/a2.txt"
+"$cli" -C "$clash" 1 2 >"$work/out" 2>&1
+status=$?
+if [ "$status" = 1 ] && grep -q "a1.txt -> a2.txt: I/O error 183\." "$work/out" \
+    && [ "$(cat "$clash/a1.txt")" = first ] && [ "$(cat "$clash/a2.txt")" = second ]; then
+    pass "installed marvolettiskand-cli never overwrites: exit 1, \"I/O error 183.\", both files intact"
+else
+    fail "installed marvolettiskand-cli on a taken name" "exit status $status" "$(cat "$work/out")"
+fi
+
+# --- the window --------------------------------------------------------------------------------------------
+runtime="$work/runtime"
+mkdir -m 700 "$runtime"
+(cd "$tree" && exec env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" /usr/bin/marvolettiskand) \
+    >"$work/window.log" 2>&1 &
+window=$!
+sleep 2
+if kill -0 "$window" 2>/dev/null; then
+    pass "installed marvolettiskand runs under the offscreen platform"
+    kill "$window"
+    wait "$window" 2>/dev/null
+else
+    wait "$window"
+    fail "installed marvolettiskand ended within 2 s (exit status $?)" "$(cat "$work/window.log")"
+fi
+
+# --- the desktop files -------------------------------------------------------------------------------------
+check "desktop-file-validate" desktop-file-validate "/usr/share/applications/$app_id.desktop"
+check "appstreamcli validate" appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
+if grep -qx "Exec=marvolettiskand" "/usr/share/applications/$app_id.desktop" \
+    && grep -qx "Icon=marvolettiskand" "/usr/share/applications/$app_id.desktop" \
+    && grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "/usr/share/metainfo/$app_id.metainfo.xml" \
+    && file /usr/share/icons/hicolor/32x32/apps/marvolettiskand.png | grep -q "32 x 32, 4-bit colormap"; then
+    pass "desktop entry, metainfo and the 32x32 16-colour icon agree"
+else
+    fail "desktop entry, metainfo and icon agree"
+fi
+
+# --- the manuals -------------------------------------------------------------------------------------------
+for page in marvolettiskand marvolettiskand-cli; do
+    file=/usr/share/man/man1/$page.1.gz
+    if ! text=$(MANWIDTH=100 LC_ALL=C.UTF-8 man --warnings -l "$file" 2>"$work/man.err"); then
+        fail "man -l $file" "$(cat "$work/man.err")"
+        continue
+    fi
+    if [ -s "$work/man.err" ]; then
+        fail "man -l $file renders without warnings" "$(cat "$work/man.err")"
+        continue
+    fi
+    lacking=""
+    for phrase in "File not found" "Invalid filename" "Too many open files" "File access denied" \
+        "Read beyond end of file" "Disk full" "Invalid numeric input" "I/O error N" "EXIT STATUS" \
+        "Endless substitutions" "RENAME_NOREPLACE" "link(2)" "lstat(2)"; do
+        grep -qF "$phrase" <<<"$text" || lacking+=" \"$phrase\""
+    done
+    if [ "$page" = marvolettiskand-cli ]; then
+        for option in --directory --mask --lowercase --dry-run --verbose --null --help --version; do
+            grep -qF -- "$option" <<<"$text" || lacking+=" $option"
+        done
+    fi
+    if [ -z "$lacking" ]; then
+        pass "man -l $file renders, with the error texts, exit statuses and rules"
+    else
+        fail "man -l $file lacks:$lacking"
+    fi
+done
+check "man finds marvolettiskand-cli(1) by name" man -w marvolettiskand-cli
+
+# --- remove ------------------------------------------------------------------------------------------------
+if ! apt-get remove -y -q "$package" >"$work/remove.log" 2>&1; then
+    cat "$work/remove.log"
+    fail "apt-get remove $package"
+    finish
+fi
+installed_by_us=0
+left=""
+while IFS= read -r path; do
+    [ "$path" = /. ] && continue
+    if [ -d "$path" ] && [ ! -L "$path" ]; then
+        # A directory may stay while another package or another file needs it.
+        if [ -z "$(ls -A "$path")" ] && ! dpkg-query -S "$path" >/dev/null 2>&1; then
+            left+=" $path/"
+        fi
+    elif [ -e "$path" ] || [ -L "$path" ]; then
+        left+=" $path"
+    fi
+done <"$work/owned"
+status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || echo not-installed)
+if [ -z "$left" ] && [ "$status" = not-installed ]; then
+    pass "apt-get remove leaves nothing of the package (dpkg status: $status)"
+else
+    fail "apt-get remove left something" "status: $status" "left:$left"
+fi
+
+finish
