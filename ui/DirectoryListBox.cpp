@@ -6,13 +6,41 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 
 namespace marv {
 
+namespace {
+
+// The style has no icon of its own for "the folder you are in": its open
+// folder with a small arrow pointing at it.
+QIcon currentFolderIcon(const QStyle& style)
+{
+    const QIcon folder = style.standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon arrow = style.standardIcon(QStyle::SP_ArrowRight);
+    QIcon icon;
+    for (int side : {16, 32}) {
+        QPixmap pixmap = folder.pixmap(side, side);
+        QPainter painter(&pixmap);
+        const int mark = side * 9 / 16;
+        painter.drawPixmap(side - mark, side - mark, arrow.pixmap(mark, mark));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
 DirectoryRowsModel::DirectoryRowsModel(const DirectoryList& list, QObject* parent)
     : QAbstractListModel(parent), m_list(list)
 {
+    const QStyle* style = QApplication::style();
+    m_openFolder = style->standardIcon(QStyle::SP_DirOpenIcon);
+    m_currentFolder = currentFolderIcon(*style);
+    m_closedFolder = style->standardIcon(QStyle::SP_DirClosedIcon);
 }
 
 int DirectoryRowsModel::rowCount(const QModelIndex& parent) const
@@ -43,18 +71,17 @@ void DirectoryRowsModel::rowsReplaced()
     endResetModel();
 }
 
-QIcon DirectoryRowsModel::iconFor(DirRowKind kind)
+QIcon DirectoryRowsModel::iconFor(DirRowKind kind) const
 {
-    QStyle* style = QApplication::style();
     switch (kind) {
     case DirRowKind::OpenFolder:
-        return style->standardIcon(QStyle::SP_DirOpenIcon);
+        return m_openFolder;
     case DirRowKind::CurrentFolder:
-        return style->standardIcon(QStyle::SP_DirLinkOpenIcon);
+        return m_currentFolder;
     case DirRowKind::ClosedFolder:
         break;
     }
-    return style->standardIcon(QStyle::SP_DirClosedIcon);
+    return m_closedFolder;
 }
 
 DirectoryListBox::DirectoryListBox(QWidget* parent) : QListView(parent)

@@ -22,10 +22,13 @@ public:
 
     void rowsReplaced();
 
-    static QIcon iconFor(DirRowKind kind);
+    QIcon iconFor(DirRowKind kind) const;
 
 private:
     const DirectoryList& m_list;
+    QIcon m_openFolder;
+    QIcon m_currentFolder;
+    QIcon m_closedFolder;
 };
 
 class DirectoryListBox : public QListView {
