@@ -13,8 +13,21 @@ namespace marv {
 // The listing rule on its own: plain files and links that do not lead to a
 // directory, no hidden names; one entry per matching mask part; sorted with
 // A-Z folded, ties by bytes. Lists the current directory.
+// One pass over the directory for all parts, then one sort. `busy` is called
+// with true when the 101st entry is taken (it lands at position 100 of the
+// sorted list) and with false at the end, also when listing fails; it is not
+// called for shorter lists. Raises EInOutError when the directory cannot be read.
 std::vector<std::string> listCurrentDirectory(const std::vector<std::string>& maskParts,
                                               const std::function<void(bool)>& busy = {});
+
+// Whether the entry `name` of the open directory `dirFd` is listed, given the
+// type its directory entry reports (d_type). Only DT_LNK and DT_UNKNOWN cost a
+// look-up: links are followed to see whether they lead to a directory.
+bool isListedEntryType(int dirFd, const char* name, unsigned char dType);
+
+// The order of the list: bytes compared with A-Z folded to a-z, ties by the
+// bytes themselves, so equal lists always come out in one order.
+bool listOrderLess(const std::string& left, const std::string& right);
 
 class FileList {
 public:
@@ -47,12 +60,22 @@ public:
     // A rename run over the entries with the re-read coalesced: after each
     // rename the directory is made current (so a failure ends the run where
     // it should), and the listing itself happens once at the end.
+    // The list is listed again once whenever at least one rename took effect,
+    // also when the run then failed; when nothing was renamed it stays as it
+    // was. The run's own failure is the one raised. Runs over more than 100
+    // names keep the busy signal on from the start to the end.
     void runRename(const RenameRequest& request, RenameObserver* observer = nullptr);
 
 private:
+    // Lists the current directory into the entries; a failed listing leaves
+    // the list empty, never showing names of another directory.
+    void listIntoEntries();
+    void holdBusy(bool on);
+
     std::string m_directory;
     std::string m_mask = "*.*";
     std::vector<std::string> m_entries;
+    int m_busyHolds = 0;
 };
 
 } // namespace marv

@@ -1,0 +1,198 @@
+// The file list's re-read of a large directory against a bare readdir+sort
+// program and `ls -1`, all in one run so that the ratios compare like with
+// like on a noisy machine.
+//
+//   marv_bench_listing [--count N] [--runs R] [--in DIR]
+//
+// Makes N files named like IMG_000123.JPG in a fresh directory under DIR
+// (default $TMPDIR or /tmp), then times R rounds, in rotating order, of:
+//   reread  this program's --reread mode: a FileList re-reading DIR ("*.*")
+//   bare    marv_bench_bare_listing: readdir + case-folded sort
+//   ls -1   ls -1 DIR > /dev/null
+// each as a process of its own, and the same listings in this process.
+// Prints medians and the ratios to bare and to ls -1.
+#include "filelist_bare_listing.h"
+
+#include "browse/FileList.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string siblingProgram(const char* self, const char* name)
+{
+    std::string path = self;
+    const std::size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+}
+
+// Runs argv with stdout on /dev/null and returns its wall time in ms, or -1.
+double timeProcess(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const Clock::time_point start = Clock::now();
+    pid_t child = 0;
+    const bool spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!spawned)
+        return -1;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const double elapsed = millisecondsSince(start);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
+}
+
+int rereadMode(const char* directory)
+{
+    if (::chdir(directory) != 0)
+        return 1;
+    marv::FileList list;
+    list.reread();
+    std::printf("%d\n", list.count());
+    return list.count() > 0 ? 0 : 1;
+}
+
+void removeTree(const std::string& directory)
+{
+    const std::string command = "rm -rf '" + directory + "'";
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", directory.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--reread") == 0)
+        return rereadMode(argv[2]);
+
+    long count = 100000;
+    int runs = 11;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string parent = tmp && *tmp ? tmp : "/tmp";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--count") == 0)
+            count = std::atol(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--runs") == 0)
+            runs = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--in") == 0)
+            parent = argv[i + 1];
+    }
+
+    std::string directory = parent + "/marv-bench-listing-XXXXXX";
+    if (::mkdtemp(directory.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    char name[64];
+    for (long i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "/IMG_%06ld.JPG", i);
+        const int fd = ::open((directory + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::perror("create");
+            removeTree(directory);
+            return 1;
+        }
+        ::close(fd);
+    }
+
+    struct Contender {
+        const char* label;
+        std::vector<std::string> command;
+        std::function<void()> inProcess;
+        std::vector<double> processTimes;
+        std::vector<double> inProcessTimes;
+    };
+    const std::string self = argv[0];
+    std::vector<Contender> contenders;
+    contenders.push_back({ "reread", { self, "--reread", directory },
+                           [&] {
+                               if (::chdir(directory.c_str()) != 0)
+                                   std::abort();
+                               marv::FileList list;
+                               list.reread();
+                           },
+                           {}, {} });
+    contenders.push_back({ "bare readdir+sort", { siblingProgram(argv[0], "marv_bench_bare_listing"), directory },
+                           [&] { marv::bench::bareReaddirSort(directory.c_str()); }, {}, {} });
+    contenders.push_back({ "ls -1", { "ls", "-1", directory }, {}, {}, {} });
+
+    for (Contender& contender : contenders) // warm the caches once
+        if (timeProcess(contender.command) < 0) {
+            std::fprintf(stderr, "%s failed\n", contender.label);
+            removeTree(directory);
+            return 1;
+        }
+    for (int round = 0; round < runs; ++round) {
+        for (std::size_t k = 0; k < contenders.size(); ++k) {
+            Contender& contender = contenders[(k + std::size_t(round)) % contenders.size()];
+            contender.processTimes.push_back(timeProcess(contender.command));
+            if (contender.inProcess) {
+                const Clock::time_point start = Clock::now();
+                contender.inProcess();
+                contender.inProcessTimes.push_back(millisecondsSince(start));
+            }
+        }
+    }
+    removeTree(directory);
+
+    const char* locale = std::getenv("LC_ALL");
+    if (!locale || !*locale)
+        locale = std::getenv("LANG");
+    std::printf("listing %ld names in %s (%d rounds, medians; LC_ALL/LANG=%s)\n", count, parent.c_str(), runs,
+                locale && *locale ? locale : "unset");
+    const double bareProcess = median(contenders[1].processTimes);
+    const double lsProcess = median(contenders[2].processTimes);
+    const double bareInProcess = median(contenders[1].inProcessTimes);
+    std::printf("%-20s %12s %10s %10s %14s %10s\n", "", "process ms", "x bare", "x ls -1", "in-process ms",
+                "x bare");
+    for (const Contender& contender : contenders) {
+        const double process = median(contender.processTimes);
+        std::printf("%-20s %12.1f %10.2f %10.2f", contender.label, process, process / bareProcess,
+                    process / lsProcess);
+        if (!contender.inProcessTimes.empty()) {
+            const double inside = median(contender.inProcessTimes);
+            std::printf(" %14.1f %10.2f", inside, inside / bareInProcess);
+        }
+        std::printf("\n");
+    }
+    const double rereadProcess = median(contenders[0].processTimes);
+    std::printf("goals: reread <= 1.3x bare (%s), reread <= ls -1 (%s)\n",
+                rereadProcess <= 1.3 * bareProcess ? "met" : "missed",
+                rereadProcess <= lsProcess ? "met" : "missed");
+    return 0;
+}

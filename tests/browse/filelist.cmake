@@ -1,0 +1,21 @@
+# The mask list and the file list's listing, directory and rename-run rules.
+add_executable(marv_test_mask mask_matching.cpp)
+target_link_libraries(marv_test_mask PRIVATE marv_browse GTest::gtest_main)
+gtest_discover_tests(marv_test_mask DISCOVERY_MODE PRE_TEST)
+
+add_executable(marv_test_filelist
+    filelist_fixture.cpp
+    filelist_listing.cpp
+    filelist_directory.cpp
+    filelist_rename.cpp
+)
+target_include_directories(marv_test_filelist PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(marv_test_filelist PRIVATE marv_browse GTest::gtest_main)
+# The case-ignoring volume test mounts a FAT image with fusefat in a private
+# mount namespace and runs this probe inside it.
+add_executable(marv_test_filelist_case_probe filelist_case_probe.cpp)
+target_link_libraries(marv_test_filelist_case_probe PRIVATE marv_browse)
+target_compile_definitions(marv_test_filelist PRIVATE
+    MARV_CASE_PROBE="$<TARGET_FILE:marv_test_filelist_case_probe>")
+add_dependencies(marv_test_filelist marv_test_filelist_case_probe)
+gtest_discover_tests(marv_test_filelist DISCOVERY_MODE PRE_TEST)
