@@ -1,0 +1,148 @@
+#include "Batch.h"
+
+#include "BatchOutput.h"
+#include "DirectoryModel.h"
+#include "DirectoryWatch.h"
+#include "browse/CurrentDirectory.h"
+#include "browse/FileList.h"
+#include "browse/MaskList.h"
+#include "browse/Volumes.h"
+#include "core/Exception.h"
+#include "core/IoErrorTexts.h"
+#include "core/RenameRun.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <optional>
+
+namespace marv {
+namespace {
+
+struct Listing {
+    std::string directory; // as the system reports it after entering
+    std::vector<std::string> names;
+};
+
+// Why the current directory cannot be listed, as the system puts it.
+int listingErrno()
+{
+    DIR* directory = ::opendir(".");
+    if (directory == nullptr)
+        return errno;
+    ::closedir(directory);
+    return 0;
+}
+
+std::optional<Listing> enterAndList(const CliOptions& options, BatchOutput& output)
+{
+    if (!options.directory.empty()) {
+        if (const int error = tryEnterDirectory(options.directory)) {
+            output.directoryFailed("cannot enter", options.directory, error);
+            return std::nullopt;
+        }
+    }
+    Listing listing;
+    try {
+        listing.directory = currentDirectory();
+    } catch (const EInOutError&) {
+        output.directoryFailed("cannot tell the path of", options.directory.empty() ? "." : options.directory,
+                               errno);
+        return std::nullopt;
+    }
+    try {
+        listing.names = listCurrentDirectory(splitMaskList(options.maskList));
+    } catch (const EInOutError&) {
+        output.directoryFailed("cannot list", listing.directory, listingErrno());
+        return std::nullopt;
+    }
+    return listing;
+}
+
+class PrintingObserver : public RenameObserver {
+public:
+    explicit PrintingObserver(BatchOutput& output) : m_output(output) { }
+
+    void renamed(const std::string& listedName, const std::string& newName) override
+    {
+        m_output.renamed(listedName, newName);
+    }
+    void failed(const std::string& listedName, const std::string& newName, const RenameResult& result) override
+    {
+        m_output.renameFailed(listedName, newName, result);
+        m_reported = true;
+    }
+    bool reportedFailure() const { return m_reported; }
+
+private:
+    BatchOutput& m_output;
+    bool m_reported = false;
+};
+
+int renameForReal(const Listing& listing, const RenameRequest& request, BatchOutput& output)
+{
+    PrintingObserver observer(output);
+    int rereadErrno = 0;
+    // The window's list re-reads after every rename; nothing here looks at
+    // the list during the batch, so the re-read only makes the directory
+    // current again, which ends the batch where the window's would end. As
+    // long as nothing touched the path, entering it again changes nothing
+    // and cannot fail, so the watch lets the re-read skip it.
+    DirectoryWatch watch;
+    watch.start(listing.directory);
+    const auto reread = [&] {
+        if (!watch.changedSinceLastLook())
+            return;
+        if (const int error = tryEnterDirectory(listing.directory)) {
+            rereadErrno = error;
+            raiseInOutErrorFromErrno(error);
+        }
+    };
+    try {
+        renameRun(listing.names, request, reread, &observer);
+    } catch (const EInOutError&) {
+        if (!observer.reportedFailure())
+            output.directoryFailed("cannot re-enter", listing.directory, rereadErrno);
+        return ExitStatus::RenameFailed;
+    }
+    return ExitStatus::Success;
+}
+
+int playOnModel(const Listing& listing, const RenameRequest& request, BatchOutput& output)
+{
+    DirectoryModel model;
+    if (const int error = model.readCurrentDirectory(caseRuleFor(listing.directory))) {
+        output.directoryFailed("cannot list", listing.directory, error);
+        return ExitStatus::Trouble;
+    }
+    for (const std::string& listedName : listing.names) {
+        const std::string newName = newNameFor(listedName, request.search, request.replacement, request.lowerCase);
+        const RenameResult result = model.rename(listedName, newName);
+        if (!result.ok()) {
+            output.renameFailed(listedName, newName, result);
+            return ExitStatus::RenameFailed;
+        }
+        output.renamed(listedName, newName);
+    }
+    return ExitStatus::Success;
+}
+
+} // namespace
+
+int runBatch(const CliOptions& options)
+{
+    const Verbosity verbosity = options.mode == RunMode::DryRun ? Verbosity::EachRename : options.verbosity;
+    BatchOutput output(options.format, verbosity);
+
+    const std::optional<Listing> listing = enterAndList(options, output);
+    if (!listing)
+        return ExitStatus::Trouble;
+
+    const RenameRequest request{options.search, options.replacement, options.lowerCase};
+    const int status = options.mode == RunMode::DryRun ? playOnModel(*listing, request, output)
+                                                       : renameForReal(*listing, request, output);
+    if (!output.finish())
+        return status == ExitStatus::Success ? ExitStatus::RenameFailed : status;
+    return status;
+}
+
+} // namespace marv

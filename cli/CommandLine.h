@@ -1,0 +1,43 @@
+// The command line of marvolettiskand-cli: its options, and the help and
+// version texts in the usual GNU form.
+#pragma once
+
+#include "core/NameRewrite.h"
+
+#include <string>
+
+namespace marv {
+
+enum class RunMode { Rename, DryRun };
+enum class Verbosity { Quiet, EachRename };
+enum class PairFormat { Arrow, NulSeparated };
+
+struct CliOptions {
+    std::string directory;        // empty: the current directory
+    std::string maskList = "*.*";
+    LowerCase lowerCase = LowerCase::Off;
+    RunMode mode = RunMode::Rename;
+    Verbosity verbosity = Verbosity::Quiet;
+    PairFormat format = PairFormat::Arrow;
+    std::string search;
+    std::string replacement;
+};
+
+enum class CommandLineAction { Run, ShowHelp, ShowVersion, UsageError };
+
+struct ParsedCommandLine {
+    CommandLineAction action = CommandLineAction::Run;
+    CliOptions options;
+    std::string error; // for UsageError: what was wrong, without the program name
+};
+
+ParsedCommandLine parseCommandLine(int argc, char** argv);
+
+inline constexpr const char* kProgramName = "marvolettiskand-cli";
+
+std::string helpText();
+std::string versionText();
+// "Try 'marvolettiskand-cli --help' for more information."
+std::string tryHelpText();
+
+} // namespace marv

@@ -1,0 +1,39 @@
+// Temporary directory trees for the command-line tests: built from a list
+// of entries, read back as a sorted list, removed at the end.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace marv::test {
+
+enum class EntryKind { File, Directory, DanglingLink };
+
+struct TreeEntry {
+    std::string name;
+    EntryKind kind = EntryKind::File;
+};
+
+// What a directory holds: name -> what it is ("file:<content>", "dir", "link:<target>").
+using TreeState = std::map<std::string, std::string>;
+
+class ScratchTree {
+public:
+    ScratchTree(); // a fresh directory from mkdtemp
+    ~ScratchTree();
+    ScratchTree(const ScratchTree&) = delete;
+    ScratchTree& operator=(const ScratchTree&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+    // Each file's content is its own name, so a lost or overwritten file shows.
+    void add(const TreeEntry& entry);
+    void addAll(const std::vector<TreeEntry>& entries);
+    TreeState state() const;
+
+private:
+    std::string m_path;
+};
+
+} // namespace marv::test
