@@ -1,0 +1,142 @@
+#include "UiTestSupport.h"
+
+#include "ui/ApplicationTitle.h"
+#include "ui/FileListBox.h"
+#include "ui/main.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace marv::test {
+
+ScratchDirectory::ScratchDirectory()
+{
+    char previous[4096];
+    if (!::getcwd(previous, sizeof previous))
+        throw std::runtime_error("getcwd");
+    m_previous = previous;
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/marv-ui-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp");
+    m_path = pattern;
+    if (::chdir(m_path.c_str()) != 0)
+        throw std::runtime_error("chdir");
+}
+
+ScratchDirectory::~ScratchDirectory()
+{
+    (void)::chdir(m_previous.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+void ScratchDirectory::addFiles(const std::vector<std::string>& names) const
+{
+    for (const std::string& name : names) {
+        const int fd = ::open((m_path + "/" + name).c_str(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+        if (fd < 0)
+            throw std::runtime_error("cannot create " + name);
+        ::close(fd);
+    }
+}
+
+void ScratchDirectory::addDirectory(const std::string& name) const
+{
+    if (::mkdir((m_path + "/" + name).c_str(), 0755) != 0)
+        throw std::runtime_error("cannot create directory " + name);
+}
+
+std::vector<std::string> ScratchDirectory::filesOnDisk() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_path))
+        if (entry.is_regular_file())
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::unique_ptr<TForm1> openMainWindow()
+{
+    if (marv::applicationTitle().isEmpty())
+        marv::setApplicationTitle(marv::titleFromExecutablePath(marv::runningExecutablePath()));
+    auto window = std::make_unique<TForm1>();
+    Form1 = window.get();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        throw std::runtime_error("window not exposed");
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        throw std::runtime_error("window not active");
+    return window;
+}
+
+void expectBox(SeenBox& seen, const std::function<void()>& action, int closeKey)
+{
+    seen = SeenBox{};
+    auto* watcher = new QTimer;
+    watcher->setInterval(10);
+    int ticks = 0;
+    QObject::connect(watcher, &QTimer::timeout, [watcher, &seen, closeKey, ticks]() mutable {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            if (++ticks > 500) {
+                watcher->stop();
+                watcher->deleteLater();
+            }
+            return;
+        }
+        watcher->stop();
+        watcher->deleteLater();
+        seen.seen = true;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        for (QAbstractButton* button : box->buttons())
+            seen.buttons << button->text();
+        if (box->defaultButton())
+            seen.defaultButton = box->defaultButton()->text();
+        if (box->escapeButton())
+            seen.escapeButton = box->escapeButton()->text();
+        const QRect screen = box->screen()->availableGeometry();
+        const QPoint offset = box->frameGeometry().center() - screen.center();
+        seen.centredOnScreen = offset.manhattanLength() <= 4;
+        QTest::keyClick(box, Qt::Key(closeKey));
+    });
+    const QPointer<QTimer> guard(watcher);
+    watcher->start();
+    action();
+    // Any box of `action` was modal, so it has come and gone by now.
+    delete guard.data();
+}
+
+std::vector<std::string> entriesOf(const TForm1& window)
+{
+    return window.filebox->entries();
+}
+
+QStringList shownRows(const TForm1& window)
+{
+    QStringList rows;
+    const QAbstractItemModel* model = window.filebox->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows << model->index(row, 0).data().toString();
+    return rows;
+}
+
+} // namespace marv::test

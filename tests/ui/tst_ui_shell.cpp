@@ -1,0 +1,167 @@
+// The application shell's rules that need no real display: the title taken
+// from the executable's name, the start-up failure text, the guard around
+// handlers, and that every way of closing the window ends the loop with 0.
+#include "UiTestSupport.h"
+
+#include "core/Exception.h"
+#include "ui/ApplicationTitle.h"
+#include "ui/ExceptionDisplay.h"
+#include "ui/main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <stdexcept>
+
+using marv::test::ScratchDirectory;
+using marv::test::SeenBox;
+
+class ShellTest : public QObject {
+    Q_OBJECT
+private slots:
+    void titleFromTheExecutableName_data();
+    void titleFromTheExecutableName();
+    void titleOfThisProcess();
+    void startupFailureText_data();
+    void startupFailureText();
+    void guardShowsWhatAHandlerRaises_data();
+    void guardShowsWhatAHandlerRaises();
+    void closingTheWindowEndsTheLoopWithZero_data();
+    void closingTheWindowEndsTheLoopWithZero();
+};
+
+void ShellTest::titleFromTheExecutableName_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("as installed") << QByteArray("/usr/bin/marvolettiskand") << "marvolettiskand";
+    QTest::newRow("capitals") << QByteArray("/opt/MARVOLETTISKAND") << "Marvolettiskand";
+    QTest::newRow("capitals with extension") << QByteArray("/opt/MARVOLETTISKAND.EXE") << "Marvolettiskand";
+    QTest::newRow("several dots") << QByteArray("/x/Marv.Tool.v2.tar.gz") << "Marv";
+    QTest::newRow("mixed case") << QByteArray("/x/mArVoLeTtI") << "marvoletti";
+    QTest::newRow("dots in the directory") << QByteArray("/home/a.b/c.d/Renamer") << "Renamer";
+    QTest::newRow("no directory") << QByteArray("RENAMER.BIN") << "Renamer";
+    QTest::newRow("starts with a dot") << QByteArray("/x/.hidden") << "";
+    QTest::newRow("beyond ASCII") << QByteArray("/x/\xc3\x89\x43OLE.BIN") << QString::fromUtf8("\xc3\x89\x63ole");
+    QTest::newRow("first character kept") << QByteArray("/x/\xc3\xa9T\xc3\x89") << QString::fromUtf8("\xc3\xa9t\xc3\xa9");
+}
+
+void ShellTest::titleFromTheExecutableName()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, title);
+    QCOMPARE(marv::titleFromExecutablePath(path.toStdString()), title);
+}
+
+void ShellTest::titleOfThisProcess()
+{
+    // The path comes from the running executable itself.
+    const std::string path = marv::runningExecutablePath();
+    QVERIFY(path.size() > 1 && path[0] == '/');
+    QCOMPARE(marv::titleFromExecutablePath(path), QStringLiteral("tst_ui_shell"));
+}
+
+void ShellTest::startupFailureText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("adds the period") << "File not found"
+                                     << "Exception EInOutError in module marvolettiskand at 0x1234.\nFile not found.";
+    QTest::newRow("keeps a period") << "Stopped."
+                                    << "Exception EInOutError in module marvolettiskand at 0x1234.\nStopped.";
+    QTest::newRow("other endings get one") << "Gone!"
+                                           << "Exception EInOutError in module marvolettiskand at 0x1234.\nGone!.";
+    QTest::newRow("empty message") << ""
+                                   << "Exception EInOutError in module marvolettiskand at 0x1234.\n.";
+}
+
+void ShellTest::startupFailureText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, expected);
+    const std::string text = marv::startupFailureText("EInOutError", "marvolettiskand",
+                                                      reinterpret_cast<const void*>(0x1234), message.toStdString());
+    QCOMPARE(QString::fromStdString(text), expected);
+}
+
+void ShellTest::guardShowsWhatAHandlerRaises_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("I/O error") << 0 << "I/O error 32.";
+    QTest::newRow("message with its period") << 1 << "Already done.";
+    QTest::newRow("foreign exception") << 2 << "bad thing.";
+    QTest::newRow("not an exception class") << 3 << "Unknown exception.";
+}
+
+void ShellTest::guardShowsWhatAHandlerRaises()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, shown);
+    marv::setApplicationTitle(QStringLiteral("Tst"));
+    bool after = false;
+    auto handler = marv::guarded([&] {
+        switch (kind) {
+        case 0:
+            throw marv::EInOutError(32);
+        case 1:
+            throw marv::Exception("Already done.");
+        case 2:
+            throw std::runtime_error("bad thing");
+        default:
+            throw 42;
+        }
+    });
+    SeenBox box;
+    marv::test::expectBox(box, [&] {
+        handler();
+        after = true;
+    });
+    QVERIFY(after); // the guard returned normally
+    QVERIFY(box.seen);
+    QCOMPARE(box.text, shown);
+    QCOMPARE(box.title, QStringLiteral("Tst"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QStringList{"OK"});
+}
+
+void ShellTest::closingTheWindowEndsTheLoopWithZero_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("File > Exit") << 0;
+    QTest::newRow("close request of the window system") << 1;
+    QTest::newRow("close event to the widget") << 2;
+}
+
+void ShellTest::closingTheWindowEndsTheLoopWithZero()
+{
+    QFETCH(int, way);
+    ScratchDirectory dir;
+    auto window = marv::test::openMainWindow();
+    bool accepted = false;
+    QTimer::singleShot(0, [&] {
+        switch (way) {
+        case 0:
+            window->Exit1->trigger();
+            break;
+        case 1: // what the close box and Alt+F4 deliver
+            window->windowHandle()->close();
+            break;
+        default: // QCloseEvent, nothing asked: the window accepts it
+            accepted = window->close();
+        }
+    });
+    // Stands in for start-up's event loop; a watchdog keeps a refusal from hanging it.
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    const int exitCode = QApplication::exec();
+    QCOMPARE(exitCode, 0);
+    QVERIFY(!window->isVisible());
+    if (way == 2)
+        QVERIFY(accepted);
+}
+
+QTEST_MAIN(ShellTest)
+#include "tst_ui_shell.moc"
