@@ -51,7 +51,9 @@ check() {
 }
 
 # --- build the package -------------------------------------------------------------------------------------
-if ! cmake --build "$build" -j "${JOBS:-2}" >"$work/build.log" 2>&1; then
+# Only what the package holds; the rest of the build is no business of the package.
+if ! cmake --build "$build" -j "${JOBS:-2}" --target marvolettiskand marvolettiskand-cli marv_manuals \
+    >"$work/build.log" 2>&1; then
     tail -30 "$work/build.log"
     fail "build"
     finish
@@ -105,6 +107,11 @@ if [ -z "$missing_dependencies" ]; then
 else
     fail "dependencies lack:$missing_dependencies" "Depends: $depends"
 fi
+
+# The metainfo seen together with the rest of the package: its launchable must name the desktop entry.
+mkdir "$work/unpacked"
+dpkg-deb -x "$deb" "$work/unpacked"
+check "appstreamcli validate-tree on the unpacked package" appstreamcli validate-tree --no-net "$work/unpacked"
 
 # --- install -----------------------------------------------------------------------------------------------
 if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
