@@ -1,0 +1,131 @@
+// Renames on a volume that ignores letter case, the one MARV_VOLUME_DIR
+// names. CaseInsensitiveVolumeTest runs this program inside case_volume.sh.
+#include "core/Exception.h"
+#include "core/IoErrorTexts.h"
+#include "core/RenameOperation.h"
+#include "core/RenameRun.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace marv {
+namespace {
+
+std::string volumeDirectory()
+{
+    const char* dir = std::getenv("MARV_VOLUME_DIR");
+    return dir ? dir : "";
+}
+
+class OnCaseInsensitiveVolume : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (volumeDirectory().empty())
+            GTEST_SKIP() << "runs only inside case_volume.sh, which sets MARV_VOLUME_DIR";
+        dir.emplace(volumeDirectory());
+        inside.emplace(dir->path());
+    }
+    void TearDown() override
+    {
+        inside.reset();
+        dir.reset();
+    }
+    std::string contents() const { return test::describeDirectory(dir->path()); }
+
+    std::optional<test::ScratchDirectory> dir;
+    std::optional<test::CurrentDirectoryScope> inside;
+};
+
+TEST_F(OnCaseInsensitiveVolume, VolumeIgnoresCase)
+{
+    test::writeFile(dir->path() + "/probe", "p");
+    ASSERT_EQ(test::readFile(dir->path() + "/PROBE"), "p") << "this volume tells case apart";
+}
+
+struct CaseOnlyCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> before;
+    std::string listed;
+    std::string newName;
+    std::int32_t code;
+    std::string after;
+};
+
+void PrintTo(const CaseOnlyCase& c, std::ostream* os) { *os << c.what; }
+
+class CaseOnlyOnVolume : public OnCaseInsensitiveVolume,
+                                  public ::testing::WithParamInterface<CaseOnlyCase> { };
+
+TEST_P(CaseOnlyOnVolume, EndsWithExactlyTheNewBytes)
+{
+    const CaseOnlyCase& c = GetParam();
+    for (const auto& [name, content] : c.before)
+        test::writeFile(dir->path() + "/" + name, content);
+    const RenameResult result = renameEntry(c.listed, c.newName);
+    EXPECT_EQ(result.code, c.code) << ioErrorText(result.code) << " errno " << result.errnoValue;
+    // No temporary name is left behind either way.
+    EXPECT_EQ(contents(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CaseOnlyOnVolume, ::testing::Values(
+    CaseOnlyCase{"to lower", {{"README.TXT", "R"}}, "README.TXT", "readme.txt", 0, "readme.txt=R"},
+    CaseOnlyCase{"to upper", {{"foo", "F"}}, "foo", "FOO", 0, "FOO=F"},
+    CaseOnlyCase{"one letter", {{"Photo.jpg", "P"}}, "Photo.jpg", "photo.jpg", 0, "photo.jpg=P"},
+    CaseOnlyCase{"utf8 around", {{"Caf\xC3\xA9.TXT", "C"}}, "Caf\xC3\xA9.TXT", "caf\xC3\xA9.txt", 0,
+                 "caf\xC3\xA9.txt=C"},
+    // The listed spelling is gone: the file already bears the new one.
+    CaseOnlyCase{"stale spelling", {{"readme.txt", "R"}}, "README.TXT", "readme.txt", 2, "readme.txt=R"},
+    // Another file answers to the new name.
+    CaseOnlyCase{"other file", {{"a.txt", "A"}, {"B.TXT", "B"}}, "a.txt", "b.txt", 183, "B.TXT=B a.txt=A"},
+    CaseOnlyCase{"plain rename", {{"a", "A"}}, "a", "b", 0, "b=A"},
+    CaseOnlyCase{"plain, taken", {{"a", "A"}, {"b", "B"}}, "a", "b", 183, "a=A b=B"},
+    CaseOnlyCase{"same bytes", {{"Foo", "F"}}, "Foo", "Foo", 0, "Foo=F"},
+    CaseOnlyCase{"missing", {{"x", "X"}}, "foo", "FOO", 2, "x=X"}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST_F(OnCaseInsensitiveVolume, RunLowerCasesEveryName)
+{
+    for (const char* name : {"A.TXT", "B.Txt", "c.txt"})
+        test::writeFile(dir->path() + "/" + name, name);
+    int rereads = 0;
+    renameRun({"A.TXT", "B.Txt", "c.txt"}, {"q", "q", LowerCase::On}, [&] { ++rereads; });
+    EXPECT_EQ(rereads, 3);
+    EXPECT_EQ(contents(), "a.txt=A.TXT b.txt=B.Txt c.txt=c.txt");
+}
+
+TEST_F(OnCaseInsensitiveVolume, FailedStepIsUndone)
+{
+    if (!test::onPath("strace"))
+        GTEST_SKIP() << "strace is not installed";
+    test::writeFile(dir->path() + "/README.TXT", "R");
+    // The fallback's plain renames are the first step (to the temporary name),
+    // the second (to the new name) and the undo.
+    struct Injection {
+        const char* rule;
+        const char* outcome;
+    };
+    for (const Injection& injection : {Injection{"renameat:error=EIO:when=2", "error code=1117 rereads=0 text=I/O error 1117."},
+                                       Injection{"renameat:error=ENOSPC:when=1", "error code=112 rereads=0 text=I/O error 112."}}) {
+        const test::ProcessResult result = test::runProcess(
+            {"strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("inject=") + injection.rule, MARV_RENAME_TOOL,
+             "--lower", dir->path(), "q", "q", "README.TXT"},
+            test::tracedChildEnvironment());
+        EXPECT_EQ(result.output, std::string(injection.outcome) + "\n") << injection.rule;
+        EXPECT_EQ(contents(), "README.TXT=R") << injection.rule;
+    }
+}
+
+} // namespace
+} // namespace marv

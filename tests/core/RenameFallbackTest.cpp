@@ -1,0 +1,236 @@
+// The rename operation's fallbacks, races and failure texts, driven from
+// outside: strace makes renameat2 and link fail or wait as other file systems
+// and other processes would, and real mounts make the kernel refuse.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+namespace marv {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const std::string kTool = MARV_RENAME_TOOL;
+
+class TracedRename : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test::onPath("strace"))
+            GTEST_SKIP() << "strace is not installed (apt-get install strace)";
+        const test::ProcessResult probe = test::runProcess({"strace", "-qq", "-o", "/dev/null", "true"});
+        if (probe.exitCode != 0)
+            GTEST_SKIP() << "strace cannot trace here: " << probe.output;
+    }
+
+    // strace -f with the given options around the tool, which runs in `dir`.
+    static Strings traced(const Strings& straceOptions, const std::string& dir, const Strings& toolArgs)
+    {
+        Strings argv{"strace", "-f", "-qq", "-o", "/dev/null"};
+        argv.insert(argv.end(), straceOptions.begin(), straceOptions.end());
+        argv.push_back(kTool);
+        const auto firstOption = toolArgs.begin() + (toolArgs.empty() || toolArgs[0] != "--ready" ? 0 : 1);
+        argv.insert(argv.end(), toolArgs.begin(), firstOption);
+        argv.push_back(dir);
+        argv.insert(argv.end(), firstOption, toolArgs.end());
+        return argv;
+    }
+
+    test::ScratchDirectory dir;
+};
+
+struct InjectionCase {
+    const char* what;
+    Strings injections;
+    Strings files; // created with their name in upper case as content
+    std::string outcome;
+    std::string after;
+};
+
+void PrintTo(const InjectionCase& c, std::ostream* os) { *os << c.what; }
+
+class Fallback : public TracedRename, public ::testing::WithParamInterface<InjectionCase> { };
+
+TEST_P(Fallback, StaysNoReplaceAndChangesNothingOnFailure)
+{
+    const InjectionCase& c = GetParam();
+    for (const std::string& name : c.files)
+        test::writeFile(dir / name, std::string(1, static_cast<char>(name[0] - 'a' + 'A')));
+    Strings options;
+    for (const std::string& injection : c.injections)
+        options.insert(options.end(), {"-e", "inject=" + injection});
+    const test::ProcessResult result =
+        test::runProcess(traced(options, dir.path(), {"a", "b", "a"}), test::tracedChildEnvironment());
+    EXPECT_EQ(result.output, c.outcome + "\n");
+    EXPECT_EQ(test::describeDirectory(dir.path()), c.after);
+}
+
+const char* const kFlagRefused = "renameat2:error=EINVAL";
+const char* const kLinkRefused = "linkat:error=EPERM";
+const std::string kTaken = "error code=183 rereads=0 text=I/O error 183.";
+
+INSTANTIATE_TEST_SUITE_P(Paths, Fallback, ::testing::Values(
+    InjectionCase{"link", {kFlagRefused}, {"a"}, "ok rereads=1", "b=A"},
+    InjectionCase{"link, taken", {kFlagRefused}, {"a", "b"}, kTaken, "a=A b=B"},
+    InjectionCase{"link, gone", {kFlagRefused}, {"c"}, "error code=2 rereads=0 text=File not found.", "c=C"},
+    InjectionCase{"no renameat2 at all", {"renameat2:error=ENOSYS"}, {"a"}, "ok rereads=1", "b=A"},
+    InjectionCase{"check then rename", {kFlagRefused, kLinkRefused}, {"a"}, "ok rereads=1", "b=A"},
+    InjectionCase{"check then rename, taken", {kFlagRefused, kLinkRefused}, {"a", "b"}, kTaken, "a=A b=B"},
+    InjectionCase{"links unsupported", {kFlagRefused, "linkat:error=EOPNOTSUPP"}, {"a"}, "ok rereads=1", "b=A"},
+    // The new link is taken back when the old name cannot be removed.
+    InjectionCase{"unlink fails after link", {kFlagRefused, "unlinkat:error=EIO:when=1"}, {"a"},
+                  "error code=1117 rereads=0 text=I/O error 1117.", "a=A"},
+    InjectionCase{"link fails otherwise", {kFlagRefused, "linkat:error=ENOSPC"}, {"a"},
+                  "error code=112 rereads=0 text=I/O error 112.", "a=A"}));
+
+struct FaultCase {
+    const char* errnoName;
+    const char* shown;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.errnoName; }
+
+class FaultText : public TracedRename, public ::testing::WithParamInterface<FaultCase> { };
+
+TEST_P(FaultText, ReachesTheUserWithItsCode)
+{
+    test::writeFile(dir / "a", "A");
+    const test::ProcessResult result = test::runProcess(
+        traced({"-e", std::string("inject=renameat2:error=") + GetParam().errnoName}, dir.path(), {"a", "b", "a"}),
+        test::tracedChildEnvironment());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find(std::string("text=") + GetParam().shown + "\n"), std::string::npos) << result.output;
+    EXPECT_EQ(test::describeDirectory(dir.path()), "a=A");
+}
+
+INSTANTIATE_TEST_SUITE_P(Errno, FaultText, ::testing::Values(
+    FaultCase{"ENOENT", "File not found."},
+    FaultCase{"ENOTDIR", "Invalid filename."},
+    FaultCase{"EMFILE", "Too many open files."},
+    FaultCase{"ENFILE", "Too many open files."},
+    FaultCase{"EACCES", "File access denied."},
+    FaultCase{"EPERM", "File access denied."},
+    FaultCase{"EEXIST", "I/O error 183."},
+    FaultCase{"EIO", "I/O error 1117."},
+    FaultCase{"ENOSPC", "I/O error 112."},
+    FaultCase{"EDQUOT", "I/O error 1295."},
+    FaultCase{"EROFS", "I/O error 19."},
+    FaultCase{"EXDEV", "I/O error 17."},
+    FaultCase{"EBUSY", "I/O error 32."},
+    FaultCase{"ENAMETOOLONG", "I/O error 206."},
+    FaultCase{"ELOOP", "I/O error 1921."},
+    FaultCase{"ENOTEMPTY", "I/O error 145."},
+    FaultCase{"EISDIR", "I/O error 336."}));
+
+TEST_F(TracedRename, FailureAtTheThirdOfFiveStopsThere)
+{
+    for (const char* name : {"a1", "a2", "a3", "a4", "a5"})
+        test::writeFile(dir / name, name);
+    const test::ProcessResult result =
+        test::runProcess(traced({"-e", "inject=renameat2:error=ENOSPC:when=3"}, dir.path(),
+                                {"a", "b", "a1", "a2", "a3", "a4", "a5"}),
+                         test::tracedChildEnvironment());
+    EXPECT_EQ(result.output, "error code=112 rereads=2 text=I/O error 112.\n");
+    EXPECT_EQ(test::describeDirectory(dir.path()), "a3=a3 a4=a4 a5=a5 b1=a1 b2=a2");
+}
+
+// Waits until the process sits in the given system call (held there by strace).
+bool waitUntilInSyscall(const std::string& pid, long number)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in("/proc/" + pid + "/syscall");
+        long current = -1;
+        if (in >> current && current == number)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+struct RaceCase {
+    const char* what;
+    Strings options;
+    long heldSyscall;
+};
+
+void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.what; }
+
+class NoReplaceRace : public TracedRename, public ::testing::WithParamInterface<RaceCase> { };
+
+// The target appears while the rename is under way, after every check of
+// ours could have run: the rename must refuse and the newcomer keep its content.
+TEST_P(NoReplaceRace, TargetCreatedMeanwhileKeepsItsContent)
+{
+    test::writeFile(dir / "a", "ours");
+    test::ChildProcess tool(traced(GetParam().options, dir.path(), {"--ready", "a", "b", "a"}),
+                            test::tracedChildEnvironment());
+    const std::optional<std::string> ready = tool.readLine();
+    ASSERT_TRUE(ready && ready->rfind("ready ", 0) == 0) << ready.value_or("(no output)");
+    ASSERT_TRUE(waitUntilInSyscall(ready->substr(6), GetParam().heldSyscall)) << "the rename was not held";
+
+    const int fd = ::open((dir / "b").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << "the target was taken before the race";
+    ASSERT_EQ(::write(fd, "theirs", 6), 6);
+    ::close(fd);
+
+    const test::ProcessResult result = tool.finish();
+    EXPECT_NE(result.output.find(kTaken), std::string::npos) << result.output;
+    EXPECT_EQ(test::describeDirectory(dir.path()), "a=ours b=theirs");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, NoReplaceRace, ::testing::Values(
+    RaceCase{"renameat2", {"-e", "inject=renameat2:delay_enter=1000000"}, SYS_renameat2},
+    RaceCase{"link", {"-e", "inject=renameat2:error=EINVAL", "-e", "inject=linkat:delay_enter=1000000"},
+             SYS_linkat}));
+
+// Real refusals of the kernel, no injection: dropped privileges, a read-only
+// mount, a busy mount point.
+class RealFault : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to drop privileges and to mount";
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        test::writeFile(dir / "a1", "1");
+    }
+    test::ScratchDirectory dir;
+};
+
+TEST_F(RealFault, WriteProtectedDirectoryReadsAccessDenied)
+{
+    const test::ProcessResult result = test::runProcess(
+        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kTool, dir.path(), "1", "2", "a1"});
+    EXPECT_EQ(result.output, "error code=5 rereads=0 text=File access denied.\n");
+    EXPECT_EQ(test::describeDirectory(dir.path()), "a1=1");
+}
+
+TEST_F(RealFault, MountsRefuse)
+{
+    if (!test::onPath("unshare"))
+        GTEST_SKIP() << "unshare is not installed (apt-get install util-linux)";
+    test::writeFile(dir / "over", "0");
+    const std::string d = dir.path();
+    const std::string script =
+        "set -e; mount --make-rprivate /; "
+        "mount --bind \"$1/over\" \"$1/a1\"; \"$2\" \"$1\" 1 2 a1 || true; umount \"$1/a1\"; "
+        "mount --bind \"$1\" \"$1\"; mount -o remount,bind,ro \"$1\"; \"$2\" \"$1\" 1 2 a1 || true";
+    const test::ProcessResult result = test::runProcess({"unshare", "-m", "sh", "-c", script, "sh", d, kTool});
+    if (result.output.find("rereads") == std::string::npos)
+        GTEST_SKIP() << "cannot mount here: " << result.output;
+    EXPECT_EQ(result.output, "error code=32 rereads=0 text=I/O error 32.\n"
+                             "error code=19 rereads=0 text=I/O error 19.\n");
+    EXPECT_EQ(test::describeDirectory(d), "a1=1 over=0");
+}
+
+} // namespace
+} // namespace marv

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Makes a small case-insensitive volume, mounts it with its FUSE driver and
+# runs a command with MARV_VOLUME_DIR pointing at it; unmounts and removes
+# everything on every way out. Meant to run as root inside `unshare -m`.
+#   case_volume.sh exfat|vfat COMMAND [ARGS...]
+# Exits with the command's status, or 77 when the volume cannot be made or mounted.
+set -u
+kind=$1
+shift
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/marv-volume.XXXXXX") || exit 77
+image=$work/image
+mnt=$work/mnt
+loop=
+mounted=
+
+cleanup() {
+    cd /
+    if [ -n "$mounted" ]; then
+        for _ in 1 2 3 4 5; do
+            fusermount -u "$mnt" 2>/dev/null && break
+            sleep 0.2
+        done
+        mountpoint -q "$mnt" && fusermount -u -z "$mnt"
+    fi
+    [ -n "$loop" ] && losetup -d "$loop" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+skip() {
+    echo "case_volume.sh: $*" >&2
+    exit 77
+}
+
+mount --make-rprivate / 2>/dev/null
+mkdir "$mnt"
+truncate -s 32M "$image"
+case $kind in
+exfat)
+    mkfs.exfat "$image" >/dev/null 2>&1 || skip "mkfs.exfat failed (apt-get install exfatprogs)"
+    loop=$(losetup -f --show "$image" 2>&1) || { loop=; skip "no loop device: $loop"; }
+    mount.exfat-fuse "$loop" "$mnt" >/dev/null 2>&1 || skip "mount.exfat-fuse failed (apt-get install exfat-fuse; needs /dev/fuse)"
+    ;;
+vfat)
+    mkfs.vfat "$image" >/dev/null 2>&1 || skip "mkfs.vfat failed (apt-get install dosfstools)"
+    fusefat -o rw+ "$image" "$mnt" >/dev/null 2>&1 || skip "fusefat failed (apt-get install fusefat; needs /dev/fuse)"
+    ;;
+*)
+    skip "unknown volume kind $kind"
+    ;;
+esac
+mounted=1
+mountpoint -q "$mnt" || skip "$kind did not mount"
+
+MARV_VOLUME_DIR=$mnt "$@"
+status=$?
+exit $status
