@@ -1,0 +1,26 @@
+# The libFuzzer target for repl, built with clang++-14 beside the main build
+# (whatever compiler that uses) and run for a short time as a test.
+find_program(MARV_FUZZ_CXX NAMES clang++-14 clang++)
+set(MARV_FUZZ_SECONDS 25 CACHE STRING "How long the repl fuzz test runs")
+if(NOT MARV_FUZZ_CXX)
+    message(STATUS "clang++-14 not found: the repl fuzz test is left out (apt-get install clang-14 libclang-rt-14-dev)")
+    return()
+endif()
+
+set(fuzz_binary ${CMAKE_CURRENT_BINARY_DIR}/core_repl_fuzz)
+set(fuzz_sources ${CMAKE_CURRENT_SOURCE_DIR}/ReplFuzz.cpp ${PROJECT_SOURCE_DIR}/core/NameRewrite.cpp)
+add_custom_command(
+    OUTPUT ${fuzz_binary}
+    COMMAND ${MARV_FUZZ_CXX} -std=c++20 -O1 -g -Wall -Wextra -Wpedantic
+            -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+            -I${PROJECT_SOURCE_DIR} -I${CMAKE_CURRENT_SOURCE_DIR} ${fuzz_sources} -o ${fuzz_binary}
+    DEPENDS ${fuzz_sources} ${CMAKE_CURRENT_SOURCE_DIR}/ReplReference.h ${PROJECT_SOURCE_DIR}/core/NameRewrite.h
+    COMMENT "Building the repl fuzz target with ${MARV_FUZZ_CXX}"
+    VERBATIM)
+add_custom_target(core_repl_fuzz_build ALL DEPENDS ${fuzz_binary})
+
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fuzz-artifacts)
+add_test(NAME core_repl_fuzz
+    COMMAND ${fuzz_binary} -max_total_time=${MARV_FUZZ_SECONDS} -max_len=96 -print_final_stats=1
+            -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz-artifacts/
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
