@@ -11,3 +11,13 @@ target_link_libraries(marv_test_volume_mounts PRIVATE marv_browse GTest::gtest_m
 add_test(NAME marv_volumes_real_mounts
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/volumes_in_namespace.sh $<TARGET_FILE:marv_test_volume_mounts>)
 set_tests_properties(marv_volumes_real_mounts PROPERTIES SKIP_REGULAR_EXPRESSION "no real mounts: ")
+
+add_executable(marv_test_folders
+    dirlist_fixture.cpp
+    dirlist_rows.cpp
+    dirlist_moves.cpp
+    drives_selector.cpp
+)
+target_include_directories(marv_test_folders PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(marv_test_folders PRIVATE marv_browse GTest::gtest_main)
+gtest_discover_tests(marv_test_folders DISCOVERY_MODE PRE_TEST)
