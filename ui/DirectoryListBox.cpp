@@ -18,18 +18,13 @@ namespace {
 // folder with a small arrow pointing at it.
 QIcon currentFolderIcon(const QStyle& style)
 {
-    const QIcon folder = style.standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon arrow = style.standardIcon(QStyle::SP_ArrowRight);
-    QIcon icon;
-    for (int side : {16, 32}) {
-        QPixmap pixmap = folder.pixmap(side, side);
-        QPainter painter(&pixmap);
-        const int mark = side * 9 / 16;
-        painter.drawPixmap(side - mark, side - mark, arrow.pixmap(mark, mark));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    QPixmap pixmap = style.standardIcon(QStyle::SP_DirOpenIcon).pixmap(16, 16);
+    const int mark = pixmap.width() * 9 / 16;
+    QPainter painter(&pixmap);
+    painter.drawPixmap(pixmap.width() - mark, pixmap.height() - mark,
+                       style.standardIcon(QStyle::SP_ArrowRight).pixmap(mark, mark));
+    painter.end();
+    return QIcon(pixmap);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "core/Exception.h"
 #include "core/IoErrorTexts.h"
 #include "ui/ApplicationTitle.h"
+#include "ui/WindowPlacement.h"
 
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
@@ -23,6 +25,14 @@ std::string demangled(const char* mangled)
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
     return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}
+
+// "OK" as the system's boxes show it: no mnemonic, no picture.
+void plainOkButton(QMessageBox& box)
+{
+    QAbstractButton* ok = box.button(QMessageBox::Ok);
+    ok->setText(QStringLiteral("OK"));
+    ok->setIcon(QIcon());
 }
 
 } // namespace
@@ -62,8 +72,8 @@ void showException(const std::exception_ptr& error) noexcept
         // program and sits at the centre of the screen.
         QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
-        box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-        box.exec();
+        plainOkButton(box);
+        execCentredOnScreen(box);
     } catch (...) {
         // Showing failed (out of memory): the window goes on regardless.
     }
@@ -90,8 +100,8 @@ void showStartupFailure(const std::exception_ptr& error, const void* address) no
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), QString::fromUtf8(text),
                         QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
-        box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-        box.exec();
+        plainOkButton(box);
+        execCentredOnScreen(box);
     } catch (...) {
     }
 }

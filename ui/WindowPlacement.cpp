@@ -1,6 +1,9 @@
 #include "ui/WindowPlacement.h"
 
+#include <QDialog>
 #include <QEvent>
+#include <QScreen>
+#include <QTimer>
 #include <QMargins>
 #include <QRect>
 #include <QWidget>
@@ -56,6 +59,18 @@ void placeOuterGeometry(QWidget* window, const QRect& outer)
     window->resize(outer.size());
     window->move(outer.topLeft());
     window->installEventFilter(new OuterGeometryKeeper(window, outer));
+}
+
+int execCentredOnScreen(QDialog& dialog)
+{
+    // Once shown the dialog has its final size; centre it then.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        const QRect screen = dialog.screen()->availableGeometry();
+        const QSize frame = dialog.frameGeometry().size();
+        dialog.move(screen.x() + (screen.width() - frame.width()) / 2,
+                    screen.y() + (screen.height() - frame.height()) / 2);
+    });
+    return dialog.exec();
 }
 
 } // namespace marv

@@ -228,7 +228,7 @@ void TForm1::About1Click(QObject* /*Sender*/)
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
-    box.exec();
+    marv::execCentredOnScreen(box);
 }
 
 void TForm1::searchChange(QObject* /*Sender*/)

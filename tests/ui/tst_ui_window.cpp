@@ -365,6 +365,7 @@ void WindowTest::failedRunShowsTheErrorBox()
     QCOMPARE(box.title, marv::applicationTitle());
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QStringList{"OK"});
+    QVERIFY(box.centredOnScreen);
 
     // The window goes on with the state it had reached.
     QVERIFY(window->isVisible());
