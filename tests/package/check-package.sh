@@ -26,7 +26,7 @@ installed_by_us=0
 
 cleanup() {
     if [ "$installed_by_us" = 1 ] && dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
-        apt-get remove -y -q "$package" >/dev/null 2>&1 || true
+        apt-get remove -y -q -o DPkg::Lock::Timeout=300 "$package" >/dev/null 2>&1 || true
     fi
     rm -rf "$work"
 }
@@ -118,7 +118,7 @@ if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed";
     echo "note: $package was installed already; it is replaced by this build and removed at the end"
 fi
 installed_by_us=1
-if ! apt-get install -y -q --reinstall "$deb" >"$work/install.log" 2>&1; then
+if ! apt-get install -y -q -o DPkg::Lock::Timeout=300 --reinstall "$deb" >"$work/install.log" 2>&1; then
     cat "$work/install.log"
     fail "apt-get install $(basename "$deb")"
     finish
@@ -221,7 +221,7 @@ done
 check "man finds marvolettiskand-cli(1) by name" man -w marvolettiskand-cli
 
 # --- remove ------------------------------------------------------------------------------------------------
-if ! apt-get remove -y -q "$package" >"$work/remove.log" 2>&1; then
+if ! apt-get remove -y -q -o DPkg::Lock::Timeout=300 "$package" >"$work/remove.log" 2>&1; then
     cat "$work/remove.log"
     fail "apt-get remove $package"
     finish
