@@ -50,10 +50,10 @@ std::optional<std::string> substituteUntilNone(std::string_view listed, std::str
     std::vector<std::uint32_t> states; // states[i]: matcher state after done[0..i)
     states.reserve(listed.size() + 1);
     states.push_back(0);
-    const std::string reversedReplacement(replacement.rbegin(), replacement.rend());
     std::string pending;
     std::size_t nextListed = 0;
     std::size_t workingLength = listed.size();
+    std::uint32_t state = 0;
 
     for (;;) {
         char byte;
@@ -65,7 +65,6 @@ std::optional<std::string> substituteUntilNone(std::string_view listed, std::str
         } else {
             break;
         }
-        std::uint32_t state = states.back();
         while (state > 0 && search[state] != byte)
             state = prefix[state - 1];
         if (search[state] == byte)
@@ -78,7 +77,8 @@ std::optional<std::string> substituteUntilNone(std::string_view listed, std::str
         // `byte` completes an occurrence: its first m - 1 bytes are the end of `done`.
         done.resize(done.size() - (m - 1));
         states.resize(states.size() - (m - 1));
-        pending += reversedReplacement;
+        state = states.back();
+        pending.append(replacement.rbegin(), replacement.rend());
         workingLength = workingLength - m + replacement.size();
         if (workingLength > lengthLimit)
             return std::nullopt;
@@ -94,7 +94,12 @@ std::string replaceEachOnce(std::string_view listed, std::string_view search, st
 {
     if (search.empty())
         return std::string(listed);
+    std::size_t occurrences = 0;
+    for (std::size_t at = listed.find(search); at != std::string_view::npos;
+         at = listed.find(search, at + search.size()))
+        ++occurrences;
     std::string result;
+    result.reserve(listed.size() - occurrences * search.size() + occurrences * replacement.size());
     std::size_t from = 0;
     for (std::size_t at = listed.find(search); at != std::string_view::npos; at = listed.find(search, from)) {
         result.append(listed, from, at - from);
@@ -110,7 +115,10 @@ std::string replWithGrowthBound(std::string_view listed, std::string_view search
 {
     if (search.empty() || listed.find(search) == std::string_view::npos)
         return std::string(listed);
-    if (replacement.find(search) != std::string_view::npos)
+    // A replacement that holds the search text never ends (one pass by our
+    // rule); a single-byte search text that it lacks is replaced once per
+    // occurrence and can form no new one, which is the same one pass.
+    if (search.size() == 1 || replacement.find(search) != std::string_view::npos)
         return replaceEachOnce(listed, search, replacement);
     // Only a longer replacement of a search text of two or more bytes can grow
     // without end; a single byte that the replacement lacks runs out.

@@ -1,0 +1,93 @@
+// repl on adversarial names: times at two sizes four times apart and the
+// ratio between them (near-linear cost keeps it close to 4).
+#include "core/NameRewrite.h"
+
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+double threadMilliseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The shortest of several runs, in CPU time of this thread: the machines
+// are shared, and wall-clock time mostly measures the neighbours.
+double bestMilliseconds(const std::function<void()>& work, int runs)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const double start = threadMilliseconds();
+        work();
+        best = std::min(best, threadMilliseconds() - start);
+    }
+    return best;
+}
+
+struct Adversary {
+    const char* what;
+    std::function<std::string(std::size_t)> listed;
+    std::string search;
+    std::string replacement;
+};
+
+std::string repeat(std::size_t n, char c) { return std::string(n, c); }
+
+} // namespace
+
+int main()
+{
+    const std::vector<Adversary> adversaries{
+        {"a^n, aa -> a", [](std::size_t n) { return repeat(n, 'a'); }, "aa", "a"},
+        {"a^n b, ab -> b", [](std::size_t n) { return repeat(n, 'a') + "b"; }, "ab", "b"},
+        {"a^n, a -> (empty)", [](std::size_t n) { return repeat(n, 'a'); }, "a", ""},
+        {"a^n, a^16 -> a^15", [](std::size_t n) { return repeat(n, 'a'); }, repeat(16, 'a'), repeat(15, 'a')},
+        {"(ab)^n, abab -> ab", [](std::size_t n) {
+             std::string s;
+             while (s.size() < n) s += "ab";
+             return s;
+         }, "abab", "ab"},
+        {"a^n, a -> bc (grows, ends)", [](std::size_t n) { return repeat(n, 'a'); }, "a", "bc"},
+        {"a^n, aa -> aab (one pass)", [](std::size_t n) { return repeat(n, 'a'); }, "aa", "aab"},
+        {"a^n b, ab -> bbaa (to the bound)", [](std::size_t n) { return repeat(n, 'a') + "b"; }, "ab", "bbaa"},
+        {"x^n, no occurrence", [](std::size_t n) { return repeat(n, 'x'); }, "ab", "b"},
+    };
+    std::printf("repl on adversarial names (thread CPU time, best of 7; ratio = time(4n) / time(n), near-linear <= 5)\n");
+    std::printf("%-34s %12s %12s %12s %7s\n", "case", "64 KiB ms", "256 KiB ms", "1 MiB ms", "ratio");
+    bool allNearLinear = true;
+    for (const Adversary& a : adversaries) {
+        double times[3];
+        const std::size_t sizes[3] = {64u << 10, 256u << 10, 1u << 20};
+        for (int i = 0; i < 3; ++i) {
+            const std::string listed = a.listed(sizes[i]);
+            times[i] = bestMilliseconds([&] {
+                const std::string result = marv::repl(listed, a.search, a.replacement);
+                if (result.size() == std::string::npos)
+                    std::puts("");
+            }, 7);
+        }
+        const double ratio = times[2] / std::max(times[1], 1e-6);
+        allNearLinear = allNearLinear && ratio <= 5.0;
+        std::printf("%-34s %12.3f %12.3f %12.3f %7.2f\n", a.what, times[0], times[1], times[2], ratio);
+    }
+    std::printf("near-linear (every ratio <= 5): %s\n", allNearLinear ? "yes" : "NO");
+
+    // Names of ordinary length: the cost the rename run pays per file.
+    const std::vector<std::string> names{"IMG_20240101_120000.JPG", "holiday photo 12.jpeg", "README.TXT"};
+    const double perCall = bestMilliseconds([&] {
+        for (int i = 0; i < 100000; ++i) {
+            const std::string result = marv::newNameFor(names[i % 3], "IMG_", "photo_", marv::LowerCase::On);
+            if (result.empty())
+                std::puts("");
+        }
+    }, 5) * 1e6 / 100000;
+    std::printf("ordinary name, repl + lower-casing: %.0f ns per name\n", perCall);
+    return 0;
+}
