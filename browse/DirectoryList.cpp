@@ -84,6 +84,21 @@ bool equalIgnoringCase(const std::string& a, const std::string& b)
     return asciiFolded(a) == asciiFolded(b);
 }
 
+// Whether two paths name one directory below the mount point of a volume
+// that ignores case; the mount point itself is compared exactly, since it
+// lies on the volume above.
+bool isSameOnCaseIgnoringVolume(const std::string& target, const std::string& present)
+{
+    const std::vector<MountEntry> mounts = readMountEntries();
+    const MountEntry* holder = mountHolding(mounts, present);
+    if (holder == nullptr || caseRuleOf(*holder, systemVolumeProbe()) != CaseRule::Insensitive)
+        return false;
+    const std::string& mountPoint = holder->mountPoint;
+    if (target.compare(0, mountPoint.size(), mountPoint) != 0)
+        return false;
+    return equalIgnoringCase(target.substr(mountPoint.size()), present.substr(mountPoint.size()));
+}
+
 // "/a//b/" -> "/a/b"; a relative path is taken below `base`.
 std::string absoluteLexically(const std::string& path, const std::string& base)
 {
@@ -222,7 +237,7 @@ void DirectoryList::moveTo(const std::string& path)
     const std::string target = absoluteLexically(path, m_directory);
     if (target == m_directory)
         return;
-    if (caseRuleFor(m_directory) == CaseRule::Insensitive && equalIgnoringCase(target, m_directory))
+    if (isSameOnCaseIgnoringVolume(target, m_directory))
         return;
 
     const SavedWorkingDirectory saved;

@@ -333,8 +333,10 @@ std::vector<MountEntry> parseMountEntries(std::string_view text)
 CaseRule caseRuleOf(const MountEntry& entry, const VolumeProbe& probe)
 {
     const std::string& type = entry.fsType;
-    if (isCaseIgnoringType(type) || type == "ntfs")
+    if (isCaseIgnoringType(type))
         return CaseRule::Insensitive;
+    if (type == "ntfs")
+        return hasOption(entry.superOptions, "case_sensitive") ? CaseRule::Sensitive : CaseRule::Insensitive;
     // ntfs3 and ntfs-3g keep POSIX names: "FOO" does not find "foo" unless asked.
     if (type == "ntfs3")
         return hasOption(entry.superOptions, "nocase") ? CaseRule::Insensitive : CaseRule::Sensitive;
@@ -351,7 +353,7 @@ CaseRule caseRuleOf(const MountEntry& entry, const VolumeProbe& probe)
     return CaseRule::Sensitive;
 }
 
-CaseRule caseRuleFor(const std::vector<MountEntry>& mounts, const std::string& path, const VolumeProbe& probe)
+const MountEntry* mountHolding(const std::vector<MountEntry>& mounts, const std::string& path)
 {
     const MountEntry* holder = nullptr;
     for (const MountEntry& entry : mounts) {
@@ -360,7 +362,18 @@ CaseRule caseRuleFor(const std::vector<MountEntry>& mounts, const std::string& p
             && (holder == nullptr || entry.mountPoint.size() >= holder->mountPoint.size()))
             holder = &entry;
     }
+    return holder;
+}
+
+CaseRule caseRuleFor(const std::vector<MountEntry>& mounts, const std::string& path, const VolumeProbe& probe)
+{
+    const MountEntry* holder = mountHolding(mounts, path);
     return holder == nullptr ? CaseRule::Sensitive : caseRuleOf(*holder, probe);
+}
+
+std::vector<MountEntry> readMountEntries()
+{
+    return parseMountEntries(readWholeFile("/proc/self/mountinfo"));
 }
 
 CaseRule caseRuleFor(const std::string& path)
@@ -372,7 +385,7 @@ CaseRule caseRuleFor(const std::string& path)
             return CaseRule::Sensitive;
         absolute = std::string(buffer) + "/" + absolute;
     }
-    return caseRuleFor(parseMountEntries(readWholeFile("/proc/self/mountinfo")), absolute, systemVolumeProbe());
+    return caseRuleFor(readMountEntries(), absolute, systemVolumeProbe());
 }
 
 std::vector<Volume> parseMountInfo(std::string_view mountInfoText, const VolumeProbe& probe)

@@ -52,6 +52,13 @@ VolumeProbe systemVolumeProbe();
 // Every line of a mountinfo text, in its order; malformed lines are skipped.
 std::vector<MountEntry> parseMountEntries(std::string_view mountInfoText);
 
+// parseMountEntries() over /proc/self/mountinfo.
+std::vector<MountEntry> readMountEntries();
+
+// The mount that holds `path` (absolute): the longest mount point above it,
+// the last of several mounted on one point. Null when none does.
+const MountEntry* mountHolding(const std::vector<MountEntry>& mounts, const std::string& path);
+
 // The volumes a user would pick, in mount-point order.
 std::vector<Volume> parseMountInfo(std::string_view mountInfoText, const VolumeProbe& probe);
 

@@ -278,6 +278,7 @@ TEST(CaseRule, PerFileSystem)
         { "msdos", "rw", "", CaseRule::Insensitive },
         { "exfat", "rw,iocharset=utf8", "", CaseRule::Insensitive },
         { "ntfs", "ro", "", CaseRule::Insensitive },
+        { "ntfs", "ro,case_sensitive", "", CaseRule::Sensitive },
         // ntfs3 looks names up exactly unless mounted with nocase.
         { "ntfs3", "rw,uid=0", "", CaseRule::Sensitive },
         { "ntfs3", "rw,nocase", "", CaseRule::Insensitive },

@@ -133,6 +133,11 @@ TEST_F(RealMounts, MovingToTheSameDirectoryInOtherCaseOnAFatVolumeDoesNothing)
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(list.directory(), fat + "/Photos");
     EXPECT_EQ(cwd(), fat + "/Photos");
+    // The mount point lies on the volume above, which keeps case: "/MEDIA"
+    // is another directory, and here none at all.
+    EXPECT_THROW(list.moveTo("/MEDIA" + fat.substr(6) + "/Photos"), EInOutError);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(cwd(), fat + "/Photos");
     ASSERT_EQ(::chdir("/"), 0);
     ASSERT_EQ(::rmdir((fat + "/Photos").c_str()), 0);
 }
