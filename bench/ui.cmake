@@ -1,0 +1,26 @@
+# The window's benchmarks, under Xvfb: start-up to the first painted window
+# and peak memory against an empty Qt main window (the floor), and a run over
+# 100,000 files through the window against the same run through the command line.
+#   bench/ui_bench.sh BUILD_DIR      (or: cmake --build BUILD_DIR --target bench-ui)
+add_executable(ui_startup_floor ui_floor_main.cpp ui_paint_probe.cpp)
+target_link_libraries(ui_startup_floor PRIVATE Qt6::Widgets)
+
+# The program itself, from its own sources, with the probe added.
+add_executable(ui_startup_app ${MARV_APP_SOURCES} ${MARV_APP_RESOURCES} ui_paint_probe.cpp)
+target_link_libraries(ui_startup_app PRIVATE marv_ui)
+
+set_target_properties(ui_startup_app PROPERTIES AUTORCC ON)
+
+add_executable(ui_startup_bench ui_startup_bench.cpp)
+
+add_executable(ui_window_run_bench ui_window_run_bench.cpp)
+target_link_libraries(ui_window_run_bench PRIVATE marv_ui)
+
+add_custom_target(bench-ui
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/ui_bench.sh ${CMAKE_BINARY_DIR}
+    DEPENDS ui_startup_floor ui_startup_app ui_startup_bench ui_window_run_bench cli_make_files
+    USES_TERMINAL
+    COMMENT "Window: start-up and memory against an empty Qt window, a 100,000-file run against the command line")
+if(TARGET marvolettiskand-cli)
+    add_dependencies(bench-ui marvolettiskand-cli)
+endif()

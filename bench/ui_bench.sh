@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The window's benchmarks in one run, under a private Xvfb:
+#  1. start-up to the first painted window and peak RSS, the program against
+#     an empty Qt main window built the same way (the floor), in a directory
+#     of 100 files and in one of 100,000 (memory goal: 1.3x the floor plus the
+#     bytes of the names);
+#  2. a rename run over 100,000 files through the window against the same run
+#     through marvolettiskand-cli (goal: 1.3x).
+# usage: bench/ui_bench.sh BUILD_DIR
+# env:   UI_BENCH_ROOT   where the file trees go (default /dev/shm)
+#        UI_BENCH_RUNS   start-ups per program (default 15), UI_BENCH_RENAME_RUNS (default 3)
+set -euo pipefail
+# A desktop has a session bus; without one, Qt's accessibility bridge forks
+# dbus-launch at the first focus change, which no desktop start-up pays.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+    exec dbus-run-session -- "$0" "$@"
+fi
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+root=${UI_BENCH_ROOT:-/dev/shm}
+runs=${UI_BENCH_RUNS:-15}
+rename_runs=${UI_BENCH_RENAME_RUNS:-3}
+bench=$build/bench
+cli=$build/cli/marvolettiskand-cli
+for program in "$bench/ui_startup_floor" "$bench/ui_startup_app" "$bench/ui_startup_bench" \
+    "$bench/ui_window_run_bench" "$bench/cli_make_files" "$cli"; do
+    [ -x "$program" ] || { echo "missing $program: build the target bench-ui" >&2; exit 2; }
+done
+
+work=$(mktemp -d "$root/marv-ui-bench.XXXXXX")
+xvfb_pid=
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 2' INT TERM HUP
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 2; }
+export DISPLAY=":$(head -n1 "$work/display")"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+
+names_bytes() { # dir: the bytes of the names, one terminator each
+    find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | wc -c
+}
+
+echo "start-up to the first painted window under Xvfb, median of $runs; peak RSS; ratios to the empty Qt main window"
+for count in 100 100000; do
+    dir="$work/start-$count"
+    mkdir "$dir"
+    "$bench/cli_make_files" "$dir" "$count"
+    echo " in a directory of $count files ($(names_bytes "$dir") bytes of names):"
+    "$bench/ui_startup_bench" "$runs" "$dir" "$(names_bytes "$dir")" "$bench/ui_startup_floor" "$bench/ui_startup_app"
+    rm -rf "$dir"
+done
+
+echo "rename run IMG_ -> img- through the window (click to repainted list) vs marvolettiskand-cli, on $(findmnt -n -o FSTYPE -T "$root" 2>/dev/null | head -n1)"
+"$bench/ui_window_run_bench" "$work" 100000 "$rename_runs" "$cli" "$bench/cli_make_files"
