@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -168,6 +169,17 @@ TEST(CommandLineOutput, FailureMessageEscapesNamesToo)
 // Faults the model cannot foresee, injected into the real run with strace.
 class CommandLineInjectedFault : public testing::Test {
 protected:
+    // strace with `arguments`; LeakSanitizer cannot work under ptrace, so a
+    // sanitized program is told to leave leak checking out.
+    static std::vector<std::string> strace(std::vector<std::string> arguments)
+    {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::vector<std::string> command{"strace", "-qq", "-o", "/dev/null", "-E",
+                                         std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return command;
+    }
+
     void SetUp() override
     {
         if (!commandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"}))
@@ -181,7 +193,7 @@ TEST_F(CommandLineInjectedFault, FailedRenameInTheMiddleEndsTheBatch)
     tree.addAll({{"p1"}, {"p2"}, {"p3"}, {"p4"}, {"p5"}});
     const CliOutcome outcome =
         runCli(CliInvocation{{"-C", tree.path(), "-v", "p", "q"},
-                {"strace", "-qq", "-o", "/dev/null", "-e", "trace=renameat2", "-e", "inject=renameat2:error=ENOSPC:when=3"},
+                strace({"-e", "trace=renameat2", "-e", "inject=renameat2:error=ENOSPC:when=3"}),
                 {}});
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(outcome.out, "p1 -> q1\np2 -> q2\n");
@@ -199,7 +211,7 @@ TEST_F(CommandLineInjectedFault, DirectoryThatCannotBeReenteredAfterARenameEndsT
     // The first chdir enters the directory; the second is the re-read after
     // the first rename.
     const CliOutcome outcome = runCli(CliInvocation{{"-C", tree.path(), "-v", "r", "s"},
-         {"strace", "-qq", "-o", "/dev/null", "-e", "trace=chdir", "-e", "inject=chdir:error=ENOENT:when=2"},
+         strace({"-e", "trace=chdir", "-e", "inject=chdir:error=ENOENT:when=2"}),
          {}});
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(outcome.out, "r1 -> s1\n");
@@ -232,8 +244,7 @@ TEST_F(CommandLineInjectedFault, DirectoryMovedDuringTheBatchEndsItAtTheNextRere
     });
     const CliOutcome outcome = runCli(CliInvocation{
         {"-C", directory, "-v", "t", "u"},
-        {"strace", "-qq", "-o", "/dev/null", "-e", "trace=renameat2", "-e",
-         "inject=renameat2:delay_enter=1500000:when=2"},
+        strace({"-e", "trace=renameat2", "-e", "inject=renameat2:delay_enter=1500000:when=2"}),
         {}});
     mover.join();
 
