@@ -110,7 +110,7 @@ int renameForReal(const Listing& listing, const RenameRequest& request, BatchOut
 int playOnModel(const Listing& listing, const RenameRequest& request, BatchOutput& output)
 {
     DirectoryModel model;
-    if (const int error = model.readCurrentDirectory(caseRuleFor(listing.directory))) {
+    if (const int error = model.readCurrentDirectory(listing.directory, caseRuleFor(listing.directory))) {
         output.directoryFailed("cannot list", listing.directory, error);
         return ExitStatus::Trouble;
     }

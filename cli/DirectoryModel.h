@@ -16,9 +16,10 @@ class DirectoryModel {
 public:
     // Reads every name of the current directory (hidden ones, directories and
     // special files included: they all take a name) and the rules that
-    // decide a rename there: letter case, name length, write access.
+    // decide a rename there: letter case, name length, write access, names
+    // with something mounted on them. `directory` is its absolute path.
     // Returns the errno value when the directory cannot be read, else 0.
-    int readCurrentDirectory(CaseRule caseRule);
+    int readCurrentDirectory(const std::string& directory, CaseRule caseRule);
 
     // What renameEntry(listedName, newName) would give back, checked in the
     // order in which the rename operation and the kernel check; on success
@@ -37,6 +38,7 @@ private:
     long m_nameMax = 255;
     int m_writeError = 0;     // EROFS or EACCES from an access check of the directory
     bool m_sticky = false;    // a sticky directory not owned by us: only our own files may move
+    std::unordered_set<std::string> m_mountedOn; // names in the directory that are mount points
 };
 
 } // namespace marv

@@ -159,5 +159,77 @@ TEST(DryRunMatchesRunUnprivileged, DirectoryWithoutWritePermission)
     EXPECT_EQ(real.state().count("a.txt"), 1u);
 }
 
+struct DryAndReal {
+    CliOutcome dry;
+    CliOutcome run;
+};
+
+// The same batch as a dry run on one tree and for real on the other, each
+// under its own wrapper.
+DryAndReal playBoth(const ScratchTree& planned, const ScratchTree& real, const std::vector<std::string>& plannedWrapper,
+                    const std::vector<std::string>& realWrapper, const std::string& search, const std::string& replacement)
+{
+    return {runCli(CliInvocation{{"-C", planned.path(), "-n", "-0", search, replacement}, plannedWrapper, {}}),
+            runCli(CliInvocation{{"-C", real.path(), "-v", "-0", search, replacement}, realWrapper, {}})};
+}
+
+void expectSameOutcome(const DryAndReal& both)
+{
+    EXPECT_EQ(both.dry.exitStatus, both.run.exitStatus);
+    EXPECT_EQ(both.dry.out, both.run.out);
+    EXPECT_EQ(both.dry.err, both.run.err);
+}
+
+// chattr +i: not even root may rename the file.
+TEST(DryRunMatchesRunPrivileged, ImmutableFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to set the immutable flag";
+    ScratchTree planned, real;
+    struct Unflag {
+        std::vector<std::string> paths;
+        ~Unflag()
+        {
+            for (const std::string& path : paths)
+                commandSucceeds({"chattr", "-i", path});
+        }
+    } unflag;
+    for (ScratchTree* tree : {&planned, &real}) {
+        tree->addAll({{"f1"}, {"f2"}, {"f3"}});
+        unflag.paths.push_back(tree->path() + "/f2");
+        if (!commandSucceeds({"chattr", "+i", tree->path() + "/f2"}))
+            GTEST_SKIP() << "the file system of " << tree->path() << " takes no immutable flag";
+    }
+    const DryAndReal both = playBoth(planned, real, {}, {}, "f", "g");
+    EXPECT_EQ(both.run.exitStatus, 1);
+    EXPECT_EQ(both.run.err, "marvolettiskand-cli: f2 -> g2: File access denied. (Operation not permitted)\n");
+    EXPECT_EQ(parseNulPairs(both.run.out).size(), 1u);
+    expectSameOutcome(both);
+}
+
+// A file bind-mounted over a listed name, in a mount namespace that lives as
+// long as the program does.
+TEST(DryRunMatchesRunPrivileged, NameWithAFileMountedOnIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to bind-mount in a mount namespace";
+    ScratchTree planned, real, source;
+    source.add({"cover"});
+    planned.addAll({{"b1"}, {"b2"}, {"b3"}});
+    real.addAll({{"b1"}, {"b2"}, {"b3"}});
+    auto mountedOver = [&](const ScratchTree& tree) {
+        return std::vector<std::string>{"unshare", "-m", "sh", "-c", "mount --bind \"$1\" \"$2\" && shift 2 && exec \"$@\"",
+                                        "sh", source.path() + "/cover", tree.path() + "/b2"};
+    };
+    if (!commandSucceeds({"unshare", "-m", "mount", "--bind", source.path() + "/cover", planned.path() + "/b3"}))
+        GTEST_SKIP() << "cannot bind-mount in a mount namespace here";
+
+    const DryAndReal both = playBoth(planned, real, mountedOver(planned), mountedOver(real), "b", "c");
+    EXPECT_EQ(both.run.exitStatus, 1);
+    EXPECT_EQ(both.run.err, "marvolettiskand-cli: b2 -> c2: I/O error 32. (Device or resource busy)\n");
+    EXPECT_EQ(parseNulPairs(both.run.out).size(), 1u);
+    expectSameOutcome(both);
+}
+
 } // namespace
 } // namespace marv::test
