@@ -155,8 +155,7 @@ VolumeKind kindOf(const MountEntry& entry, const VolumeProbe& probe)
     if (networkFileSystems().count(type))
         return VolumeKind::Network;
     // FUSE network file systems we do not know by name still name a host.
-    if (startsWith(type, "fuse") && (startsWith(entry.source, "//") || entry.source.find(":/") != std::string::npos
-                                     || entry.source.find("://") != std::string::npos))
+    if (startsWith(type, "fuse") && (startsWith(entry.source, "//") || entry.source.find(":/") != std::string::npos))
         return VolumeKind::Network;
     if (type == "iso9660" || type == "udf")
         return VolumeKind::Optical;

@@ -2,7 +2,8 @@
 # Runs a volume test binary inside a private mount namespace after making real
 # mounts for it: a labelled ext4 image (read-only), a read-only bind of a
 # directory on it, a tmpfs whose mount point holds a space, an exFAT image
-# through exfat-fuse and a FAT image through fusefat under /media. /dev is
+# through exfat-fuse, a FAT image through fusefat under /media, and a FUSE
+# mount whose daemon is stopped, which hangs whoever touches it. /dev is
 # covered by a small tmpfs there so that /dev/disk/by-label can be made the
 # way udev would make it. Whatever was made is undone on every way out.
 # Usage: volumes_in_namespace.sh TEST-BINARY [gtest arguments]
@@ -27,22 +28,28 @@ top=$(mktemp -d "${TMPDIR:-/tmp}/marv-volumes.XXXXXX")
 fuse_mounts=()
 loops=()
 dev_covered=
+frozen_pid=
 
 cleanup() {
     [ -n "$dev_covered" ] && umount /dev 2>/dev/null
+    if [ -n "$frozen_pid" ]; then
+        kill -CONT "$frozen_pid" 2>/dev/null
+        fusermount -u "$top/frozen" 2>/dev/null || umount -l "$top/frozen" 2>/dev/null
+        wait "$frozen_pid" 2>/dev/null
+    fi
     for m in "${fuse_mounts[@]}"; do fusermount -u "$m" 2>/dev/null || umount -l "$m" 2>/dev/null; done
     umount "$top/robind" 2>/dev/null
     umount "$top/disk" 2>/dev/null
     umount "$top/ram disk" 2>/dev/null
     for l in "${loops[@]}"; do losetup -d "$l" 2>/dev/null; done
-    rm -rf "$top"
+    rm -rf --one-file-system "$top"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 note() { echo "volumes_in_namespace: $*" >&2; }
 
-mkdir -p "$top/populate/sub" "$top/populate/Sub" "$top/disk" "$top/robind" "$top/ram disk" "$top/exfat"
+mkdir -p "$top/populate/sub" "$top/populate/Sub" "$top/disk" "$top/robind" "$top/ram disk" "$top/exfat" "$top/frozen"
 truncate -s 8M "$top/disk.img"
 if mkfs.ext4 -q -F -L "Marv Disk" -d "$top/populate" "$top/disk.img" >/dev/null 2>&1; then
     disk_loop=$(losetup -f --show "$top/disk.img") && loops+=("$disk_loop")
@@ -76,6 +83,22 @@ if [ -e /dev/fuse ] && command -v fusefat >/dev/null && command -v mkfs.vfat >/d
         if fusefat -o rw+ "$top/fat.img" /media/stick >/dev/null 2>&1; then
             fuse_mounts+=("/media/stick")
             export MARV_FAT_MOUNT=/media/stick
+        fi
+    fi
+fi
+
+if [ -e /dev/fuse ] && command -v fusefat >/dev/null && command -v mkfs.vfat >/dev/null; then
+    truncate -s 1M "$top/frozen.img"
+    if mkfs.vfat "$top/frozen.img" >/dev/null 2>&1; then
+        fusefat -f -o rw+ "$top/frozen.img" "$top/frozen" >/dev/null 2>&1 &
+        frozen_pid=$!
+        for _ in $(seq 50); do
+            grep -q " $top/frozen " /proc/self/mountinfo && break
+            sleep 0.1
+        done
+        if grep -q " $top/frozen " /proc/self/mountinfo; then
+            kill -STOP "$frozen_pid"
+            export MARV_FROZEN_MOUNT=$top/frozen
         fi
     fi
 fi

@@ -180,5 +180,24 @@ TEST_F(RealMounts, PickingAnotherDriveGoesToItsMountPointThenBackWhereTheUserWas
     EXPECT_EQ(cwd(), top + "/disk/sub");
 }
 
+TEST_F(RealMounts, AMountWhoseDaemonHangsDoesNotHangTheVolumeList)
+{
+    const std::string frozen = env("MARV_FROZEN_MOUNT");
+    if (frozen.empty())
+        GTEST_SKIP() << "no FUSE mount could be made to hang here";
+    // Touching the mount would block for good; the alarm ends the program then.
+    ::alarm(30);
+    const std::vector<Volume> again = readVolumes();
+    const DriveSelector selector;
+    const CaseRule rule = caseRuleFor(frozen + "/any");
+    ::alarm(0);
+    const int index = volumeIndexOf(again, frozen + "/any");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(again[std::size_t(index)].mountPoint, frozen);
+    EXPECT_EQ(again[std::size_t(index)].rowText, frozen + " []");
+    EXPECT_EQ(selector.volumeIndexOf(frozen), index);
+    EXPECT_EQ(rule, CaseRule::Insensitive);
+}
+
 } // namespace
 } // namespace marv
