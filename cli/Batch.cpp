@@ -35,9 +35,10 @@ int listingErrno()
 
 std::optional<Listing> enterAndList(const CliOptions& options, BatchOutput& output)
 {
-    if (!options.directory.empty()) {
-        if (const int error = tryEnterDirectory(options.directory)) {
-            output.directoryFailed("cannot enter", options.directory, error);
+    if (options.directory) {
+        // chdir("") fails with ENOENT, as an empty -C should.
+        if (const int error = tryEnterDirectory(*options.directory)) {
+            output.directoryFailed("cannot enter", *options.directory, error);
             return std::nullopt;
         }
     }
@@ -45,7 +46,7 @@ std::optional<Listing> enterAndList(const CliOptions& options, BatchOutput& outp
     try {
         listing.directory = currentDirectory();
     } catch (const EInOutError&) {
-        output.directoryFailed("cannot tell the path of", options.directory.empty() ? "." : options.directory,
+        output.directoryFailed("cannot tell the path of", options.directory.value_or("."),
                                errno);
         return std::nullopt;
     }

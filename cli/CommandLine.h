@@ -4,6 +4,7 @@
 
 #include "core/NameRewrite.h"
 
+#include <optional>
 #include <string>
 
 namespace marv {
@@ -13,7 +14,7 @@ enum class Verbosity { Quiet, EachRename };
 enum class PairFormat { Arrow, NulSeparated };
 
 struct CliOptions {
-    std::string directory;        // empty: the current directory
+    std::optional<std::string> directory; // none: the current directory
     std::string maskList = "*.*";
     LowerCase lowerCase = LowerCase::Off;
     RunMode mode = RunMode::Rename;

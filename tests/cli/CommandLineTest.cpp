@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace marv::test {
@@ -90,6 +91,28 @@ TEST(CommandLineDirectory, DirectoryThatCannotBeEnteredExitsWithTwo)
     EXPECT_EQ(notADirectory.err, "marvolettiskand-cli: cannot enter " + tree.path()
                                      + "/plain: Invalid filename. (Not a directory)\n");
     EXPECT_EQ(tree.state().count("plain"), 1u);
+
+    const CliOutcome empty = runCli({"-C", "", "a", "b"});
+    EXPECT_EQ(empty.exitStatus, 2);
+    EXPECT_EQ(empty.err, "marvolettiskand-cli: cannot enter : File not found. (No such file or directory)\n");
+}
+
+TEST(CommandLineDirectory, DirectoryThatCannotBeListedExitsWithTwo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to drop to another user with setpriv";
+    ScratchTree tree;
+    tree.add({"a.txt"});
+    ::chmod(tree.path().c_str(), 0711); // may be entered, not read
+    for (const char* mode : {"-n", "-v"}) {
+        const CliOutcome outcome = runCli(CliInvocation{
+            {"-C", tree.path(), mode, "a", "b"}, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}, "/"});
+        EXPECT_EQ(outcome.exitStatus, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "marvolettiskand-cli: cannot list " + tree.path()
+                                   + ": File access denied. (Permission denied)\n");
+    }
+    EXPECT_EQ(tree.state().count("a.txt"), 1u);
 }
 
 TEST(CommandLineBatch, SilentOnSuccessAndRenamesInTheCurrentDirectory)
