@@ -23,14 +23,16 @@ struct Listing {
     std::vector<std::string> names;
 };
 
-// Why the current directory cannot be listed, as the system puts it.
-int listingErrno()
+// The failure of the browse layer, which carries the code alone, with the
+// system's own description where opening the directory again tells it.
+RenameResult withDescription(const EInOutError& error)
 {
-    DIR* directory = ::opendir(".");
-    if (directory == nullptr)
-        return errno;
-    ::closedir(directory);
-    return 0;
+    int errnoValue = 0;
+    if (DIR* directory = ::opendir("."))
+        ::closedir(directory);
+    else
+        errnoValue = errno;
+    return RenameResult{error.code(), win32CodeFromErrno(errnoValue) == error.code() ? errnoValue : 0};
 }
 
 std::optional<Listing> enterAndList(const CliOptions& options, BatchOutput& output)
@@ -45,15 +47,14 @@ std::optional<Listing> enterAndList(const CliOptions& options, BatchOutput& outp
     Listing listing;
     try {
         listing.directory = currentDirectory();
-    } catch (const EInOutError&) {
-        output.directoryFailed("cannot tell the path of", options.directory.value_or("."),
-                               errno);
+    } catch (const EInOutError& error) {
+        output.directoryFailed("cannot tell the path of", options.directory.value_or("."), withDescription(error));
         return std::nullopt;
     }
     try {
         listing.names = listCurrentDirectory(splitMaskList(options.maskList));
-    } catch (const EInOutError&) {
-        output.directoryFailed("cannot list", listing.directory, listingErrno());
+    } catch (const EInOutError& error) {
+        output.directoryFailed("cannot list", listing.directory, withDescription(error));
         return std::nullopt;
     }
     return listing;

@@ -49,10 +49,14 @@ void BatchOutput::renameFailed(const std::string& listedName, const std::string&
                + failureText(result.code, result.errnoValue));
 }
 
+void BatchOutput::directoryFailed(const std::string& what, const std::string& directory, const RenameResult& failure)
+{
+    writeError(what + " " + escapeForTerminal(directory) + ": " + failureText(failure.code, failure.errnoValue));
+}
+
 void BatchOutput::directoryFailed(const std::string& what, const std::string& directory, int errnoValue)
 {
-    writeError(what + " " + escapeForTerminal(directory) + ": "
-               + failureText(win32CodeFromErrno(errnoValue), errnoValue));
+    directoryFailed(what, directory, RenameResult{win32CodeFromErrno(errnoValue), errnoValue});
 }
 
 void BatchOutput::writeError(const std::string& line)

@@ -21,6 +21,7 @@ public:
     void renameFailed(const std::string& listedName, const std::string& newName, const RenameResult& result);
 
     // "marvolettiskand-cli: <what> DIR: <text>. (<system's description>)" on stderr.
+    void directoryFailed(const std::string& what, const std::string& directory, const RenameResult& failure);
     void directoryFailed(const std::string& what, const std::string& directory, int errnoValue);
 
     // Flushes standard output; false (with a message) when it could not be written.
