@@ -134,10 +134,16 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
         fail("pipe");
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e)
-        envStrings.emplace_back(*e);
-    envStrings.insert(envStrings.end(), environment.begin(), environment.end());
+    // The given entries replace inherited ones of the same name.
+    std::vector<std::string> envStrings = environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string inherited = *e;
+        const std::string name = inherited.substr(0, inherited.find('=') + 1);
+        const bool replaced = std::any_of(environment.begin(), environment.end(),
+                                          [&](const std::string& entry) { return entry.rfind(name, 0) == 0; });
+        if (!replaced)
+            envStrings.push_back(inherited);
+    }
     std::vector<char*> envp;
     for (std::string& e : envStrings)
         envp.push_back(e.data());
