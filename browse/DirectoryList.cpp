@@ -251,6 +251,11 @@ void DirectoryList::moveTo(const std::string& path)
     int currentRow = 0;
     try {
         directory = currentDirectory();
+        if (directory == m_directory) {
+            // A link back to where the list already is: no move after all.
+            saved.restore();
+            return;
+        }
         rows = rowsFor(directory, currentRow);
     } catch (...) {
         saved.restore();

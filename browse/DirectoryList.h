@@ -18,7 +18,9 @@ struct DirRow {
 };
 
 // Subdirectories of `directory` (and links to directories), without "." "..",
-// and hidden ones; sorted case-insensitively in the locale's order, ties by bytes.
+// and hidden ones; sorted case-insensitively in the order of the C library's
+// current locale (LC_COLLATE, LC_CTYPE), ties by bytes. A byte that does not
+// decode sorts as the Latin-1 letter of its value. Empty when unreadable.
 std::vector<std::string> listSubdirectories(const std::string& directory);
 
 class DirectoryList {
@@ -31,11 +33,15 @@ public:
     int currentRow() const { return m_currentRow; }
 
     // Double click or Enter on a row. A target equal to the directory does
-    // nothing. On failure raises EInOutError, restores the process's current
-    // directory and keeps everything; on success rebuilds and calls changed once.
+    // nothing (names compared byte for byte, letter case ignored below the
+    // mount point of a volume that ignores it). On failure raises
+    // EInOutError, restores the process's current directory and keeps
+    // everything; on success the process stays in the new directory, the
+    // rows are rebuilt and changed is called once.
     void openRow(int row);
 
-    // Goes to `path` by the same rules (used when a drive is picked).
+    // Goes to `path` by the same rules (used when a drive is picked). A
+    // relative path is taken from the list's directory.
     void moveTo(const std::string& path);
 
     // Raised once after each successful change of directory.

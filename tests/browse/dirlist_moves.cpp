@@ -151,6 +151,21 @@ TEST_F(DirectoryListMoves, ALinkToADirectoryLeadsWhereTheSystemSaysItIs)
     EXPECT_EQ(list->rows().back().path, tree / "real/inside");
 }
 
+TEST_F(DirectoryListMoves, ALinkBackToThePresentDirectoryChangesNothing)
+{
+    tree.link(".", "a/b/self");
+    tree.link(tree / "a/b", "a/b/again");
+    auto list = listIn("a/b");
+    ASSERT_EQ(::chdir(tree.path().c_str()), 0); // the process is elsewhere and stays there
+    const std::vector<DirRow> before = list->rows();
+    list->openRow(rowOf(*list, tree / "a/b/self"));
+    list->openRow(rowOf(*list, tree / "a/b/again"));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(list->directory(), tree / "a/b");
+    EXPECT_TRUE(sameRows(list->rows(), before));
+    EXPECT_EQ(test::processDirectory(), tree.path());
+}
+
 TEST_F(DirectoryListMoves, NamesThatAreNotUtf8)
 {
     const std::string odd = "a/b/\xff\xfe-caf\xe9";
