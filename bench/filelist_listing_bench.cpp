@@ -47,11 +47,17 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-std::string siblingProgram(const char* self, const char* name)
+// By absolute path: the in-process listings change the current directory.
+std::string selfPath()
 {
-    std::string path = self;
-    const std::size_t slash = path.rfind('/');
-    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+    char buffer[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length > 0 ? std::string(buffer, std::size_t(length)) : std::string();
+}
+
+std::string siblingProgram(const std::string& self, const char* name)
+{
+    return self.substr(0, self.rfind('/') + 1) + name;
 }
 
 // Runs argv with stdout on /dev/null and returns its wall time in ms, or -1.
@@ -137,7 +143,7 @@ int main(int argc, char** argv)
         std::vector<double> processTimes;
         std::vector<double> inProcessTimes;
     };
-    const std::string self = argv[0];
+    const std::string self = selfPath();
     std::vector<Contender> contenders;
     contenders.push_back({ "reread", { self, "--reread", directory },
                            [&] {
@@ -147,7 +153,7 @@ int main(int argc, char** argv)
                                list.reread();
                            },
                            {}, {} });
-    contenders.push_back({ "bare readdir+sort", { siblingProgram(argv[0], "marv_bench_bare_listing"), directory },
+    contenders.push_back({ "bare readdir+sort", { siblingProgram(self, "marv_bench_bare_listing"), directory },
                            [&] { marv::bench::bareReaddirSort(directory.c_str()); }, {}, {} });
     contenders.push_back({ "ls -1", { "ls", "-1", directory }, {}, {}, {} });
 

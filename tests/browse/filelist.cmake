@@ -11,11 +11,11 @@ add_executable(marv_test_filelist
 )
 target_include_directories(marv_test_filelist PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(marv_test_filelist PRIVATE marv_browse GTest::gtest_main)
-# The case-ignoring volume test mounts a FAT image with fusefat in a private
-# mount namespace and runs this probe inside it.
-add_executable(marv_test_filelist_case_probe filelist_case_probe.cpp)
-target_link_libraries(marv_test_filelist_case_probe PRIVATE marv_browse)
+# Scenarios that need a process of their own (a private mount namespace, a
+# system call failed by strace) run in this probe.
+add_executable(marv_test_filelist_probe filelist_probe.cpp)
+target_link_libraries(marv_test_filelist_probe PRIVATE marv_browse)
 target_compile_definitions(marv_test_filelist PRIVATE
-    MARV_CASE_PROBE="$<TARGET_FILE:marv_test_filelist_case_probe>")
-add_dependencies(marv_test_filelist marv_test_filelist_case_probe)
+    MARV_FILELIST_PROBE="$<TARGET_FILE:marv_test_filelist_probe>")
+add_dependencies(marv_test_filelist marv_test_filelist_probe)
 gtest_discover_tests(marv_test_filelist DISCOVERY_MODE PRE_TEST)

@@ -225,8 +225,8 @@ TEST(CaseIgnoringVolume, OtherSpellingOfTheDirectoryDoesNothing)
         "  mount --make-rprivate /\n"
         "  trap \"cd /; fusermount -u \\\"$0/mnt\\\" 2>/dev/null || umount -l \\\"$0/mnt\\\"\" EXIT\n"
         "  fusefat -o rw+ \"$0/fat.img\" \"$0/mnt\" >/dev/null 2>&1\n"
-        "  \"$1\" \"$0/mnt\"\n"
-        "' \"$d\" '" MARV_CASE_PROBE "'\n";
+        "  \"$1\" case \"$0/mnt\"\n"
+        "' \"$d\" '" MARV_FILELIST_PROBE "'\n";
     const std::string scriptPath = dir / "run.sh";
     FILE* out = std::fopen(scriptPath.c_str(), "w");
     ASSERT_NE(out, nullptr);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -247,8 +249,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Busy, testing::Values(
     BusyCase { 3000, 0, "*.jpg", { true, false } },
     BusyCase { 150, 0, "", {} }));
 
-// Enterable but not readable: entering works, listing fails. The list must
-// not go on showing names of the directory it showed before.
+// Enterable but not readable: entering works, listing fails. The failure is
+// reported, and the list no longer shows names it could not read again.
 TEST(ListingFailure, RaisesAndEmptiesTheList)
 {
     const std::string outcome = marv::test::runUnprivileged([]() -> std::string {
@@ -280,6 +282,33 @@ TEST(ListingFailure, RaisesAndEmptiesTheList)
         return processDirectory() == list.directory() ? "" : "current directory moved";
     });
     EXPECT_EQ(outcome, "");
+}
+
+} // namespace
+
+namespace {
+
+// A directory that fails to read after the busy signal came on: strace fails
+// every getdents64 from the second on, once the first has returned all 150
+// names.
+TEST(Busy, GoesOffWhenTheListingFailsHalfway)
+{
+    if (::access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is not installed";
+    ScratchDirectory dir;
+    for (int i = 0; i < 150; ++i)
+        dir.file("n" + std::to_string(i));
+    // LeakSanitizer cannot run under ptrace; the rest of the sanitizers can.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string command = "ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' strace -f -qq -o /dev/null -e trace=getdents64 -e inject=getdents64:error=EIO:when=2+ '"
+        MARV_FILELIST_PROBE "' busy-failure '" + dir.path() + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    EXPECT_EQ(::pclose(pipe), 0) << output;
 }
 
 } // namespace

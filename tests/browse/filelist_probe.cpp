@@ -1,7 +1,12 @@
-// Runs inside a private mount namespace with a FAT volume mounted at argv[1]
-// (see filelist_directory.cpp): checks that two spellings of one directory
-// on a case-ignoring volume count as the same directory, and that the mount
-// point itself is still compared byte for byte. Exit 0 when all holds.
+// Scenarios the file list's tests run in a process of their own, because
+// they need a setting that a test process cannot give itself:
+//   probe case MOUNTPOINT   inside a private mount namespace with a FAT volume
+//       mounted there: two spellings of one directory on a case-ignoring
+//       volume are one directory; the mount point is still compared byte
+//       for byte.
+//   probe busy-failure DIR  under strace failing the second getdents64: the
+//       listing fails after the busy signal came on, which must go off.
+// Exit 0 when all holds.
 #include "browse/FileList.h"
 #include "browse/Volumes.h"
 #include "core/Exception.h"
@@ -16,7 +21,7 @@ namespace {
 
 int failWith(const std::string& why)
 {
-    std::fprintf(stderr, "case probe: %s\n", why.c_str());
+    std::fprintf(stderr, "filelist probe: %s\n", why.c_str());
     return 1;
 }
 
@@ -34,11 +39,8 @@ bool touch(const std::string& path)
 
 } // namespace
 
-int main(int argc, char** argv)
+int caseScenario(const std::string& mount)
 {
-    if (argc != 2)
-        return failWith("usage: probe MOUNTPOINT");
-    const std::string mount = argv[1];
     if (marv::caseRuleFor(mount) != marv::CaseRule::Insensitive)
         return failWith("the volume at " + mount + " is not taken as ignoring case");
     if (::mkdir((mount + "/Sub").c_str(), 0755) != 0 || !touch(mount + "/Sub/a.txt"))
@@ -82,4 +84,34 @@ int main(int argc, char** argv)
     }
     std::puts("ok");
     return 0;
+}
+
+int busyFailureScenario(const std::string& directory)
+{
+    if (::chdir(directory.c_str()) != 0)
+        return failWith("cannot enter " + directory);
+    marv::FileList list;
+    std::string signals;
+    list.busyChanged = [&](bool on) { signals += on ? "on " : "off "; };
+    try {
+        list.reread();
+        return failWith("the listing did not fail; is getdents64 failed by strace?");
+    } catch (const marv::EInOutError&) {
+    }
+    if (signals != "on off ")
+        return failWith("busy signals: " + signals);
+    if (list.count() != 0)
+        return failWith("entries left after a failed listing");
+    std::puts("ok");
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc == 3 ? argv[1] : "";
+    if (mode == "case")
+        return caseScenario(argv[2]);
+    if (mode == "busy-failure")
+        return busyFailureScenario(argv[2]);
+    return failWith("usage: probe case MOUNTPOINT | probe busy-failure DIR");
 }
