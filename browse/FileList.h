@@ -45,11 +45,15 @@ public:
 
     // Setting the directory (the apply path): no-op when equal (case folded only
     // on volumes that ignore case), else enter, take getcwd(), re-read.
-    // Raises EInOutError; on failure directory and entries are kept.
+    // Two spellings count as equal only on one case-ignoring volume.
+    // Raises EInOutError: when the path cannot be entered, directory and
+    // entries are kept; when it is entered but cannot be read, it becomes the
+    // directory and the list is empty.
     void setDirectory(const std::string& path);
     void applyPath(const std::string& path) { setDirectory(path); }
 
-    // Makes the directory current (EInOutError on failure, entries kept), then lists.
+    // Makes the directory current (EInOutError on failure, entries kept), then
+    // lists; a listing that fails raises EInOutError and leaves the list empty.
     void reread();
 
     // Called with true once an entry lands at position 100, false at the end.
