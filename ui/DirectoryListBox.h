@@ -38,6 +38,8 @@ public:
 
     const std::string& directory() const { return m_list.directory(); }
     const DirectoryList& list() const { return m_list; }
+    // Moves through it raise `changed` like the widget's own moves.
+    DirectoryList& list() { return m_list; }
 
     // Both raise EInOutError and then keep everything; on success `changed` follows.
     void openRow(int row);

@@ -43,11 +43,6 @@ QIcon DriveComboBox::iconFor(VolumeKind kind)
     return style->standardIcon(QStyle::SP_DriveHDIcon);
 }
 
-std::string DriveComboBox::targetDirectory() const
-{
-    return m_selector.drive() < 0 ? std::string() : m_selector.targetFor(m_selector.drive());
-}
-
 void DriveComboBox::noteDirectory(const std::string& directory)
 {
     m_selector.noteDirectory(directory);

@@ -18,10 +18,8 @@ public:
     DriveComboBox(DriveSelector selector, QWidget* parent);
 
     const DriveSelector& selector() const { return m_selector; }
+    DriveSelector& selector() { return m_selector; }
     int drive() const { return m_selector.drive(); }
-
-    // Where going to the selected drive leads.
-    std::string targetDirectory() const;
 
     // Tells the selector which directory the lists show: it is remembered
     // for its volume, and that volume's row is shown, without a change event.

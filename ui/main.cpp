@@ -180,12 +180,9 @@ TForm1::~TForm1() = default;
 
 void TForm1::driveboxChange(QObject* /*Sender*/)
 {
-    const int drive = drivebox->drive();
-    if (drive < 0)
-        return; // no volume holds the directory: nowhere to go
-    if (drive == drivebox->selector().volumeIndexOf(dirbox->directory()))
-        return;
-    dirbox->moveTo(drivebox->targetDirectory());
+    // Nothing when the list is on that volume already, or no volume holds
+    // the start directory; else to the directory last shown there.
+    marv::setDirectoryListDrive(dirbox->list(), drivebox->selector());
 }
 
 void TForm1::dirboxChange(QObject* /*Sender*/)

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <cmath>
 #include <unistd.h>
 
 using marv::test::ScratchDirectory;
@@ -82,6 +83,7 @@ private slots:
     void filterChangesRereadTheList();
     void directoryListMovesTheFileList();
     void failedMoveShowsTheBoxAndKeepsTheLists();
+    void drivePickMovesTheListsAndComesBack();
     void smallerWindowScrollsAndControlsStay();
 };
 
@@ -151,8 +153,15 @@ void WindowTest::placesControlsAsDrawn()
     // No window manager here: the outer rectangle is the window's own.
     QCOMPARE(window->frameGeometry(), QRect(208, 179, 506, 291));
     QCOMPARE(QFontInfo(window->font()).family(), QStringLiteral("DejaVu Sans"));
+    // The layout is drawn for text 13 pixels high; other heights scale it.
     const int textHeight = QFontMetrics(window->font()).height();
-    QCOMPARE(textHeight, 13); // the layout below is drawn for this height
+    if (qEnvironmentVariableIsEmpty("MARV_EXPECT_LARGE_TEXT"))
+        QCOMPARE(textHeight, 13);
+    else
+        QVERIFY(textHeight > 13); // the display asks for more than 96 dots per inch
+    const double scale = textHeight / 13.0;
+    const auto px = [scale](int design) { return int(std::lround(design * scale)); };
+    const auto scaled = [px](const QRect& r) { return QRect(px(r.x()), px(r.y()), px(r.width()), px(r.height())); };
 
     struct Placed {
         QWidget* control;
@@ -169,7 +178,7 @@ void WindowTest::placesControlsAsDrawn()
     QCOMPARE(window->centralWidget()->geometry().top(), window->menuBar()->geometry().bottom() + 1);
     for (const Placed& placed : table) {
         const QRect actual(placed.control->mapToGlobal(QPoint(0, 0)) - clientOrigin, placed.control->size());
-        QVERIFY2(actual == placed.geometry,
+        QVERIFY2(actual == scaled(placed.geometry),
                  qPrintable(placed.control->metaObject()->className() + QStringLiteral(" at %1,%2 %3x%4")
                                                                             .arg(actual.x())
                                                                             .arg(actual.y())
@@ -181,12 +190,15 @@ void WindowTest::placesControlsAsDrawn()
         QPoint position;
     } labels[] = {{window->Label3, {208, 16}}, {window->Label1, {208, 64}}, {window->Label2, {208, 112}}};
     for (const auto& placed : labels) {
-        QCOMPARE(placed.label->mapToGlobal(QPoint(0, 0)) - clientOrigin, placed.position);
-        QCOMPARE(placed.label->height(), 13);
+        QCOMPARE(placed.label->mapToGlobal(QPoint(0, 0)) - clientOrigin,
+                 QPoint(px(placed.position.x()), px(placed.position.y())));
+        QCOMPARE(placed.label->height(), textHeight);
         QCOMPARE(placed.label->width(), placed.label->sizeHint().width()); // sized to its caption
     }
-    QCOMPARE(window->filebox->itemHeight(), 13);
-    QCOMPARE(window->dirbox->itemHeight(), 16);
+    QCOMPARE(window->filebox->itemHeight(), px(13));
+    QCOMPARE(window->dirbox->itemHeight(), px(16));
+    // However large the text, the outer size stays; what does not fit scrolls.
+    QCOMPARE(window->frameGeometry().size(), QSize(506, 291));
     QVERIFY(window->filebox->uniformItemSizes());
 }
 
@@ -523,6 +535,45 @@ void WindowTest::failedMoveShowsTheBoxAndKeepsTheLists()
     window->replace->setText(QStringLiteral("bottom"));
     clickButton(*window);
     QCOMPARE(dir.filesOnDisk(), Names{"bottom.txt"});
+}
+
+void WindowTest::drivePickMovesTheListsAndComesBack()
+{
+    ScratchDirectory dir;
+    dir.addDirectory("sub");
+    dir.addFiles({"sub/inner.txt"});
+    if (::chdir("sub") != 0)
+        QFAIL("chdir");
+    auto window = marv::test::openMainWindow();
+    marv::DriveComboBox& drivebox = *window->drivebox;
+    const int home = drivebox.currentIndex();
+    QVERIFY(home >= 0);
+    int other = -1;
+    for (int row = 0; row < drivebox.count() && other < 0; ++row)
+        if (row != home && drivebox.selector().volumes()[std::size_t(row)].mountPoint != "/")
+            other = row;
+    if (other < 0)
+        QSKIP("only one volume is mounted here; picking another drive needs two");
+    const std::string otherMount = drivebox.selector().volumes()[std::size_t(other)].mountPoint;
+
+    // The drive the list already shows: it stays in the subdirectory.
+    emit drivebox.activated(home);
+    QCOMPARE(window->dirbox->directory(), dir.path() + "/sub");
+    QCOMPARE(marv::test::entriesOf(*window), Names{"inner.txt"});
+
+    drivebox.setCurrentIndex(other);
+    emit drivebox.activated(other);
+    QCOMPARE(window->dirbox->directory(), otherMount);
+    QCOMPARE(window->filebox->directory(), otherMount);
+    QCOMPARE(currentDirectory(), otherMount);
+
+    // Back: to the directory last shown on that volume, not to its root.
+    drivebox.setCurrentIndex(home);
+    emit drivebox.activated(home);
+    QCOMPARE(window->dirbox->directory(), dir.path() + "/sub");
+    QCOMPARE(currentDirectory(), dir.path() + "/sub");
+    QCOMPARE(marv::test::entriesOf(*window), Names{"inner.txt"});
+    QCOMPARE(drivebox.currentIndex(), home);
 }
 
 void WindowTest::smallerWindowScrollsAndControlsStay()
