@@ -44,9 +44,9 @@ work=""
 cleanup() { [ -n "$work" ] && rm -rf "$work"; }
 trap cleanup EXIT
 
-echo "batch rename IMG_ -> img-; median wall time in ms, ratio to the floor (list once + renameat2 per file)"
+echo "batch rename IMG_ -> img-; median wall time in ms, ratio to the floor (list once, sort, renameat2 per file)"
 for root in "${roots[@]}"; do
-    fstype=$(findmnt -n -o FSTYPE -T "$root" 2>/dev/null || stat -f -c %T "$root")
+    fstype=$(df --output=fstype "$root" | tail -n 1)
     for count in "${counts[@]}"; do
         repeat=${CLI_BENCH_REPEAT:-$([ "$count" -ge 50000 ] && echo 3 || echo 5)}
         declare -A samples=()

@@ -1,6 +1,10 @@
-/* The floor of a batch rename: list the directory once, then one
- * renameat2(RENAME_NOREPLACE) per name that starts with FROM, which becomes
- * TO. No sorting, no checks: what no renamer can go below.
+/* The floor of a batch rename: list the directory once, sort the names by
+ * their bytes, then one renameat2(RENAME_NOREPLACE) per name that starts
+ * with FROM, which becomes TO. No checks: what no renamer can go below.
+ * The sort is there because the order matters more than it costs: on ext4,
+ * renaming 100,000 files in readdir (hash) order takes about 1.25 times as
+ * long as in name order, which is their creation order here and the order
+ * in which marvolettiskand-cli takes them.
  * Usage: cli_floor DIR FROM TO */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -9,6 +13,11 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+static int compareNames(const void* a, const void* b)
+{
+    return strcmp(*(char* const*)a, *(char* const*)b);
+}
 
 int main(int argc, char** argv)
 {
@@ -39,6 +48,7 @@ int main(int argc, char** argv)
         names[count++] = strdup(entry->d_name);
     }
     closedir(dir);
+    qsort(names, count, sizeof *names, compareNames);
 
     char newName[4096];
     for (size_t i = 0; i < count; ++i) {

@@ -1,6 +1,7 @@
 #include "DirectoryWatch.h"
 
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>

@@ -231,5 +231,31 @@ TEST(DryRunMatchesRunPrivileged, NameWithAFileMountedOnIt)
     expectSameOutcome(both);
 }
 
+// A read-only mount: a name left as it is still passes (nothing is asked
+// of the disk), the first real rename meets the read-only file system.
+TEST(DryRunMatchesRunPrivileged, ReadOnlyMount)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount in a mount namespace";
+    ScratchTree planned, real;
+    planned.addAll({{"keep"}, {"r1"}, {"r2"}});
+    real.addAll({{"keep"}, {"r1"}, {"r2"}});
+    auto readOnly = [](const ScratchTree& tree) {
+        return std::vector<std::string>{
+            "unshare", "-m", "sh", "-c",
+            "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"", "sh",
+            tree.path()};
+    };
+    if (!commandSucceeds({"unshare", "-m", "sh", "-c", "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\"",
+                          "sh", planned.path()}))
+        GTEST_SKIP() << "cannot make a read-only bind mount in a mount namespace here";
+
+    const DryAndReal both = playBoth(planned, real, readOnly(planned), readOnly(real), "r", "s");
+    EXPECT_EQ(both.run.exitStatus, 1);
+    EXPECT_EQ(both.run.err, "marvolettiskand-cli: r1 -> s1: I/O error 19. (Read-only file system)\n");
+    EXPECT_EQ(parseNulPairs(both.run.out).size(), 1u);
+    expectSameOutcome(both);
+}
+
 } // namespace
 } // namespace marv::test
