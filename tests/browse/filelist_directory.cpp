@@ -213,6 +213,8 @@ TEST(CaseIgnoringVolume, OtherSpellingOfTheDirectoryDoesNothing)
     for (const char* tool : { "/usr/bin/fusefat", "/usr/sbin/mkfs.vfat", "/usr/bin/unshare" })
         if (::access(tool, X_OK) != 0)
             GTEST_SKIP() << tool << " is not installed";
+    if (std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no private mount namespace can be made here (unshare -m fails)";
     ScratchDirectory dir;
     dir.directory("mnt");
     const std::string script =
