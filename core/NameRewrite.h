@@ -35,7 +35,10 @@ inline constexpr std::size_t kGrowthBound = 1u << 20;
 // Cost: linear in the number of bytes the rule scans, which is the length of
 // `listed` plus the length of `replacement` for every substitution (so a
 // 1 MiB run of "a" with "aa" -> "a" is a few milliseconds); never the
-// quadratic restart from the first byte.
+// quadratic restart from the first byte. The number of substitutions is the
+// rule's own: a few equal-length pairs need many ("ab" -> "ba" sorts the
+// text, n * n / 4 of them), which for names of file-name length is still
+// microseconds.
 std::string repl(std::string_view listed, std::string_view search, std::string_view replacement);
 
 // Bytes 'A'..'Z' become 'a'..'z'; every other byte is kept. Same length.

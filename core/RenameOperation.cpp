@@ -8,7 +8,9 @@
 //  - Otherwise renameat2(RENAME_NOREPLACE): the kernel refuses atomically when
 //    the new name is taken. File systems that refuse the flag (EINVAL: FUSE
 //    exfat, fusefat, ntfs-3g, NFS) get link(old, new) + unlink(old), which is
-//    just as atomic and no-replace. Where links are refused too (EPERM on FAT),
+//    just as atomic and no-replace (should the old name then refuse to go, the
+//    new link is taken back while it still is the same file, so the failure
+//    leaves the directory as it was). Where links are refused too (EPERM on FAT),
 //    the last resort is lstat(new) == ENOENT followed by a plain rename. That
 //    leaves a window between the check and the rename in which another
 //    process could create the new name and have it replaced; coreutils' mv
@@ -18,8 +20,13 @@
 //    so the attempt reports EEXIST. If no directory entry carries exactly the
 //    new bytes, it is the same file, renamed via a unique temporary name in
 //    the same directory, each step no-replace; when the second step fails the
-//    first is undone. Inode numbers cannot tell: the FUSE exfat driver gives
-//    one file a different inode number per spelling.
+//    first is undone. It succeeds only when an entry with exactly the new
+//    bytes is there at the end. An entry with exactly the new bytes beside the
+//    listed one is another file (EEXIST); no entry with exactly the listed
+//    bytes means the listed name is gone (ENOENT), as on any other volume.
+//    Inode numbers cannot tell: the FUSE exfat driver gives one file a
+//    different inode number per spelling. Each such rename reads the
+//    directory, once before and once after.
 #include "core/RenameOperation.h"
 
 #include "core/IoErrorTexts.h"

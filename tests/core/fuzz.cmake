@@ -19,6 +19,10 @@ add_custom_command(
     VERBATIM)
 add_custom_target(core_repl_fuzz_build ALL DEPENDS ${fuzz_binary})
 
+# The target carries its own sanitizers, so the sanitizer build does not run it again.
+if(MARV_SANITIZE)
+    return()
+endif()
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fuzz-artifacts)
 add_test(NAME core_repl_fuzz
     COMMAND ${fuzz_binary} -max_total_time=${MARV_FUZZ_SECONDS} -max_len=96 -print_final_stats=1
