@@ -28,3 +28,4 @@ add_test(NAME core_repl_fuzz
     COMMAND ${fuzz_binary} -max_total_time=${MARV_FUZZ_SECONDS} -max_len=96 -print_final_stats=1
             -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz-artifacts/
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(core_repl_fuzz PROPERTIES LABELS core)
