@@ -258,16 +258,17 @@ TEST_F(CommandLineInjectedFault, DirectoryMovedDuringTheBatchEndsItAtTheNextRere
         ASSERT_EQ(std::rename((tree.path() + "/" + name).c_str(), (directory + "/" + name).c_str()), 0);
 
     std::thread mover([&] {
-        // Wait for the first rename, then move the directory while the
-        // second one is held.
+        // Wait for the first rename, give the re-read after it time to pass,
+        // then move the directory while the second rename is held.
         struct stat info {};
         for (int i = 0; i < 4000 && ::stat((directory + "/u1").c_str(), &info) != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         std::rename(directory.c_str(), movedTo.c_str());
     });
     const CliOutcome outcome = runCli(CliInvocation{
         {"-C", directory, "-v", "t", "u"},
-        strace({"-e", "trace=renameat2", "-e", "inject=renameat2:delay_enter=1500000:when=2"}),
+        strace({"-e", "trace=renameat2", "-e", "inject=renameat2:delay_enter=2500000:when=2"}),
         {}});
     mover.join();
 
