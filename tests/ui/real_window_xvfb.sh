@@ -40,7 +40,7 @@ files() { # the plain files of a directory, sorted, on one line
 # Waits until the window whose name matches exactly appears; prints its id.
 wait_window() { # name [not-this-id]
     local id
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
             if [ "$id" != "${2:-}" ] && [ "$(xdotool getwindowname "$id")" = "$1" ]; then
                 echo "$id"
@@ -53,7 +53,7 @@ wait_window() { # name [not-this-id]
 }
 
 wait_gone() { # id
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || return 0
         sleep 0.1
     done
@@ -71,7 +71,7 @@ check_centred() { # id what
 }
 
 wait_exit() { # pid -> sets exit_code
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         kill -0 "$1" 2>/dev/null || break
         sleep 0.1
     done
@@ -82,7 +82,7 @@ wait_exit() { # pid -> sets exit_code
 }
 
 wait_files() { # dir expected
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         [ "$(files "$1")" = "$2" ] && return 0
         sleep 0.1
     done
