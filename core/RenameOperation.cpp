@@ -10,11 +10,19 @@
 //    exfat, fusefat, ntfs-3g, NFS) get link(old, new) + unlink(old), which is
 //    just as atomic and no-replace (should the old name then refuse to go, the
 //    new link is taken back while it still is the same file, so the failure
-//    leaves the directory as it was). Where links are refused too (EPERM on FAT),
-//    the last resort is lstat(new) == ENOENT followed by a plain rename. That
-//    leaves a window between the check and the rename in which another
-//    process could create the new name and have it replaced; coreutils' mv
-//    accepts the same window on such file systems.
+//    leaves the directory as it was). Where links are refused too (EPERM on
+//    FAT: the FUSE exfat and FAT drivers), the last resort takes the new name
+//    first with an empty file of our own (O_CREAT | O_EXCL, atomic and
+//    no-replace) and then renames the file over it with a plain rename.
+//    Taking the name first also asks the volume whether it can hold the name
+//    before the file moves: fusefat loses a file whose rename it refuses (a
+//    byte FAT does not allow, a name too long). The window left between the
+//    two steps is narrower than the usual check-then-rename (lstat(new) ==
+//    ENOENT, then rename, which coreutils accepts on such volumes): a process
+//    that only creates the new name meanwhile is refused; one that removes
+//    our empty file and puts one of its own in its place would have that one
+//    replaced. A failed rename gives the name back while it still holds our
+//    empty file.
 //  - A change of letter case only (equal when A-Z are folded) on a volume
 //    that ignores case: the volume finds the listed file under the new name,
 //    so the attempt reports EEXIST. If no directory entry carries exactly the
@@ -81,17 +89,25 @@ int linkThenUnlink(const char* from, const char* to)
     return unlinkError;
 }
 
-// The last resort where neither the flag nor links are available.
-int checkThenRename(const char* from, const char* to)
+// The last resort where neither the flag nor links are available: take the
+// new name with an empty file of our own, then rename over it.
+int reserveThenRename(const char* from, const char* to)
 {
-    struct stat existing {};
-    if (::fstatat(AT_FDCWD, to, &existing, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
+    const int placeholder = ::openat(AT_FDCWD, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (placeholder < 0)
         return errno;
-    if (::renameat(AT_FDCWD, from, AT_FDCWD, to) != 0)
-        return errno;
-    return 0;
+    struct stat reserved {};
+    const bool known = ::fstat(placeholder, &reserved) == 0;
+    ::close(placeholder);
+    if (::renameat(AT_FDCWD, from, AT_FDCWD, to) == 0)
+        return 0;
+    const int error = errno;
+    // Give the name back, but only while it still holds our empty file.
+    struct stat now {};
+    if (known && ::fstatat(AT_FDCWD, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == reserved.st_dev
+        && now.st_ino == reserved.st_ino && S_ISREG(now.st_mode) && now.st_size == 0)
+        ::unlinkat(AT_FDCWD, to, 0);
+    return error;
 }
 
 bool linksRefused(int errnoValue)
@@ -110,7 +126,7 @@ int renameNoReplace(const std::string& from, const std::string& to)
     const int linkError = linkThenUnlink(from.c_str(), to.c_str());
     if (!linksRefused(linkError))
         return linkError;
-    return checkThenRename(from.c_str(), to.c_str());
+    return reserveThenRename(from.c_str(), to.c_str());
 }
 
 struct ExactEntries {

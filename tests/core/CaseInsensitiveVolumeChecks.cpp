@@ -95,6 +95,20 @@ INSTANTIATE_TEST_SUITE_P(Table, CaseOnlyOnVolume, ::testing::Values(
         return name;
     });
 
+// Names these volumes cannot hold fail, and the file stays where it was
+// (the FAT driver would lose a file whose rename it refuses).
+TEST_F(OnCaseInsensitiveVolume, NamesTheVolumeRefusesLeaveTheFileAlone)
+{
+    test::writeFile(dir->path() + "/a", "A");
+    const std::vector<std::string> refused{"a:b", "a*b", "a?b", "a\\b", "a|b", "a\"b", "a<b", "a\x01" "b",
+                                           "caf\xE9", std::string(256, 'n')};
+    for (const std::string& newName : refused) {
+        const RenameResult result = renameEntry("a", newName);
+        EXPECT_FALSE(result.ok()) << newName;
+        EXPECT_EQ(contents(), "a=A") << newName << ": " << ioErrorText(result.code);
+    }
+}
+
 TEST_F(OnCaseInsensitiveVolume, RunLowerCasesEveryName)
 {
     for (const char* name : {"A.TXT", "B.Txt", "c.txt"})

@@ -82,8 +82,13 @@ INSTANTIATE_TEST_SUITE_P(Paths, Fallback, ::testing::Values(
     InjectionCase{"link, taken", {kFlagRefused}, {"a", "b"}, kTaken, "a=A b=B"},
     InjectionCase{"link, gone", {kFlagRefused}, {"c"}, "error code=2 rereads=0 text=File not found.", "c=C"},
     InjectionCase{"no renameat2 at all", {"renameat2:error=ENOSYS"}, {"a"}, "ok rereads=1", "b=A"},
-    InjectionCase{"check then rename", {kFlagRefused, kLinkRefused}, {"a"}, "ok rereads=1", "b=A"},
-    InjectionCase{"check then rename, taken", {kFlagRefused, kLinkRefused}, {"a", "b"}, kTaken, "a=A b=B"},
+    InjectionCase{"reserve then rename", {kFlagRefused, kLinkRefused}, {"a"}, "ok rereads=1", "b=A"},
+    InjectionCase{"reserve then rename, taken", {kFlagRefused, kLinkRefused}, {"a", "b"}, kTaken, "a=A b=B"},
+    InjectionCase{"reserve then rename, gone", {kFlagRefused, kLinkRefused}, {"c"},
+                  "error code=2 rereads=0 text=File not found.", "c=C"},
+    // The empty file that held the new name goes again when the rename fails.
+    InjectionCase{"reserve then rename, rename fails", {kFlagRefused, kLinkRefused, "renameat:error=EIO"}, {"a"},
+                  "error code=1117 rereads=0 text=I/O error 1117.", "a=A"},
     InjectionCase{"links unsupported", {kFlagRefused, "linkat:error=EOPNOTSUPP"}, {"a"}, "ok rereads=1", "b=A"},
     // The new link is taken back when the old name cannot be removed.
     InjectionCase{"unlink fails after link", {kFlagRefused, "unlinkat:error=EIO:when=1"}, {"a"},
@@ -191,6 +196,27 @@ INSTANTIATE_TEST_SUITE_P(Paths, NoReplaceRace, ::testing::Values(
     RaceCase{"renameat2", {"-e", "inject=renameat2:delay_enter=1000000"}, SYS_renameat2},
     RaceCase{"link", {"-e", "inject=renameat2:error=EINVAL", "-e", "inject=linkat:delay_enter=1000000"},
              SYS_linkat}));
+
+// Without the flag and without links the new name is first taken by an empty
+// file: while the rename waits, nobody else can create the name.
+TEST_F(TracedRename, ReservedNameCannotBeCreatedMeanwhile)
+{
+    test::writeFile(dir / "a", "ours");
+    test::ChildProcess tool(traced({"-e", "inject=renameat2:error=EINVAL", "-e", "inject=linkat:error=EPERM", "-e",
+                                    "inject=renameat:delay_enter=1000000"},
+                                   dir.path(), {"--ready", "a", "b", "a"}),
+                            test::tracedChildEnvironment());
+    const std::optional<std::string> ready = tool.readLine();
+    ASSERT_TRUE(ready && ready->rfind("ready ", 0) == 0) << ready.value_or("(no output)");
+    ASSERT_TRUE(waitUntilInSyscall(ready->substr(6), SYS_renameat)) << "the rename was not held";
+
+    EXPECT_LT(::open((dir / "b").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644), 0);
+    EXPECT_EQ(errno, EEXIST);
+
+    const test::ProcessResult result = tool.finish();
+    EXPECT_NE(result.output.find("ok rereads=1"), std::string::npos) << result.output;
+    EXPECT_EQ(test::describeDirectory(dir.path()), "b=ours");
+}
 
 // Real refusals of the kernel, no injection: dropped privileges, a read-only
 // mount, a busy mount point.
