@@ -18,13 +18,11 @@ QString titleFromExecutablePath(const std::string& executablePath)
     fileName = fileName.substr(0, fileName.find('.'));
 
     // Decoded for display only; bytes that are not UTF-8 show as U+FFFD.
-    const QList<uint> characters = QString::fromUtf8(fileName).toUcs4();
-    if (characters.isEmpty())
+    const QString decoded = QString::fromUtf8(fileName.data(), qsizetype(fileName.size()));
+    if (decoded.isEmpty())
         return {};
-    const QString first = QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), 1);
-    const QString rest =
-        QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()) + 1, characters.size() - 1);
-    return first + rest.toLower();
+    const qsizetype firstLength = decoded.front().isHighSurrogate() && decoded.size() > 1 ? 2 : 1;
+    return decoded.left(firstLength) + decoded.mid(firstLength).toLower();
 }
 
 std::string runningExecutablePath()

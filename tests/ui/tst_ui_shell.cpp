@@ -46,6 +46,7 @@ void ShellTest::titleFromTheExecutableName_data()
     QTest::newRow("no directory") << QByteArray("RENAMER.BIN") << "Renamer";
     QTest::newRow("starts with a dot") << QByteArray("/x/.hidden") << "";
     QTest::newRow("beyond ASCII") << QByteArray("/x/\xc3\x89\x43OLE.BIN") << QString::fromUtf8("\xc3\x89\x63ole");
+    QTest::newRow("first character outside the BMP") << QByteArray("/x/\xf0\x9d\x90\x80\x42\x43") << QString::fromUtf8("\xf0\x9d\x90\x80\x62\x63");
     QTest::newRow("first character kept") << QByteArray("/x/\xc3\xa9T\xc3\x89") << QString::fromUtf8("\xc3\xa9t\xc3\xa9");
 }
 
