@@ -1,5 +1,9 @@
 # The libFuzzer target for repl, built with clang++-14 beside the main build
 # (whatever compiler that uses) and run for a short time as a test.
+# The target carries its own sanitizers, so the sanitizer build leaves it to the plain one.
+if(MARV_SANITIZE)
+    return()
+endif()
 find_program(MARV_FUZZ_CXX NAMES clang++-14 clang++)
 set(MARV_FUZZ_SECONDS 25 CACHE STRING "How long the repl fuzz test runs")
 if(NOT MARV_FUZZ_CXX)
@@ -19,10 +23,6 @@ add_custom_command(
     VERBATIM)
 add_custom_target(core_repl_fuzz_build ALL DEPENDS ${fuzz_binary})
 
-# The target carries its own sanitizers, so the sanitizer build does not run it again.
-if(MARV_SANITIZE)
-    return()
-endif()
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fuzz-artifacts)
 add_test(NAME core_repl_fuzz
     COMMAND ${fuzz_binary} -max_total_time=${MARV_FUZZ_SECONDS} -max_len=96 -print_final_stats=1
