@@ -11,6 +11,19 @@ if(NOT MARV_FUZZ_CXX)
     return()
 endif()
 
+# A compiler without the fuzzer runtime (libclang-rt-14-dev) leaves the test out
+# rather than breaking the build.
+set(probe_dir ${CMAKE_CURRENT_BINARY_DIR}/fuzz-probe)
+file(WRITE ${probe_dir}/probe.cpp
+     "#include <cstddef>\n#include <cstdint>\nextern \"C\" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }\n")
+execute_process(
+    COMMAND ${MARV_FUZZ_CXX} -fsanitize=fuzzer,address,undefined ${probe_dir}/probe.cpp -o ${probe_dir}/probe
+    RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
+if(NOT probe_result EQUAL 0)
+    message(STATUS "${MARV_FUZZ_CXX} cannot build libFuzzer targets: the repl fuzz test is left out (apt-get install libclang-rt-14-dev)")
+    return()
+endif()
+
 set(fuzz_binary ${CMAKE_CURRENT_BINARY_DIR}/core_repl_fuzz)
 set(fuzz_sources ${CMAKE_CURRENT_SOURCE_DIR}/ReplFuzz.cpp ${PROJECT_SOURCE_DIR}/core/NameRewrite.cpp)
 add_custom_command(
