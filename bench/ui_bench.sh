@@ -8,7 +8,7 @@
 #     through marvolettiskand-cli (goal: 1.3x).
 # usage: bench/ui_bench.sh BUILD_DIR
 # env:   UI_BENCH_ROOT   where the file trees go (default /dev/shm)
-#        UI_BENCH_RUNS   start-ups per program (default 15), UI_BENCH_RENAME_RUNS (default 3)
+#        UI_BENCH_RUNS   start-ups per program (default 15), UI_BENCH_RENAME_RUNS (default 5)
 set -euo pipefail
 # A desktop has a session bus; without one, Qt's accessibility bridge forks
 # dbus-launch at the first focus change, which no desktop start-up pays.
@@ -18,7 +18,7 @@ fi
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 root=${UI_BENCH_ROOT:-/dev/shm}
 runs=${UI_BENCH_RUNS:-15}
-rename_runs=${UI_BENCH_RENAME_RUNS:-3}
+rename_runs=${UI_BENCH_RENAME_RUNS:-5}
 bench=$build/bench
 cli=$build/cli/marvolettiskand-cli
 for program in "$bench/ui_startup_floor" "$bench/ui_startup_app" "$bench/ui_startup_bench" \
