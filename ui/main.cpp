@@ -176,8 +176,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
                                          marv::kWindowHeight));
 }
 
-TForm1::~TForm1() = default;
-
 void TForm1::driveboxChange(QObject* /*Sender*/)
 {
     // Nothing when the list is on that volume already, or no volume holds

@@ -27,7 +27,6 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
 
     marv::DriveComboBox* drivebox;
     marv::FileListBox* filebox;
