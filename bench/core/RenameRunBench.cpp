@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +22,21 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// User and system time of this thread: unlike wall time, it leaves out the
+// time other programs hold the CPU.
+double cpuMilliseconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct PassTime {
+    double wall;
+    double cpu;
+};
 
 std::vector<std::string> listNames()
 {
@@ -37,8 +53,9 @@ std::vector<std::string> listNames()
 
 // The floor: the same listing, then one renameat2 per name, new names made
 // by the cheapest edit that does the same change (the prefix is known).
-double floorPass(const char* from, const char* to)
+PassTime floorPass(const char* from, const char* to)
 {
+    const double cpuStart = cpuMilliseconds();
     const auto start = Clock::now();
     const std::vector<std::string> names = listNames();
     const std::size_t prefix = std::strlen(from);
@@ -51,15 +68,16 @@ double floorPass(const char* from, const char* to)
             std::exit(1);
         }
     }
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(), cpuMilliseconds() - cpuStart};
 }
 
-double runPass(const char* from, const char* to)
+PassTime runPass(const char* from, const char* to)
 {
+    const double cpuStart = cpuMilliseconds();
     const auto start = Clock::now();
     const std::vector<std::string> names = listNames();
     marv::renameRun(names, {from, to, marv::LowerCase::Off}, [] { });
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(), cpuMilliseconds() - cpuStart};
 }
 
 double median(std::vector<double> v)
@@ -90,8 +108,9 @@ int main(int argc, char** argv)
     if (::chdir(dir.c_str()) != 0)
         return 1;
     std::printf("rename run vs floor (list once + renameat2 NOREPLACE per file) in %s\n", argv[1]);
-    std::printf("(wall time; median and best of several alternating passes; the machines are shared)\n");
-    std::printf("%10s %12s %12s %8s %12s %12s %8s\n", "files", "floor ms", "run ms", "ratio", "best floor", "best run",
+    std::printf("(medians of alternating passes; wall time, and CPU time of the thread, which the other\n"
+                " programs on a shared machine disturb less)\n");
+    std::printf("%10s %12s %12s %8s %12s %12s %8s\n", "files", "floor ms", "run ms", "ratio", "floor cpu", "run cpu",
                 "ratio");
     int created = 0;
     for (int a = 2; a < argc; ++a) {
@@ -106,22 +125,23 @@ int main(int argc, char** argv)
             std::snprintf(name, sizeof name, "file%07d.dat", created - 1);
             ::unlink(name);
         }
-        const int rounds = count >= 100000 ? 5 : 9;
-        std::vector<double> floors, runs;
+        const int rounds = count >= 100000 ? 7 : 11;
+        std::vector<double> floorWall, runWall, floorCpu, runCpu;
+        const auto add = [](std::vector<double>& wall, std::vector<double>& cpu, PassTime t) {
+            wall.push_back(t.wall);
+            cpu.push_back(t.cpu);
+        };
         floorPass("file", "item");
         floorPass("item", "file"); // warm the caches
         for (int r = 0; r < rounds; ++r) {
-            floors.push_back(floorPass("file", "item"));
-            runs.push_back(runPass("item", "file"));
-            runs.push_back(runPass("file", "item"));
-            floors.push_back(floorPass("item", "file"));
+            add(floorWall, floorCpu, floorPass("file", "item"));
+            add(runWall, runCpu, runPass("item", "file"));
+            add(runWall, runCpu, runPass("file", "item"));
+            add(floorWall, floorCpu, floorPass("item", "file"));
         }
-        const double floorMs = median(floors);
-        const double runMs = median(runs);
-        const double bestFloor = *std::min_element(floors.begin(), floors.end());
-        const double bestRun = *std::min_element(runs.begin(), runs.end());
-        std::printf("%10d %12.1f %12.1f %8.3f %12.1f %12.1f %8.3f\n", count, floorMs, runMs, runMs / floorMs, bestFloor,
-                    bestRun, bestRun / bestFloor);
+        std::printf("%10d %12.1f %12.1f %8.3f %12.1f %12.1f %8.3f\n", count, median(floorWall), median(runWall),
+                    median(runWall) / median(floorWall), median(floorCpu), median(runCpu),
+                    median(runCpu) / median(floorCpu));
         std::fflush(stdout);
     }
     [[maybe_unused]] const int ignored = ::chdir("/");
