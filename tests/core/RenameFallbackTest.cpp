@@ -37,10 +37,12 @@ protected:
         Strings argv{"strace", "-f", "-qq", "-o", "/dev/null"};
         argv.insert(argv.end(), straceOptions.begin(), straceOptions.end());
         argv.push_back(kTool);
-        const auto firstOption = toolArgs.begin() + (toolArgs.empty() || toolArgs[0] != "--ready" ? 0 : 1);
-        argv.insert(argv.end(), toolArgs.begin(), firstOption);
+        auto operands = toolArgs.begin();
+        while (operands != toolArgs.end() && operands->rfind("--", 0) == 0)
+            ++operands;
+        argv.insert(argv.end(), toolArgs.begin(), operands);
         argv.push_back(dir);
-        argv.insert(argv.end(), firstOption, toolArgs.end());
+        argv.insert(argv.end(), operands, toolArgs.end());
         return argv;
     }
 
@@ -95,6 +97,32 @@ INSTANTIATE_TEST_SUITE_P(Paths, Fallback, ::testing::Values(
                   "error code=1117 rereads=0 text=I/O error 1117.", "a=A"},
     InjectionCase{"link fails otherwise", {kFlagRefused, "linkat:error=ENOSPC"}, {"a"},
                   "error code=112 rereads=0 text=I/O error 112.", "a=A"}));
+
+// A volume that ignores case answers a case-only rename with EEXIST; faking
+// that answer here takes the way through the temporary name on any machine.
+class CaseOnly : public TracedRename, public ::testing::WithParamInterface<InjectionCase> { };
+
+TEST_P(CaseOnly, GoesThroughATemporaryNameAndUndoesAFailedStep)
+{
+    const InjectionCase& c = GetParam();
+    for (const std::string& name : c.files)
+        test::writeFile(dir / name, "R");
+    Strings options;
+    for (const std::string& injection : c.injections)
+        options.insert(options.end(), {"-e", "inject=" + injection});
+    const test::ProcessResult result =
+        test::runProcess(traced(options, dir.path(), {"--lower", "q", "q", "README.TXT"}), test::tracedChildEnvironment());
+    EXPECT_EQ(result.output, c.outcome + "\n");
+    EXPECT_EQ(test::describeDirectory(dir.path()), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CaseOnly, ::testing::Values(
+    InjectionCase{"both steps", {"renameat2:error=EEXIST:when=1"}, {"README.TXT"}, "ok rereads=1", "readme.txt=R"},
+    // Calls 1 and 3 fail: the case-only attempt and the step to the new name;
+    // call 4 takes the file back from the temporary name.
+    InjectionCase{"second step fails", {"renameat2:error=EEXIST:when=1+2"}, {"README.TXT"}, kTaken, "README.TXT=R"},
+    // Every temporary name seems taken: after its attempts the first step gives up.
+    InjectionCase{"first step fails", {"renameat2:error=EEXIST:when=1+"}, {"README.TXT"}, kTaken, "README.TXT=R"}));
 
 struct FaultCase {
     const char* errnoName;
