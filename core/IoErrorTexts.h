@@ -17,7 +17,8 @@ inline constexpr std::int32_t AccessDenied = 5;
 inline constexpr std::int32_t AlreadyExists = 183;
 }
 
-// The Win32-style code for an errno value. Documented table in the .cpp.
+// The Win32-style code for an errno value (the table is in the .cpp); 0 for
+// 0, and the negative errno for one without a row, which no Win32 code is.
 std::int32_t win32CodeFromErrno(int errnoValue);
 
 // "File not found", "Invalid filename", ..., "I/O error %d" for any other code.
