@@ -2,7 +2,8 @@
 # Times one batch rename, "IMG_" -> "img-" on directories of IMG_000123.JPG
 # files, for marvolettiskand-cli, the renameat2 floor (bench/cli_floor.c),
 # perl rename and mmv, side by side in one run, and prints each one's median
-# and its ratio to the floor's.
+# and its ratio to the floor's: wall time, and where perf can count it, CPU
+# time (task-clock, children included), which a busy machine disturbs less.
 #
 # usage: bench/cli_bench.sh BUILD_DIR [COUNT...]        (default counts: 10000 100000)
 # env:   CLI_BENCH_ROOTS  directories to work under, one per file system
@@ -29,27 +30,49 @@ tools=(floor cli)
 [ -n "$perl_rename" ] && tools+=(perl-rename)
 [ -n "$mmv" ] && tools+=(mmv)
 
-run_tool() { # tool dir
+command_for() { # tool dir: sets the array `command`
     case $1 in
-    floor) "$floor" "$2" IMG_ img- ;;
-    cli) "$cli" -C "$2" IMG_ img- ;;
-    perl-rename) (cd "$2" && find . -maxdepth 1 -name 'IMG_*' -printf '%f\0' | "$perl_rename" -0 's/^IMG_/img-/') ;;
-    mmv) (cd "$2" && "$mmv" 'IMG_*' 'img-#1') ;;
+    floor) command=("$floor" "$2" IMG_ img-) ;;
+    cli) command=("$cli" -C "$2" IMG_ img-) ;;
+    # 100,000 names do not fit on a command line: perl rename reads them from a pipe.
+    perl-rename) command=(bash -c 'cd "$1" && find . -maxdepth 1 -name "IMG_*" -printf "%f\0" | "$2" -0 "s/^IMG_/img-/"'
+                          bash "$2" "$perl_rename") ;;
+    mmv) command=(env -C "$2" "$mmv" 'IMG_*' 'img-#1') ;;
     esac
+}
+
+use_perf=no
+LC_ALL=C perf stat -e task-clock -o /dev/null -- true >/dev/null 2>&1 && use_perf=yes
+perf_out=$(mktemp)
+
+# Runs `command`; sets wall_us and cpu_us (empty without perf).
+measure() {
+    if [ $use_perf = yes ]; then
+        LC_ALL=C perf stat -e task-clock -o "$perf_out" -- "${command[@]}" >/dev/null
+        cpu_us=$(awk '/task-clock/ { printf "%d", $1 * 1000 }' "$perf_out")
+        wall_us=$(awk '/seconds time elapsed/ { printf "%d", $1 * 1000000 }' "$perf_out")
+    else
+        local start end
+        start=$(date +%s%N)
+        "${command[@]}" >/dev/null
+        end=$(date +%s%N)
+        wall_us=$(( (end - start) / 1000 ))
+        cpu_us=""
+    fi
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 work=""
-cleanup() { [ -n "$work" ] && rm -rf "$work"; }
+cleanup() { [ -n "$work" ] && rm -rf "$work"; rm -f "$perf_out"; }
 trap cleanup EXIT
 
-echo "batch rename IMG_ -> img-; median wall time in ms, ratio to the floor (list once, sort, renameat2 per file)"
+echo "batch rename IMG_ -> img-; milliseconds, ratio to the floor (list once, sort, renameat2 per file)"
 for root in "${roots[@]}"; do
     fstype=$(df --output=fstype "$root" | tail -n 1)
     for count in "${counts[@]}"; do
         repeat=${CLI_BENCH_REPEAT:-$([ "$count" -ge 50000 ] && echo 3 || echo 5)}
-        declare -A samples=()
+        declare -A samples=() cpu_samples=()
         for ((round = 0; round < repeat; ++round)); do
             # Rotate the order so that no program always runs first after the set-up.
             for ((k = 0; k < ${#tools[@]}; ++k)); do
@@ -57,9 +80,8 @@ for root in "${roots[@]}"; do
                 work=$(mktemp -d "$root/marv-cli-bench.XXXXXX")
                 "$make_files" "$work" "$count"
                 sync -f "$work"
-                start=$(date +%s%N)
-                run_tool "$tool" "$work" >/dev/null
-                end=$(date +%s%N)
+                command_for "$tool" "$work"
+                measure
                 renamed=$(find "$work" -maxdepth 1 -name 'img-*' | wc -l)
                 if [ "$renamed" -ne "$count" ]; then
                     echo "$tool renamed $renamed of $count files" >&2
@@ -67,16 +89,23 @@ for root in "${roots[@]}"; do
                 fi
                 rm -rf "$work"
                 work=""
-                samples[$tool]+="$(( (end - start) / 1000 )) "
+                samples[$tool]+="$wall_us "
+                cpu_samples[$tool]+="$cpu_us "
             done
         done
-        floor_us=$(tr ' ' '\n' <<<"${samples[floor]}" | sed '/^$/d' | median)
-        printf '%-6s %7d files (%d runs):' "$fstype" "$count" "$repeat"
-        for tool in "${tools[@]}"; do
-            us=$(tr ' ' '\n' <<<"${samples[$tool]}" | sed '/^$/d' | median)
-            awk -v t="$tool" -v us="$us" -v f="$floor_us" 'BEGIN { printf "  %s %.1f ms (%.2fx)", t, us / 1000, us / f }'
-        done
-        echo
-        unset samples
+        report() { # label, name of the samples array
+            local -n of=$2
+            local floor_us us tool
+            floor_us=$(tr ' ' '\n' <<<"${of[floor]}" | sed '/^$/d' | median)
+            printf '%-6s %7d files, %s (median of %d):' "$fstype" "$count" "$1" "$repeat"
+            for tool in "${tools[@]}"; do
+                us=$(tr ' ' '\n' <<<"${of[$tool]}" | sed '/^$/d' | median)
+                awk -v t="$tool" -v us="$us" -v f="$floor_us" 'BEGIN { printf "  %s %.1f ms (%.2fx)", t, us / 1000, us / f }'
+            done
+            echo
+        }
+        report wall samples
+        [ $use_perf = yes ] && report " cpu" cpu_samples
+        unset samples cpu_samples
     done
 done
