@@ -1,6 +1,7 @@
 #include "FileList.h"
 
 #include "CurrentDirectory.h"
+#include "DirectoryWatch.h"
 #include "MaskList.h"
 #include "Volumes.h"
 #include "core/Exception.h"
@@ -257,9 +258,15 @@ void FileList::runRename(const RenameRequest& request, RenameObserver* observer)
     } busyRelease{this, longRun};
 
     bool renamedAny = false;
-    const auto enterAfterRename = [this, &renamedAny] {
+    // Entering the directory again only matters when its path may no longer
+    // lead to it; as long as nothing touched the path it changes nothing and
+    // cannot fail, so the watch lets the re-read skip it.
+    DirectoryWatch watch;
+    watch.start(m_directory);
+    const auto enterAfterRename = [this, &renamedAny, &watch] {
         renamedAny = true;
-        enterDirectory(m_directory);
+        if (watch.changedSinceLastLook())
+            enterDirectory(m_directory);
     };
     try {
         renameRun(names, request, enterAfterRename, observer);

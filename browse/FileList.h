@@ -63,7 +63,9 @@ public:
 
     // A rename run over the entries with the re-read coalesced: after each
     // rename the directory is made current (so a failure ends the run where
-    // it should), and the listing itself happens once at the end.
+    // it should), and the listing itself happens once at the end. Entering
+    // is skipped while a watch on the directory and the ones above it sees
+    // nothing happen to them; without a watch it follows every rename.
     // The list is listed again once whenever at least one rename took effect,
     // also when the run then failed; when nothing was renamed it stays as it
     // was. The run's own failure is the one raised. Runs over more than 100

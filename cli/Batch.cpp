@@ -2,8 +2,8 @@
 
 #include "BatchOutput.h"
 #include "DirectoryModel.h"
-#include "DirectoryWatch.h"
 #include "browse/CurrentDirectory.h"
+#include "browse/DirectoryWatch.h"
 #include "browse/FileList.h"
 #include "browse/MaskList.h"
 #include "browse/Volumes.h"

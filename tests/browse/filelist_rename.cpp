@@ -231,6 +231,70 @@ TEST(RenameRunPermissions, ADirectoryClosedMidRunEndsItWithAccessDenied)
     EXPECT_EQ(outcome, "");
 }
 
+// The path broken later in the run, at the directory or a level above it,
+// by a move or by taking the search right away. Nothing in the renames
+// themselves tells of it; the run must still end right after that rename.
+struct BrokenPathCase {
+    const char* what;
+    const char* movedFrom;   // relative to the scratch directory; null: no move
+    const char* closed;      // given mode 0600 instead; null: none
+    int error;
+};
+
+void PrintTo(const BrokenPathCase& c, std::ostream* out) { *out << c.what; }
+
+class PathBrokenMidRun : public testing::TestWithParam<BrokenPathCase> { };
+
+TEST_P(PathBrokenMidRun, EndsTheRunAfterTheRenameBeforeIt)
+{
+    const BrokenPathCase c = GetParam();
+    const std::string outcome = marv::test::runUnprivileged([&c]() -> std::string {
+        ScratchDirectory dir;
+        dir.directory("up");
+        dir.directory("up/work");
+        dir.files({ "up/work/k1", "up/work/k2", "up/work/k3" });
+        FileList list;
+        list.setDirectory(dir / "up/work");
+        int rereads = 0;
+        list.entriesChanged = [&] { ++rereads; };
+        StepRecorder recorder;
+        const std::string from = c.movedFrom ? dir / c.movedFrom : std::string();
+        const std::string closed = c.closed ? dir / c.closed : std::string();
+        recorder.afterRename = [&](int renamedSoFar) {
+            if (renamedSoFar != 2)
+                return;
+            if (!from.empty())
+                std::rename(from.c_str(), (from + ".moved").c_str());
+            if (!closed.empty())
+                ::chmod(closed.c_str(), 0600);
+        };
+        const Names before = list.entries();
+        int code = 0;
+        try {
+            list.runRename(RenameRequest { "k", "m", LowerCase::Off }, &recorder);
+        } catch (const marv::EInOutError& error) {
+            code = error.code();
+        }
+        if (!closed.empty())
+            ::chmod(closed.c_str(), 0700);
+        if (!from.empty() && std::rename((from + ".moved").c_str(), from.c_str()) != 0)
+            return "could not move the directory back";
+        if (code != marv::win32CodeFromErrno(c.error))
+            return "ended with code " + std::to_string(code);
+        if (recorder.steps != Names { "k1 -> m1", "k2 -> m2" })
+            return "renames done: " + std::to_string(recorder.steps.size());
+        if (dir.namesOnDisk("up/work") != Names { "k3", "m1", "m2" })
+            return "the directory holds other names";
+        return list.entries() == before && rereads == 0 ? "" : "the list changed without a listing";
+    });
+    EXPECT_EQ(outcome, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheSecondRename, PathBrokenMidRun, testing::Values(
+    BrokenPathCase { "the directory moved", "up/work", nullptr, ENOENT },
+    BrokenPathCase { "the directory above moved", "up", nullptr, ENOENT },
+    BrokenPathCase { "the directory above closed", nullptr, "up", EACCES }));
+
 TEST_F(RenameRun, LongRunsKeepTheBusySignalOnOnce)
 {
     Names files;

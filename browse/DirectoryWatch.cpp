@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -29,6 +30,12 @@ void DirectoryWatch::start(const std::string& directory)
 {
     g_eventQueued = 1;
     if (m_fd >= 0 || directory.empty() || directory.front() != '/')
+        return;
+
+    // A blocked signal would never set the flag, and the watch would miss
+    // what it is there to see.
+    sigset_t blocked;
+    if (::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGIO))
         return;
 
     struct sigaction action {};
