@@ -25,7 +25,7 @@ fi
 
 build() { # dir, extra cmake args...
     local dir=$1; shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
 }
 
@@ -37,6 +37,7 @@ run)
 test)
     build build
     ctest --test-dir build --output-on-failure -j "$jobs"
+    JOBS=$jobs tests/package/check-package.sh build
     echo "== again with -fsanitize=address,undefined"
     build build-asan -DMARV_SANITIZE=ON -DMARV_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
