@@ -2,6 +2,8 @@
 // running one test again without root's privileges.
 #pragma once
 
+#include "support/ScratchDirectory.h"
+
 #include <string>
 
 namespace marv::test {
@@ -9,28 +11,14 @@ namespace marv::test {
 // A fresh directory tree under $TMPDIR (or /tmp), in the form getcwd()
 // reports it. At the end the process's current directory is put back and the
 // tree is removed, whatever permissions the test left on it.
-class TempTree {
+class TempTree : public testsupport::ScratchDirectory {
 public:
-    TempTree();
-    ~TempTree();
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& relative) const { return m_path + "/" + relative; }
-
     // Each makes the missing parents too. Paths are relative to the tree.
-    void dir(const std::string& relative, unsigned mode = 0755) const;
-    void file(const std::string& relative) const;
-    void link(const std::string& target, const std::string& relative) const;
-
-private:
-    std::string m_path;
-    std::string m_startDirectory;
+    void dir(const std::string& relative, unsigned mode = 0755) const { directory(relative, mode); }
+    void link(const std::string& target, const std::string& relative) const { symlink(target, relative); }
 };
 
-// getcwd(), or "" when it fails.
-std::string processDirectory();
+using testsupport::processDirectory;
 
 // When running as root, runs the current test again in a child under
 // `setpriv --reuid=65534 --regid=65534 --clear-groups`, records a failure

@@ -3,6 +3,8 @@
 // without root's privileges.
 #pragma once
 
+#include "support/ScratchDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,36 +13,9 @@
 
 namespace marv::test {
 
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it
-// at the end; the process's current directory is put back first.
-class ScratchDirectory {
-public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    // The directory in the form getcwd() reports it.
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-    void file(const std::string& name, unsigned mode = 0644) const;
-    void files(const std::vector<std::string>& names) const;
-    void directory(const std::string& name) const;
-    void symlink(const std::string& target, const std::string& name) const;
-    void fifo(const std::string& name) const;
-    void socket(const std::string& name) const;
-
-    // The plain names in the directory, sorted by bytes (what is really there).
-    std::vector<std::string> namesOnDisk(const std::string& sub = {}) const;
-
-private:
-    std::string m_path;
-    std::string m_startDirectory;
-};
-
-// The process's current directory, or "" when it cannot be had.
-std::string processDirectory();
+// A unique tree per test, removed at the end with the current directory put back.
+using ScratchDirectory = testsupport::ScratchDirectory;
+using testsupport::processDirectory;
 
 // Runs `body` in a child process as user and group 65534 without
 // supplementary groups (as `setpriv --reuid=65534 --regid=65534

@@ -2,6 +2,8 @@
 // of entries, read back as a sorted list, removed at the end.
 #pragma once
 
+#include "support/ScratchDirectory.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -18,22 +20,12 @@ struct TreeEntry {
 // What a directory holds: name -> what it is ("file:<content>", "dir", "link:<target>").
 using TreeState = std::map<std::string, std::string>;
 
-class ScratchTree {
+class ScratchTree : public testsupport::ScratchDirectory {
 public:
-    ScratchTree(); // a fresh directory from mkdtemp
-    ~ScratchTree();
-    ScratchTree(const ScratchTree&) = delete;
-    ScratchTree& operator=(const ScratchTree&) = delete;
-
-    const std::string& path() const { return m_path; }
-
     // Each file's content is its own name, so a lost or overwritten file shows.
     void add(const TreeEntry& entry);
     void addAll(const std::vector<TreeEntry>& entries);
     TreeState state() const;
-
-private:
-    std::string m_path;
 };
 
 } // namespace marv::test

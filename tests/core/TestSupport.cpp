@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
-#include <ftw.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -20,39 +19,12 @@ namespace marv::test {
 
 namespace {
 
-std::string temporaryParent()
-{
-    const char* dir = std::getenv("TMPDIR");
-    return dir && *dir ? dir : "/tmp";
-}
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    ::remove(path);
-    return 0;
-}
-
 [[noreturn]] void fail(const std::string& what)
 {
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
 } // namespace
-
-ScratchDirectory::ScratchDirectory() : ScratchDirectory(temporaryParent()) { }
-
-ScratchDirectory::ScratchDirectory(const std::string& parent)
-{
-    std::string pattern = parent + "/marv-core-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        fail("mkdtemp " + pattern);
-    m_path = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory()
-{
-    ::nftw(m_path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
 
 CurrentDirectoryScope::CurrentDirectoryScope(const std::string& path)
     : m_previous(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))

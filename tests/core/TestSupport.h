@@ -2,6 +2,8 @@
 // and child processes whose output the test reads.
 #pragma once
 
+#include "support/ScratchDirectory.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,19 +11,7 @@
 namespace marv::test {
 
 // A fresh directory (mkdtemp) removed with all it holds on destruction.
-class ScratchDirectory {
-public:
-    ScratchDirectory();
-    explicit ScratchDirectory(const std::string& parent);
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using ScratchDirectory = testsupport::ScratchDirectory;
 
 // Makes a directory the process's current one for its lifetime.
 class CurrentDirectoryScope {

@@ -13,58 +13,22 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace marv::test {
 
 ScratchDirectory::ScratchDirectory()
 {
-    char previous[4096];
-    if (!::getcwd(previous, sizeof previous))
-        throw std::runtime_error("getcwd");
-    m_previous = previous;
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/marv-ui-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp");
-    m_path = pattern;
-    if (::chdir(m_path.c_str()) != 0)
-        throw std::runtime_error("chdir");
-}
-
-ScratchDirectory::~ScratchDirectory()
-{
-    (void)::chdir(m_previous.c_str());
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-void ScratchDirectory::addFiles(const std::vector<std::string>& names) const
-{
-    for (const std::string& name : names) {
-        const int fd = ::open((m_path + "/" + name).c_str(), O_CREAT | O_WRONLY | O_EXCL, 0644);
-        if (fd < 0)
-            throw std::runtime_error("cannot create " + name);
-        ::close(fd);
-    }
-}
-
-void ScratchDirectory::addDirectory(const std::string& name) const
-{
-    if (::mkdir((m_path + "/" + name).c_str(), 0755) != 0)
-        throw std::runtime_error("cannot create directory " + name);
+    if (::chdir(path().c_str()) != 0)
+        throw std::runtime_error("chdir " + path());
 }
 
 std::vector<std::string> ScratchDirectory::filesOnDisk() const
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_path))
+    for (const auto& entry : std::filesystem::directory_iterator(path()))
         if (entry.is_regular_file())
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());

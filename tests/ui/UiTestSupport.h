@@ -3,6 +3,8 @@
 // the modal box that a handler opens and close it.
 #pragma once
 
+#include "support/ScratchDirectory.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -17,22 +19,14 @@ class TForm1;
 namespace marv::test {
 
 // A fresh directory (mkdtemp), current while the object lives.
-class ScratchDirectory {
+class ScratchDirectory : public testsupport::ScratchDirectory {
 public:
     ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
-    const std::string& path() const { return m_path; }
-    void addFiles(const std::vector<std::string>& names) const;
-    void addDirectory(const std::string& name) const;
+    void addFiles(const std::vector<std::string>& names) const { files(names); }
+    void addDirectory(const std::string& name) const { directory(name); }
     // Names of the plain files, sorted bytewise.
     std::vector<std::string> filesOnDisk() const;
-
-private:
-    std::string m_path;
-    std::string m_previous;
 };
 
 // Creates the main window in the current directory, shows it, waits until
