@@ -23,7 +23,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
 fi
 
-build() { # dir, extra cmake args...
+build() { # dir, extra cmake args (a later -DCMAKE_BUILD_TYPE wins)...
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
@@ -32,6 +32,20 @@ build() { # dir, extra cmake args...
 case "$mode" in
 run)
     build build
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+        # No display to show the window on (a server, a container): give it a
+        # virtual one that screenshots can be taken of, and stop it afterwards.
+        n=99
+        while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+        Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb=$!
+        trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+        for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+        export DISPLAY=":$n"
+        echo "No display found: the window runs on the virtual display $DISPLAY (Xvfb)." >&2
+        ./build/app/marvolettiskand
+        exit
+    fi
     exec ./build/app/marvolettiskand
     ;;
 test)
@@ -39,7 +53,8 @@ test)
     ctest --test-dir build --output-on-failure -j "$jobs"
     JOBS=$jobs tests/package/check-package.sh build
     echo "== again with -fsanitize=address,undefined"
-    build build-asan -DMARV_SANITIZE=ON -DMARV_BUILD_BENCH=OFF
+    # Unoptimised: it builds in half the time, and the sanitizers see more.
+    build build-asan -DCMAKE_BUILD_TYPE=Debug -DMARV_SANITIZE=ON -DMARV_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE nosan
     ;;
