@@ -99,17 +99,8 @@ key() { xdotool key --delay 60 "$@"; sleep 0.2; }
 typed() { xdotool type --delay 30 "$1"; sleep 0.2; }
 
 # An X server on a display nobody uses.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+. "$(dirname "$0")/../support/xvfb.sh"
+marv_start_xvfb "$work" || fail "Xvfb did not start"
 title=$(basename "$program" | cut -d. -f1)
 title="${title:0:1}$(echo "${title:1}" | tr '[:upper:]' '[:lower:]')"
 
