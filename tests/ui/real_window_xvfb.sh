@@ -4,6 +4,7 @@
 # mouse, the error box, the About box, a move into a subdirectory, File >
 # Exit with exit code 0, and a start-up failure with exit code 1.
 # Usage: real_window_xvfb.sh PROGRAM   (MARV_SCREENSHOT_DIR=dir keeps the screenshots)
+# Exits 77 (skipped) only when no X client can reach a freshly started Xvfb.
 set -uo pipefail
 program=$(realpath "$1")
 work=$(mktemp -d "${TMPDIR:-/tmp}/marv-xvfb-XXXXXX")
@@ -22,6 +23,10 @@ trap 'exit 2' INT TERM HUP
 fail() {
     echo "FAIL: $*" >&2
     [ -f "$work/app.log" ] && sed 's/^/program: /' "$work/app.log" >&2
+    if [ -n "$xvfb_pid" ]; then
+        kill -0 "$xvfb_pid" 2>/dev/null || echo "the X server ($DISPLAY) has ended" >&2
+        cat "$work"/xvfb-*.log 2>/dev/null | sed 's/^/xvfb: /' >&2
+    fi
     shot "failure" || true
     exit 1
 }
@@ -100,7 +105,11 @@ typed() { xdotool type --delay 30 "$1"; sleep 0.2; }
 
 # An X server on a display nobody uses.
 . "$(dirname "$0")/../support/xvfb.sh"
-marv_start_xvfb "$work" || fail "Xvfb did not start"
+if ! marv_start_xvfb "$work"; then
+    # Nothing of the program has run: the machine cannot host an X client.
+    echo "SKIP: no X client could connect to a fresh Xvfb here (the tries are above)" >&2
+    exit 77
+fi
 title=$(basename "$program" | cut -d. -f1)
 title="${title:0:1}$(echo "${title:1}" | tr '[:upper:]' '[:lower:]')"
 
