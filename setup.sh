@@ -35,13 +35,11 @@ run)
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
         # No display to show the window on (a server, a container): give it a
         # virtual one that screenshots can be taken of, and stop it afterwards.
-        n=99
-        while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-        Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb=$!
-        trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-        for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-        export DISPLAY=":$n"
+        . tests/support/xvfb.sh
+        xvfb_work=$(mktemp -d "${TMPDIR:-/tmp}/marvolettiskand-display.XXXXXX")
+        xvfb_pid=
+        trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$xvfb_work"' EXIT
+        marv_start_xvfb "$xvfb_work" 1280x800x24 || { echo "Xvfb could not be started." >&2; exit 1; }
         echo "No display found: the window runs on the virtual display $DISPLAY (Xvfb)." >&2
         ./build/app/marvolettiskand
         exit

@@ -1,21 +1,21 @@
 # Sourced by the scripts that need a real X server: starts Xvfb on a display
 # nobody uses and points this shell at it.
 #
-# marv_start_xvfb WORKDIR: sets xvfb_pid (for the caller's cleanup trap) and
+# marv_start_xvfb WORKDIR [WxHxD]: sets xvfb_pid (for the caller's cleanup trap) and
 # DISPLAY, gives Qt a private runtime directory, and drops any offscreen
 # platform. A server counts as started only once a client has connected to
 # it: "ready" on the display fd is not enough on every machine, so each try
 # is checked with xdpyinfo and, failing that, the next try takes another
 # display. Returns 1, with what each try printed on stderr, if none worked.
 marv_start_xvfb() {
-    local work=$1 try n log
+    local work=$1 screen=${2:-1024x768x24} try n log
     # Away from :0 and the low numbers a desktop or another test run may own.
     n=$((100 + $$ % 400))
     for try in 1 2 3 4; do
         while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
         log="$work/xvfb-$try.log"
         rm -f "$work/display"
-        Xvfb ":$n" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$log" &
+        Xvfb ":$n" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$log" &
         xvfb_pid=$!
         if marv_wait_xvfb "$work/display" ":$n"; then
             export DISPLAY=":$n"
