@@ -32,7 +32,7 @@ RenameResult withDescription(const EInOutError& error)
         ::closedir(directory);
     else
         errnoValue = errno;
-    return RenameResult{error.code(), win32CodeFromErrno(errnoValue) == error.code() ? errnoValue : 0};
+    return RenameResult{error.code(), messageCodeFromErrno(errnoValue) == error.code() ? errnoValue : 0};
 }
 
 std::optional<Listing> enterAndList(const CliOptions& options, BatchOutput& output)

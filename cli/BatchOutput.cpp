@@ -56,7 +56,7 @@ void BatchOutput::directoryFailed(const std::string& what, const std::string& di
 
 void BatchOutput::directoryFailed(const std::string& what, const std::string& directory, int errnoValue)
 {
-    directoryFailed(what, directory, RenameResult{win32CodeFromErrno(errnoValue), errnoValue});
+    directoryFailed(what, directory, RenameResult{messageCodeFromErrno(errnoValue), errnoValue});
 }
 
 void BatchOutput::writeError(const std::string& line)

@@ -19,7 +19,7 @@ namespace {
 
 RenameResult failure(int errnoValue)
 {
-    return RenameResult{win32CodeFromErrno(errnoValue), errnoValue};
+    return RenameResult{messageCodeFromErrno(errnoValue), errnoValue};
 }
 
 bool isInvalidName(const std::string& name)

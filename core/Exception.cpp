@@ -11,7 +11,7 @@ EInOutError::EInOutError(std::int32_t code)
 
 void raiseInOutErrorFromErrno(int errnoValue)
 {
-    throw EInOutError(win32CodeFromErrno(errnoValue));
+    throw EInOutError(messageCodeFromErrno(errnoValue));
 }
 
 } // namespace marv

@@ -20,7 +20,7 @@ private:
     std::string m_message;
 };
 
-// A failed file operation. The code is a Win32-style error number (see
+// A failed file operation. The code is one of the program's message codes (see
 // IoErrorTexts.h for how system errors map onto it); the message is the
 // I/O error text for that code.
 class EInOutError : public Exception {

@@ -11,47 +11,48 @@ struct ErrnoMapping {
     std::int32_t code;
 };
 
-// errno -> Win32 error number. The first seven rows are the ones the message
-// table has texts for (or that users are told by number, like 183 for a name
-// that is taken); the rest give the Win32 number whose meaning is closest, so
-// that "I/O error N" names the failure the way the Win32 documentation does.
-// None of them lands on a code whose text would say something else: EIO, for
-// instance, is 5 on Linux but "File access denied" on Win32, so it maps to 1117.
-// An errno without a row comes out as its negative (see win32CodeFromErrno).
-constexpr ErrnoMapping kErrnoToWin32[] = {
-    {ENOENT, ErrorCode::FileNotFound},         //   2 ERROR_FILE_NOT_FOUND
-    {ENOTDIR, ErrorCode::PathNotFound},        //   3 ERROR_PATH_NOT_FOUND
-    {EMFILE, ErrorCode::TooManyOpenFiles},     //   4 ERROR_TOO_MANY_OPEN_FILES
+// errno -> the program's message code. The first seven rows are the ones the
+// message table has texts for (or that users are told by number, like 183 for
+// a name that is taken); every other known errno has a code of its own, fixed
+// once and never reused, so that "I/O error N" always names one kind of
+// failure. None of them lands on a code whose text would say something else:
+// EIO, for instance, is 5 on Linux, but code 5 reads "File access denied", so
+// EIO has 1117. An errno without a row comes out as its negative (see
+// messageCodeFromErrno).
+constexpr ErrnoMapping kMessageCodeOfErrno[] = {
+    {ENOENT, ErrorCode::FileNotFound},         //   2 no such file
+    {ENOTDIR, ErrorCode::PathNotFound},        //   3 a part of the path is no directory
+    {EMFILE, ErrorCode::TooManyOpenFiles},     //   4 too many open files
     {ENFILE, ErrorCode::TooManyOpenFiles},     //   4
-    {EACCES, ErrorCode::AccessDenied},         //   5 ERROR_ACCESS_DENIED
+    {EACCES, ErrorCode::AccessDenied},         //   5 access denied
     {EPERM, ErrorCode::AccessDenied},          //   5
-    {EEXIST, ErrorCode::AlreadyExists},        // 183 ERROR_ALREADY_EXISTS
-    {EBADF, 6},                                //   6 ERROR_INVALID_HANDLE
+    {EEXIST, ErrorCode::AlreadyExists},        // 183 the new name is taken
+    {EBADF, 6},                                //   6 a bad handle
     {ESTALE, 6},                               //   6 (a handle the server forgot)
-    {ENOMEM, 8},                               //   8 ERROR_NOT_ENOUGH_MEMORY
-    {EXDEV, 17},                               //  17 ERROR_NOT_SAME_DEVICE
-    {EROFS, 19},                               //  19 ERROR_WRITE_PROTECT
-    {EBUSY, 32},                               //  32 ERROR_SHARING_VIOLATION
+    {ENOMEM, 8},                               //   8 out of memory
+    {EXDEV, 17},                               //  17 another volume
+    {EROFS, 19},                               //  19 write-protected volume
+    {EBUSY, 32},                               //  32 in use
     {ETXTBSY, 32},                             //  32
-    {ENOSYS, 50},                              //  50 ERROR_NOT_SUPPORTED
+    {ENOSYS, 50},                              //  50 not supported
     {EOPNOTSUPP, 50},                          //  50 (ENOTSUP is the same value)
-    {ENODEV, 55},                              //  55 ERROR_DEV_NOT_EXIST
+    {ENODEV, 55},                              //  55 the device is gone
     {ENXIO, 55},                               //  55
     {ENOTCONN, 55},                            //  55 (a FUSE daemon that went away)
-    {EINVAL, 87},                              //  87 ERROR_INVALID_PARAMETER
-    {ENOSPC, 112},                             // 112 ERROR_DISK_FULL
-    {EILSEQ, 123},                             // 123 ERROR_INVALID_NAME
-    {ENOTEMPTY, 145},                          // 145 ERROR_DIR_NOT_EMPTY
-    {ENAMETOOLONG, 206},                       // 206 ERROR_FILENAME_EXCED_RANGE
-    {EFBIG, 223},                              // 223 ERROR_FILE_TOO_LARGE
-    {EISDIR, 336},                             // 336 ERROR_DIRECTORY_NOT_SUPPORTED
-    {EIO, 1117},                               // 1117 ERROR_IO_DEVICE
-    {EMLINK, 1142},                            // 1142 ERROR_TOO_MANY_LINKS
-    {EINTR, 1223},                             // 1223 ERROR_CANCELLED
+    {EINVAL, 87},                              //  87 a value the volume refuses
+    {ENOSPC, 112},                             // 112 no space left
+    {EILSEQ, 123},                             // 123 a name the volume cannot hold
+    {ENOTEMPTY, 145},                          // 145 a directory not empty
+    {ENAMETOOLONG, 206},                       // 206 a name too long
+    {EFBIG, 223},                              // 223 a file too large
+    {EISDIR, 336},                             // 336 a directory where a file was meant
+    {EIO, 1117},                               // 1117 a device error
+    {EMLINK, 1142},                            // 1142 too many links
+    {EINTR, 1223},                             // 1223 interrupted
     {ECANCELED, 1223},                         // 1223
-    {EDQUOT, 1295},                            // 1295 ERROR_DISK_QUOTA_EXCEEDED
-    {ETIMEDOUT, 1460},                         // 1460 ERROR_TIMEOUT
-    {ELOOP, 1921},                             // 1921 ERROR_CANT_RESOLVE_FILENAME
+    {EDQUOT, 1295},                            // 1295 over quota
+    {ETIMEDOUT, 1460},                         // 1460 timed out
+    {ELOOP, 1921},                             // 1921 too many levels of links
 };
 
 struct TextRow {
@@ -71,16 +72,16 @@ constexpr TextRow kIoErrorTexts[] = {
 
 } // namespace
 
-std::int32_t win32CodeFromErrno(int errnoValue)
+std::int32_t messageCodeFromErrno(int errnoValue)
 {
     if (errnoValue == 0)
         return 0;
-    for (const ErrnoMapping& row : kErrnoToWin32) {
+    for (const ErrnoMapping& row : kMessageCodeOfErrno) {
         if (row.errnoValue == errnoValue)
             return row.code;
     }
-    // Negative numbers are no Win32 error, so an unknown errno can never be
-    // mistaken for a row of the message table, and the number stays readable.
+    // No message code is negative, so an unknown errno can never be mistaken
+    // for a row of the message table, and the number stays readable.
     return -errnoValue;
 }
 

@@ -1,5 +1,5 @@
 // Error codes and the texts users see for them: the mapping from this
-// platform's errno values onto the Win32-style codes the messages are keyed
+// system's errno values onto the program's message codes the texts are keyed
 // by, the message table, and the closing-period rule of the error display.
 #pragma once
 
@@ -17,9 +17,9 @@ inline constexpr std::int32_t AccessDenied = 5;
 inline constexpr std::int32_t AlreadyExists = 183;
 }
 
-// The Win32-style code for an errno value (the table is in the .cpp); 0 for
-// 0, and the negative errno for one without a row, which no Win32 code is.
-std::int32_t win32CodeFromErrno(int errnoValue);
+// The message code for an errno value (the table is in the .cpp); 0 for 0,
+// and the negative errno for one without a row, which no message code is.
+std::int32_t messageCodeFromErrno(int errnoValue);
 
 // "File not found", "Invalid filename", ..., "I/O error %d" for any other code.
 std::string ioErrorText(std::int32_t code);

@@ -60,7 +60,7 @@ RenameResult success()
 
 RenameResult failure(int errnoValue)
 {
-    return {win32CodeFromErrno(errnoValue), errnoValue};
+    return {messageCodeFromErrno(errnoValue), errnoValue};
 }
 
 bool isBareName(const std::string& name)

@@ -8,7 +8,7 @@
 namespace marv {
 
 struct RenameResult {
-    std::int32_t code = 0; // 0 on success, else the Win32-style error code
+    std::int32_t code = 0; // 0 on success, else the message code (IoErrorTexts.h)
     int errnoValue = 0;    // the system's own error, for detailed reports
     bool ok() const { return code == 0; }
 };

@@ -27,7 +27,7 @@ std::string demangled(const char* mangled)
     return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
-// "OK" as the system's boxes show it: no mnemonic, no picture.
+// The box's one button reads "OK": no mnemonic, no picture.
 void plainOkButton(QMessageBox& box)
 {
     QAbstractButton* ok = box.button(QMessageBox::Ok);

@@ -1,9 +1,12 @@
 // The one place where a failure that escapes an event handler is shown, the
 // guard that every connected handler runs in, and the box of a failed start-up.
 //
-// Qt's GUI libraries are built without unwind tables, so an exception must
-// never travel through them: each handler is wrapped by `guarded`, which
-// catches right in the slot and hands the exception to `showException`.
+// Qt is not exception-safe: an exception thrown from a slot and left to
+// unwind through Qt's signal dispatch and event loop is undefined behaviour
+// (Qt's own rule for slots), and in practice leaks and can leave a menu's
+// shortcuts broken. So an exception must never travel through Qt's frames:
+// each handler is wrapped by `guarded`, which catches right in the slot and
+// hands the exception to `showException`.
 #pragma once
 
 #include <exception>

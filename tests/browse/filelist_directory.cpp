@@ -127,7 +127,7 @@ TEST_P(EnterFailures, KeepDirectoryEntriesAndCurrentDirectory)
         list.setDirectory(GetParam().given);
         FAIL() << "entering succeeded";
     } catch (const marv::EInOutError& error) {
-        EXPECT_EQ(error.code(), marv::win32CodeFromErrno(GetParam().errnoValue));
+        EXPECT_EQ(error.code(), marv::messageCodeFromErrno(GetParam().errnoValue));
         EXPECT_EQ(error.message(), marv::ioErrorText(error.code()));
     }
     EXPECT_EQ(list.directory(), dir / "photos");
@@ -159,7 +159,7 @@ TEST_F(Directories, ReReadOfAVanishedDirectoryRaisesAndKeepsEntries)
         list.reread();
         FAIL() << "re-read succeeded";
     } catch (const marv::EInOutError& error) {
-        EXPECT_EQ(error.code(), marv::win32CodeFromErrno(ENOENT));
+        EXPECT_EQ(error.code(), marv::messageCodeFromErrno(ENOENT));
     }
     EXPECT_EQ(list.entries(), Names { "small.jpg" });
     EXPECT_EQ(rereads, 1);
@@ -183,7 +183,7 @@ TEST(EnterPermissions, ADirectoryWithoutSearchRightRaisesAccessDenied)
             list.setDirectory(dir / "closed");
             return "entered a directory without search right";
         } catch (const marv::EInOutError& error) {
-            if (error.code() != marv::win32CodeFromErrno(EACCES))
+            if (error.code() != marv::messageCodeFromErrno(EACCES))
                 return "code " + std::to_string(error.code());
         }
         if (list.entries() != Names { "a.txt" } || list.directory() != dir / "open")
@@ -195,7 +195,7 @@ TEST(EnterPermissions, ADirectoryWithoutSearchRightRaisesAccessDenied)
             list.reread();
             return "re-read entered a directory without search right";
         } catch (const marv::EInOutError& error) {
-            if (error.code() != marv::win32CodeFromErrno(EACCES))
+            if (error.code() != marv::messageCodeFromErrno(EACCES))
                 return "re-read code " + std::to_string(error.code());
         }
         return list.entries() == Names { "a.txt" } ? "" : "re-read dropped the entries";

@@ -272,7 +272,7 @@ TEST(ListingFailure, RaisesAndEmptiesTheList)
             list.reread();
             return "listing an unreadable directory succeeded";
         } catch (const marv::EInOutError& error) {
-            if (error.code() != marv::win32CodeFromErrno(EACCES))
+            if (error.code() != marv::messageCodeFromErrno(EACCES))
                 return "unexpected code " + std::to_string(error.code());
         }
         if (list.count() != 0 || changes != 1)

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, Outcomes, testing::Values(
     OutcomeCase { "lower-casing", { "README.TXT", "x.txt" }, "*.*", "zzz", "", LowerCase::On, 0,
                   { "README.TXT -> readme.txt", "x.txt -> x.txt" }, { "readme.txt", "x.txt" } },
     OutcomeCase { "failure at the third of five", { "a1", "a2", "a3", "a4", "a5", "b3" }, "*.*", "a", "b",
-                  LowerCase::Off, marv::win32CodeFromErrno(EEXIST), { "a1 -> b1", "a2 -> b2" }, { "a3", "a4", "a5", "b1", "b2", "b3" } },
+                  LowerCase::Off, marv::messageCodeFromErrno(EEXIST), { "a1 -> b1", "a2 -> b2" }, { "a3", "a4", "a5", "b1", "b2", "b3" } },
     OutcomeCase { "a name listed twice is gone the second time", { "a.txt", "z.txt" }, "*.txt;*.TXT", "a", "b",
                   LowerCase::Off, marv::ErrorCode::FileNotFound, { "a.txt -> b.txt" }, { "b.txt", "b.txt", "z.txt", "z.txt" } },
     OutcomeCase { "a name listed twice and left alone", { "a.txt" }, "*.txt;*.TXT", "q", "r", LowerCase::Off, 0,
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, Outcomes, testing::Values(
                   marv::ErrorCode::PathNotFound,
                   { "a -> a" }, { "a", "keep", "z" } },
     OutcomeCase { "a name too long stops the run", { "a", "b", "c" }, "*.*", "b", std::string(300, 'x'),
-                  LowerCase::Off, marv::win32CodeFromErrno(ENAMETOOLONG), { "a -> a" }, { "a", "b", "c" } },
+                  LowerCase::Off, marv::messageCodeFromErrno(ENAMETOOLONG), { "a -> a" }, { "a", "b", "c" } },
     OutcomeCase { "names that are not UTF-8", { "caf\xe9.txt", "\xff.txt" }, "*.*", ".txt", ".T\xe9", LowerCase::On, 0,
                   { "caf\xe9.txt -> caf\xe9.t\xe9", "\xff.txt -> \xff.t\xe9" }, { "caf\xe9.t\xe9", "\xff.t\xe9" } }));
 
@@ -153,8 +153,8 @@ TEST_F(RenameRun, AFirstRenameThatFailsLeavesTheListAsItWas)
     start({ "a1", "a2" });
     const Names before = list.entries();
     dir.file("later"); // a re-read would show it
-    EXPECT_EQ(run("1", "2"), marv::win32CodeFromErrno(EEXIST));
-    EXPECT_EQ(recorder.failure, "a1 -> a2: " + std::to_string(marv::win32CodeFromErrno(EEXIST)));
+    EXPECT_EQ(run("1", "2"), marv::messageCodeFromErrno(EEXIST));
+    EXPECT_EQ(recorder.failure, "a1 -> a2: " + std::to_string(marv::messageCodeFromErrno(EEXIST)));
     EXPECT_EQ(list.entries(), before);
     EXPECT_EQ(rereads, 0);
     EXPECT_EQ(dir.namesOnDisk(), (Names { "a1", "a2", "later" }));
@@ -186,7 +186,7 @@ TEST_F(RenameRun, ADirectoryGoneMidRunEndsItAfterThatRename)
     const int code = run("a", "b");
     const bool movedBack = std::rename(movedPath.c_str(), dir.path().c_str()) == 0;
     ASSERT_TRUE(movedBack);
-    EXPECT_EQ(code, marv::win32CodeFromErrno(ENOENT));
+    EXPECT_EQ(code, marv::messageCodeFromErrno(ENOENT));
     EXPECT_EQ(recorder.steps, Names { "a1 -> b1" });
     EXPECT_EQ(dir.namesOnDisk(), (Names { "a2", "a3", "b1" }));
     // The directory could not be listed at the end either: the list keeps
@@ -220,7 +220,7 @@ TEST(RenameRunPermissions, ADirectoryClosedMidRunEndsItWithAccessDenied)
             code = error.code();
         }
         ::chmod(work.c_str(), 0700);
-        if (code != marv::win32CodeFromErrno(EACCES))
+        if (code != marv::messageCodeFromErrno(EACCES))
             return "ended with code " + std::to_string(code);
         if (recorder.steps != Names { "x1 -> y1", "x2 -> y2" })
             return "renames done: " + std::to_string(recorder.steps.size());
@@ -279,7 +279,7 @@ TEST_P(PathBrokenMidRun, EndsTheRunAfterTheRenameBeforeIt)
             ::chmod(closed.c_str(), 0700);
         if (!from.empty() && std::rename((from + ".moved").c_str(), from.c_str()) != 0)
             return "could not move the directory back";
-        if (code != marv::win32CodeFromErrno(c.error))
+        if (code != marv::messageCodeFromErrno(c.error))
             return "ended with code " + std::to_string(code);
         if (recorder.steps != Names { "k1 -> m1", "k2 -> m2" })
             return "renames done: " + std::to_string(recorder.steps.size());
@@ -316,7 +316,7 @@ TEST_F(RenameRun, LongRunsTurnTheBusySignalOffWhenTheyFail)
         files.push_back("n" + std::to_string(100 + i));
     start(files);
     busy.clear();
-    EXPECT_EQ(run("n100", "n101"), marv::win32CodeFromErrno(EEXIST));
+    EXPECT_EQ(run("n100", "n101"), marv::messageCodeFromErrno(EEXIST));
     EXPECT_EQ(busy, (std::vector<bool> { true, false }));
     EXPECT_EQ(rereads, 0);
 }

@@ -220,7 +220,7 @@ TEST_F(CommandLineInjectedFault, FailedRenameInTheMiddleEndsTheBatch)
                 {}});
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(outcome.out, "p1 -> q1\np2 -> q2\n");
-    EXPECT_EQ(outcome.err, "marvolettiskand-cli: p3 -> q3: " + displayText(ioErrorText(win32CodeFromErrno(ENOSPC)))
+    EXPECT_EQ(outcome.err, "marvolettiskand-cli: p3 -> q3: " + displayText(ioErrorText(messageCodeFromErrno(ENOSPC)))
                                + " (" + std::strerror(ENOSPC) + ")\n");
     const TreeState expected{{"q1", "file:p1"}, {"q2", "file:p2"}, {"p3", "file:p3"}, {"p4", "file:p4"},
                              {"p5", "file:p5"}};

@@ -79,9 +79,9 @@ struct ErrnoCase {
 
 class ErrnoMapping : public ::testing::TestWithParam<ErrnoCase> { };
 
-TEST_P(ErrnoMapping, GivesTheWin32Code)
+TEST_P(ErrnoMapping, GivesTheMessageCode)
 {
-    EXPECT_EQ(win32CodeFromErrno(GetParam().errnoValue), GetParam().code) << std::strerror(GetParam().errnoValue);
+    EXPECT_EQ(messageCodeFromErrno(GetParam().errnoValue), GetParam().code) << std::strerror(GetParam().errnoValue);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ErrnoMapping, ::testing::Values(
@@ -99,17 +99,17 @@ TEST(ErrnoMapping, NoOtherErrnoReachesATextOfTheTable)
     for (int e = 1; e < 4096; ++e) {
         if (meantForText.count(e))
             continue;
-        const std::string text = ioErrorText(win32CodeFromErrno(e));
+        const std::string text = ioErrorText(messageCodeFromErrno(e));
         EXPECT_EQ(text.rfind("I/O error ", 0), 0u) << "errno " << e << " (" << std::strerror(e) << ") reads \"" << text
                                                   << '"';
     }
-    EXPECT_NE(ioErrorText(win32CodeFromErrno(EIO)), "File access denied");
+    EXPECT_NE(ioErrorText(messageCodeFromErrno(EIO)), "File access denied");
 }
 
 TEST(ErrnoMapping, UnknownErrnoStaysRecognisable)
 {
-    EXPECT_EQ(win32CodeFromErrno(4000), -4000);
-    EXPECT_EQ(ioErrorText(win32CodeFromErrno(4000)), "I/O error -4000");
+    EXPECT_EQ(messageCodeFromErrno(4000), -4000);
+    EXPECT_EQ(ioErrorText(messageCodeFromErrno(4000)), "I/O error -4000");
 }
 
 TEST(Exceptions, CarryMessageCodeAndClassName)

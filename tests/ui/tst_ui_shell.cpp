@@ -39,7 +39,7 @@ void ShellTest::titleFromTheExecutableName_data()
     QTest::addColumn<QString>("title");
     QTest::newRow("as installed") << QByteArray("/usr/bin/marvolettiskand") << "marvolettiskand";
     QTest::newRow("capitals") << QByteArray("/opt/MARVOLETTISKAND") << "Marvolettiskand";
-    QTest::newRow("capitals with extension") << QByteArray("/opt/MARVOLETTISKAND.EXE") << "Marvolettiskand";
+    QTest::newRow("capitals with extension") << QByteArray("/opt/MARVOLETTISKAND.BIN") << "Marvolettiskand";
     QTest::newRow("several dots") << QByteArray("/x/Marv.Tool.v2.tar.gz") << "Marv";
     QTest::newRow("mixed case") << QByteArray("/x/mArVoLeTtI") << "marvoletti";
     QTest::newRow("dots in the directory") << QByteArray("/home/a.b/c.d/Renamer") << "Renamer";
