@@ -1,48 +1,23 @@
 #include "DirectoryWatch.h"
 
-#include <csignal>
 #include <cstdint>
-#include <fcntl.h>
-#include <pthread.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 namespace marv {
-namespace {
-
-// Set by the signal that inotify raises for every queued event.
-volatile std::sig_atomic_t g_eventQueued = 1;
-
-void noteEvent(int)
-{
-    g_eventQueued = 1;
-}
-
-} // namespace
 
 DirectoryWatch::~DirectoryWatch()
 {
+    // The ring holds the descriptor through its poll request: end it first.
+    m_flag.disarm();
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
 void DirectoryWatch::start(const std::string& directory)
 {
-    g_eventQueued = 1;
+    m_notLookedYet = true;
     if (m_fd >= 0 || directory.empty() || directory.front() != '/')
-        return;
-
-    // A blocked signal would never set the flag, and the watch would miss
-    // what it is there to see.
-    sigset_t blocked;
-    if (::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGIO))
-        return;
-
-    struct sigaction action {};
-    action.sa_handler = noteEvent;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    if (::sigaction(SIGIO, &action, nullptr) != 0)
         return;
 
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -61,24 +36,39 @@ void DirectoryWatch::start(const std::string& directory)
             break;
         end = directory.rfind('/', end - 1);
     }
-    if (!watching || ::fcntl(fd, F_SETOWN, ::getpid()) != 0
-        || ::fcntl(fd, F_SETFL, O_NONBLOCK | O_ASYNC) != 0) {
+    if (!watching) {
         ::close(fd);
         return;
     }
     m_fd = fd;
+    // Without the flag every look asks the descriptor: exact, one read each.
+    [[maybe_unused]] const bool flagged = m_flag.arm(m_fd);
+}
+
+bool DirectoryWatch::drainEvents()
+{
+    alignas(inotify_event) char buffer[4096];
+    bool any = false;
+    while (::read(m_fd, buffer, sizeof buffer) > 0)
+        any = true;
+    return any;
 }
 
 bool DirectoryWatch::changedSinceLastLook()
 {
     if (m_fd < 0)
         return true;
-    if (!g_eventQueued)
-        return false;
-    g_eventQueued = 0;
-    // Empty the queue so that the next event raises the signal anew.
-    alignas(inotify_event) char buffer[4096];
-    while (::read(m_fd, buffer, sizeof buffer) > 0) { }
+    bool changed = m_notLookedYet;
+    m_notLookedYet = false;
+    if (!m_flag.isArmed())
+        return drainEvents() || changed;
+    if (!m_flag.raised())
+        return changed;
+    // Emptied before re-arming, so that the next event raises the flag anew;
+    // one that comes in between finds the descriptor readable and raises it
+    // at once.
+    drainEvents();
+    [[maybe_unused]] const bool rearmed = m_flag.rearm();
     return true;
 }
 

@@ -1,83 +1,18 @@
-// Reading the mount table into drive-like volumes. Nothing here calls statfs,
-// stat or opendir on a mount point: only /proc, /sys, /run/udev and /dev are
-// read, none of which can hang on a dead network or FUSE mount.
+// The rules that turn the mount table into drive-like volumes and case rules.
+// Nothing here calls statfs, stat or opendir on a mount point: the table
+// (MountTable.cpp) and the probe (SystemVolumeProbe.cpp) read only /proc,
+// /sys, /run/udev and devices, none of which can hang on a dead mount.
 #include "Volumes.h"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
-#include <dirent.h>
 
 namespace marv {
 
 namespace {
-
-// mountinfo escapes space, tab, newline and backslash as "\ooo".
-std::string decodeOctalEscapes(std::string_view field)
-{
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const char a = field[i + 1], b = field[i + 2], c = field[i + 3];
-            if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
-                out += char((a - '0') * 64 + (b - '0') * 8 + (c - '0'));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
-}
-
-// udev names /dev/disk/by-label entries with "\xHH" for unsafe bytes.
-std::string decodeHexEscapes(std::string_view name)
-{
-    auto hex = [](char ch) -> int {
-        if (ch >= '0' && ch <= '9') return ch - '0';
-        if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-        if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x'
-            && hex(name[i + 2]) >= 0 && hex(name[i + 3]) >= 0) {
-            out += char(hex(name[i + 2]) * 16 + hex(name[i + 3]));
-            i += 3;
-            continue;
-        }
-        out += name[i];
-    }
-    return out;
-}
-
-std::vector<std::string_view> splitFields(std::string_view line)
-{
-    std::vector<std::string_view> fields;
-    std::size_t pos = 0;
-    while (pos < line.size()) {
-        while (pos < line.size() && line[pos] == ' ')
-            ++pos;
-        if (pos >= line.size())
-            break;
-        const std::size_t end = std::min(line.find(' ', pos), line.size());
-        fields.push_back(line.substr(pos, end - pos));
-        pos = end;
-    }
-    return fields;
-}
 
 bool hasOption(std::string_view options, std::string_view option)
 {
@@ -201,93 +136,6 @@ bool mountPointLess(const std::string& a, const std::string& b)
     return a.size() < b.size();
 }
 
-std::string readWholeFile(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string canonical(const std::string& path)
-{
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr)
-        return {};
-    return resolved;
-}
-
-bool systemIsRemovable(const std::string& source)
-{
-    struct stat st {};
-    if (::stat(source.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
-        return false;
-    // /sys/dev/block/M:m is the device; a partition's flag sits on its disk.
-    const std::string device = canonical("/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":"
-                                         + std::to_string(minor(st.st_rdev)));
-    if (device.empty())
-        return false;
-    std::string flagPath = device + "/removable";
-    if (::access((device + "/partition").c_str(), F_OK) == 0)
-        flagPath = device.substr(0, device.rfind('/')) + "/removable";
-    const std::string flag = readWholeFile(flagPath.c_str());
-    return !flag.empty() && flag[0] == '1';
-}
-
-std::string systemLabelOf(const std::string& source)
-{
-    const std::string device = canonical(source);
-    if (device.empty())
-        return {};
-    DIR* dir = ::opendir("/dev/disk/by-label");
-    if (dir == nullptr)
-        return {};
-    std::string label;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        if (canonical("/dev/disk/by-label/" + name) == device) {
-            label = decodeHexEscapes(name);
-            break;
-        }
-    }
-    ::closedir(dir);
-    return label;
-}
-
-// The file system on a block device: udev's record first, else the boot
-// sector's signature (the device, not the mount, is read).
-std::string systemBlockFsType(const std::string& deviceId, const std::string& source)
-{
-    const std::string record = readWholeFile(("/run/udev/data/b" + deviceId).c_str());
-    const std::string key = "E:ID_FS_TYPE=";
-    if (const std::size_t at = record.find(key); at != std::string::npos) {
-        const std::size_t end = record.find('\n', at);
-        return record.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
-    }
-    if (!startsWith(source, "/dev/"))
-        return {};
-    const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    std::array<char, 90> sector {};
-    const ssize_t got = ::pread(fd, sector.data(), sector.size(), 0);
-    ::close(fd);
-    if (got < ssize_t(sector.size()))
-        return {};
-    const std::string_view view(sector.data(), sector.size());
-    if (view.substr(3, 8) == "EXFAT   ")
-        return "exfat";
-    if (view.substr(3, 8) == "NTFS    ")
-        return "ntfs";
-    if (view.substr(54, 3) == "FAT" || view.substr(82, 5) == "FAT32")
-        return "vfat";
-    return {};
-}
-
 bool isCaseIgnoringType(std::string_view type)
 {
     return type == "vfat" || type == "msdos" || type == "exfat" || type == "fat" || type == "fusefat";
@@ -295,38 +143,9 @@ bool isCaseIgnoringType(std::string_view type)
 
 } // namespace
 
-VolumeProbe systemVolumeProbe()
+bool readsMayHang(const MountEntry& entry)
 {
-    VolumeProbe probe;
-    probe.isRemovable = systemIsRemovable;
-    probe.labelOf = systemLabelOf;
-    probe.blockFsType = systemBlockFsType;
-    return probe;
-}
-
-std::vector<MountEntry> parseMountEntries(std::string_view text)
-{
-    std::vector<MountEntry> entries;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t end = std::min(text.find('\n', pos), text.size());
-        const std::vector<std::string_view> fields = splitFields(text.substr(pos, end - pos));
-        pos = end + 1;
-        // id parent major:minor root mount-point options [optional...] - type source super-options
-        const auto separator = std::find(fields.begin() + std::min<std::size_t>(6, fields.size()), fields.end(), "-");
-        if (fields.size() < 9 || separator == fields.end() || fields.end() - separator < 3)
-            continue;
-        MountEntry entry;
-        entry.deviceId = std::string(fields[2]);
-        entry.root = decodeOctalEscapes(fields[3]);
-        entry.mountPoint = decodeOctalEscapes(fields[4]);
-        entry.mountOptions = std::string(fields[5]);
-        entry.fsType = decodeOctalEscapes(separator[1]);
-        entry.source = decodeOctalEscapes(separator[2]);
-        entry.superOptions = separator + 3 < fields.end() ? decodeOctalEscapes(separator[3]) : std::string();
-        entries.push_back(std::move(entry));
-    }
-    return entries;
+    return startsWith(entry.fsType, "fuse") || networkFileSystems().count(entry.fsType) > 0;
 }
 
 CaseRule caseRuleOf(const MountEntry& entry, const VolumeProbe& probe)
@@ -370,11 +189,6 @@ CaseRule caseRuleFor(const std::vector<MountEntry>& mounts, const std::string& p
     return holder == nullptr ? CaseRule::Sensitive : caseRuleOf(*holder, probe);
 }
 
-std::vector<MountEntry> readMountEntries()
-{
-    return parseMountEntries(readWholeFile("/proc/self/mountinfo"));
-}
-
 CaseRule caseRuleFor(const std::string& path)
 {
     std::string absolute = path;
@@ -387,10 +201,10 @@ CaseRule caseRuleFor(const std::string& path)
     return caseRuleFor(readMountEntries(), absolute, systemVolumeProbe());
 }
 
-std::vector<Volume> parseMountInfo(std::string_view mountInfoText, const VolumeProbe& probe)
-{
-    std::vector<MountEntry> entries = parseMountEntries(mountInfoText);
+namespace {
 
+std::vector<Volume> volumesOf(const std::vector<MountEntry>& entries, const VolumeProbe& probe)
+{
     // Only the mount on top of a stack of mounts on one point is visible.
     std::map<std::string, std::size_t> topAt;
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -433,9 +247,16 @@ std::vector<Volume> parseMountInfo(std::string_view mountInfoText, const VolumeP
     return volumes;
 }
 
+} // namespace
+
+std::vector<Volume> parseMountInfo(std::string_view mountInfoText, const VolumeProbe& probe)
+{
+    return volumesOf(parseMountEntries(mountInfoText), probe);
+}
+
 std::vector<Volume> readVolumes()
 {
-    return parseMountInfo(readWholeFile("/proc/self/mountinfo"), systemVolumeProbe());
+    return volumesOf(readMountEntries(), systemVolumeProbe());
 }
 
 int volumeIndexOf(const std::vector<Volume>& volumes, const std::string& path)

@@ -1,5 +1,11 @@
-// Mounted volumes standing in for drives: read from /proc/self/mountinfo
-// without touching any mount (a dead network mount must not hang us).
+// Mounted volumes standing in for drives, from the one reader of the mount
+// table in the program (libmount over /proc/self/mountinfo), without touching
+// any mount: a dead network or FUSE mount must not hang us.
+//
+//     const std::vector<MountEntry> mounts = readMountEntries();
+//     if (const MountEntry* mount = mountHolding(mounts, "/media/ann/STICK/DCIM"))
+//         ... caseRuleOf(*mount, systemVolumeProbe()) ...
+//     for (const Volume& volume : readVolumes()) ... volume.rowText ...
 #pragma once
 
 #include <functional>
@@ -17,14 +23,14 @@ struct Volume {
     std::string mountPoint; // decoded, keeps its case
     std::string fsType;
     std::string source;     // decoded mount source
-    std::string label;      // from /dev/disk/by-label, may be empty
+    std::string label;      // the file system's label, may be empty
     VolumeKind kind = VolumeKind::Fixed;
     bool readOnly = false;
     std::string rowText;    // what the drive selector shows
     std::string deviceId;   // "major:minor" of the mounted file system
 };
 
-// One line of /proc/self/mountinfo, escapes decoded.
+// One mount of the table (a line of /proc/self/mountinfo), escapes decoded.
 struct MountEntry {
     std::string deviceId;     // "major:minor"
     std::string root;         // the directory of the file system mounted here ("/" unless a bind)
@@ -35,7 +41,8 @@ struct MountEntry {
     std::string superOptions; // per-superblock options
 };
 
-// What the parser may look up besides the text; tests pass fakes.
+// What building the list may look up besides the mount table; tests pass
+// fakes. Each function may be empty. One probe serves one thread.
 struct VolumeProbe {
     // Whether the block device behind a source (e.g. /dev/sdb1) is removable.
     std::function<bool(const std::string& source)> isRemovable;
@@ -46,39 +53,47 @@ struct VolumeProbe {
     std::function<std::string(const std::string& deviceId, const std::string& source)> blockFsType;
 };
 
-// The probe that reads /sys, /run/udev and /dev/disk/by-label.
-VolumeProbe systemVolumeProbe();
+// The probe that asks udev's records (libudev) and, for a device udev keeps
+// no record of, the device itself (libblkid). It never opens a device whose
+// reads could wait on a daemon or a network: a loop device over a file on
+// such a mount, a network block device. Answers are kept for the probe's life.
+[[nodiscard]] VolumeProbe systemVolumeProbe();
 
-// Every line of a mountinfo text, in its order; malformed lines are skipped.
-std::vector<MountEntry> parseMountEntries(std::string_view mountInfoText);
+// Every mount of a mountinfo text, in its order; malformed lines are skipped.
+// Its first line must be a mount's: libmount tells the kind of table by it.
+[[nodiscard]] std::vector<MountEntry> parseMountEntries(std::string_view mountInfoText);
 
-// parseMountEntries() over /proc/self/mountinfo.
-std::vector<MountEntry> readMountEntries();
+// This process's mount table, from /proc/self/mountinfo; empty when unreadable.
+[[nodiscard]] std::vector<MountEntry> readMountEntries();
+
+// Whether reading anything on the mount may wait on a daemon or a network
+// (FUSE, NFS, CIFS and the like), and so may hang for good.
+[[nodiscard]] bool readsMayHang(const MountEntry& entry);
 
 // The mount that holds `path` (absolute): the longest mount point above it,
 // the last of several mounted on one point. Null when none does.
-const MountEntry* mountHolding(const std::vector<MountEntry>& mounts, const std::string& path);
+[[nodiscard]] const MountEntry* mountHolding(const std::vector<MountEntry>& mounts, const std::string& path);
 
 // The volumes a user would pick, in mount-point order.
-std::vector<Volume> parseMountInfo(std::string_view mountInfoText, const VolumeProbe& probe);
+[[nodiscard]] std::vector<Volume> parseMountInfo(std::string_view mountInfoText, const VolumeProbe& probe);
 
-// parseMountInfo() over /proc/self/mountinfo with the system probe.
-std::vector<Volume> readVolumes();
+// The volumes of this process's mount table, with the system probe.
+[[nodiscard]] std::vector<Volume> readVolumes();
 
 // Index of the volume whose mount point is the longest prefix of `path`, or -1.
-int volumeIndexOf(const std::vector<Volume>& volumes, const std::string& path);
+[[nodiscard]] int volumeIndexOf(const std::vector<Volume>& volumes, const std::string& path);
 
 // How one mount compares names; unknown kinds count as case-sensitive, the
 // safe side (an insensitive compare on a sensitive volume would skip a real
 // change of directory).
-CaseRule caseRuleOf(const MountEntry& entry, const VolumeProbe& probe);
+[[nodiscard]] CaseRule caseRuleOf(const MountEntry& entry, const VolumeProbe& probe);
 
 // The rule of the mount that holds `path` (absolute; the last of stacked mounts).
-CaseRule caseRuleFor(const std::vector<MountEntry>& mounts, const std::string& path,
+[[nodiscard]] CaseRule caseRuleFor(const std::vector<MountEntry>& mounts, const std::string& path,
                      const VolumeProbe& probe);
 
 // Whether names on the volume holding `path` are compared without regard to
-// case (vfat, exfat, CIFS). Reads mountinfo, never statfs.
-CaseRule caseRuleFor(const std::string& path);
+// case (vfat, exfat, CIFS). Reads the mount table, never statfs.
+[[nodiscard]] CaseRule caseRuleFor(const std::string& path);
 
 } // namespace marv

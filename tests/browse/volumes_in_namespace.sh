@@ -3,9 +3,11 @@
 # mounts for it: a labelled ext4 image (read-only), a read-only bind of a
 # directory on it, a tmpfs whose mount point holds a space, an exFAT image
 # through exfat-fuse, a FAT image through fusefat under /media, and a FUSE
-# mount whose daemon is stopped, which hangs whoever touches it. /dev is
-# covered by a small tmpfs there so that /dev/disk/by-label can be made the
-# way udev would make it. Whatever was made is undone on every way out.
+# mount whose daemon is stopped, which hangs whoever touches it. /run is
+# covered by a small tmpfs there, holding udev's record of the ext4 image
+# alone, with a label other than the one on the image: the exFAT image has
+# no record, so what it holds must be read from the device itself. Whatever
+# was made is undone on every way out.
 # Usage: volumes_in_namespace.sh TEST-BINARY [gtest arguments]
 set -u
 
@@ -27,11 +29,11 @@ shift
 top=$(mktemp -d "${TMPDIR:-/tmp}/marv-volumes.XXXXXX")
 fuse_mounts=()
 loops=()
-dev_covered=
+run_covered=
 frozen_pid=
 
 cleanup() {
-    [ -n "$dev_covered" ] && umount /dev 2>/dev/null
+    [ -n "$run_covered" ] && umount /run 2>/dev/null
     if [ -n "$frozen_pid" ]; then
         kill -CONT "$frozen_pid" 2>/dev/null
         fusermount -u "$top/frozen" 2>/dev/null || umount -l "$top/frozen" 2>/dev/null
@@ -103,20 +105,16 @@ if [ -e /dev/fuse ] && command -v fusefat >/dev/null && command -v mkfs.vfat >/d
     fi
 fi
 
-# A /dev of our own with the loop devices and the links udev would make.
-if mount -t tmpfs -o size=64k,mode=755 tmpfs /dev; then
-    dev_covered=1
-    mknod -m 666 /dev/null c 1 3
-    mknod -m 666 /dev/zero c 1 5
-    mknod -m 666 /dev/urandom c 1 9
-    mkdir -p /dev/disk/by-label
-    for l in "${loops[@]}"; do
-        n=${l#/dev/loop}
-        mknod -m 660 "$l" b 7 "$n"
-    done
-    [ -n "${MARV_EXT4_LOOP:-}" ] && ln -s "../../${MARV_EXT4_LOOP#/dev/}" '/dev/disk/by-label/Marv\x20Disk'
-    [ -n "${MARV_EXFAT_LOOP:-}" ] && ln -s "../../${MARV_EXFAT_LOOP#/dev/}" /dev/disk/by-label/ExVol
-    export MARV_BY_LABEL=1
+# udev's record as udev writes it (/run/udev/data/bMAJOR:MINOR), here for
+# the ext4 image only; without udev on the machine nothing else is there.
+if mount -t tmpfs -o size=64k,mode=755 tmpfs /run; then
+    run_covered=1
+    if [ -n "${MARV_EXT4_LOOP:-}" ]; then
+        mkdir -p /run/udev/data
+        printf '%s\n' 'I:1' 'E:ID_FS_TYPE=ext4' 'E:ID_FS_LABEL_ENC=Udev\x20says\x2fMarv' \
+            >"/run/udev/data/b$(lsblk -dno MAJ:MIN "$MARV_EXT4_LOOP" | tr -d ' ')"
+        export MARV_UDEV_RECORD=1
+    fi
 fi
 
 export MARV_MOUNTS=$top

@@ -163,12 +163,27 @@ TEST(VolumesFromMountInfo, EdgeCasesOfTheText)
           "2 1 0:25 / /mnt/sandbox/python ro,nosuid - tmpfs model_tools ro,size=4k\n",
           { { "/", VolumeKind::Fixed, "/ []", false } } },
         { "malformed lines are skipped",
+          "3 1 8:3 / /srv rw - ext4 /dev/sda3 rw\n"
           "garbage\n"
           "1 0 8:1 / / rw shared:1 ext4 /dev/sda1 rw\n"
           "2 0 8:2 / /home rw - ext4\n"
           "\n"
-          "3 1 8:3 / /srv rw - ext4 /dev/sda3 rw",
-          { { "/srv", VolumeKind::Fixed, "/srv []", false } } },
+          "4 1 8:4 / /data\n"
+          "5 1 8:5 / /mnt rw - ext4 /dev/sda5 rw",
+          { { "/mnt", VolumeKind::Fixed, "/mnt []", false }, { "/srv", VolumeKind::Fixed, "/srv []", false } } },
+        // The kernel's table opens with a mount; anything else is read as no table at all.
+        { "a text that opens with no mount is no mount table",
+          "garbage\n"
+          "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n",
+          {} },
+        { "an empty text", "", {} },
+        { "a mount without a source, and one whose type holds an escape",
+          "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+          "2 1 0:50 / /mnt/empty rw - tmpfs  rw\n"
+          "3 1 0:51 / /mnt/odd rw - fuse\\040x src rw\n",
+          { { "/", VolumeKind::Fixed, "/ []", false },
+            { "/mnt/empty", VolumeKind::Ram, "/mnt/empty []", false },
+            { "/mnt/odd", VolumeKind::Fixed, "/mnt/odd []", false } } },
         { "mount-point order puts a mount before what lies below it",
           "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
           "2 1 8:2 / /mnt/a-b rw - ext4 /dev/sda2 rw\n"

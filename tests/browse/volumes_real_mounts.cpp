@@ -5,9 +5,13 @@
 #include "browse/Volumes.h"
 #include "core/Exception.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,8 +75,11 @@ TEST_F(RealMounts, LabelledExt4ImageIsAFixedDriveWithItsLabelLowerCased)
     EXPECT_EQ(disk->fsType, "ext4");
     EXPECT_EQ(disk->source, env("MARV_EXT4_LOOP"));
     EXPECT_TRUE(disk->readOnly);
-    if (!env("MARV_BY_LABEL").empty()) {
-        // The by-label link is named "Marv\x20Disk", as udev escapes it.
+    if (!env("MARV_UDEV_RECORD").empty()) {
+        // udev's record wins over the image, its escapes decoded.
+        EXPECT_EQ(disk->label, "Udev says/Marv");
+        EXPECT_EQ(disk->rowText, top + "/disk [udev says/marv]");
+    } else {
         EXPECT_EQ(disk->label, "Marv Disk");
         EXPECT_EQ(disk->rowText, top + "/disk [marv disk]");
     }
@@ -100,9 +107,9 @@ TEST_F(RealMounts, ExfatThroughFuseblkIgnoresCase)
     ASSERT_NE(exfat, nullptr);
     EXPECT_EQ(exfat->fsType, "fuseblk");
     EXPECT_EQ(exfat->kind, VolumeKind::Fixed);
-    if (!env("MARV_BY_LABEL").empty()) {
-        EXPECT_EQ(exfat->rowText, top + "/exfat [exvol]");
-    }
+    // No udev record: the label and the kind are read from the device.
+    EXPECT_EQ(exfat->rowText, top + "/exfat [exvol]");
+    EXPECT_EQ(systemVolumeProbe().blockFsType(exfat->deviceId, exfat->source), "exfat");
     EXPECT_EQ(caseRuleFor(top + "/exfat"), CaseRule::Insensitive);
     EXPECT_EQ(caseRuleFor(top + "/exfat/any/thing"), CaseRule::Insensitive);
 }
@@ -197,6 +204,65 @@ TEST_F(RealMounts, AMountWhoseDaemonHangsDoesNotHangTheVolumeList)
     EXPECT_EQ(again[std::size_t(index)].rowText, frozen + " []");
     EXPECT_EQ(selector.volumeIndexOf(frozen), index);
     EXPECT_EQ(rule, CaseRule::Insensitive);
+}
+
+// The mount points the script made, which building the list must not touch.
+std::vector<std::string> madeMountPoints(const std::string& top)
+{
+    std::vector<std::string> points = { top + "/disk", top + "/robind", top + "/ram disk", top + "/exfat",
+                                        top + "/frozen" };
+    if (!env("MARV_FAT_MOUNT").empty())
+        points.push_back(env("MARV_FAT_MOUNT"));
+    return points;
+}
+
+// What the next test traces, alone in a process of its own: the volume list,
+// the drive selector and the case rule of every mount the script made.
+TEST_F(RealMounts, ListingForTheTrace)
+{
+    if (env("MARV_TRACED_LISTING").empty())
+        GTEST_SKIP() << "run under strace by BuildingTheListTouchesNoMount";
+    const DriveSelector selector;
+    EXPECT_FALSE(selector.volumes().empty());
+    for (const std::string& point : madeMountPoints(top))
+        [[maybe_unused]] const CaseRule rule = caseRuleFor(point + "/any");
+}
+
+// Every system call that names a path, while the list is built: none may
+// name a mount point or anything below it (a stat, a statfs, an open would
+// each wait for good on a dead mount). Devices, /proc, /sys and /run are fine.
+TEST_F(RealMounts, BuildingTheListTouchesNoMount)
+{
+    if (::access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is not installed";
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    const std::string trace = top + "/listing.trace";
+    std::vector<std::string> environment = test::tracedChildEnvironment();
+    environment.push_back("MARV_TRACED_LISTING=1");
+    // The hard deadline ends a child stuck on the frozen mount, which only SIGKILL can end.
+    const test::ProcessResult result = test::runProcess(
+        { "timeout", "-s", "KILL", "60", "strace", "-f", "-qq", "-s", "4096", "-e", "trace=%file", "-o", trace, self,
+          "--gtest_filter=RealMounts.ListingForTheTrace" },
+        environment);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    ASSERT_NE(result.output.find("[       OK ] RealMounts.ListingForTheTrace"), std::string::npos) << result.output;
+
+    std::ifstream lines(trace);
+    ASSERT_TRUE(lines) << trace;
+    std::string line, touched;
+    int traced = 0;
+    while (std::getline(lines, line)) {
+        ++traced;
+        for (const std::string& point : madeMountPoints(top)) {
+            if (line.find('"' + point + '"') != std::string::npos || line.find('"' + point + '/') != std::string::npos)
+                touched += line + "\n";
+        }
+    }
+    EXPECT_GT(traced, 0);
+    EXPECT_EQ(touched, "");
 }
 
 } // namespace

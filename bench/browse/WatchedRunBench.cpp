@@ -1,0 +1,170 @@
+// What the directory watch adds to a rename run: the run as the file list and
+// the command line make it (a look at the watch after every rename, entering
+// the directory again only when the look says so) against the same run with
+// no look at all, and against the renameat2 floor.
+//   browse_watched_run_bench PARENT_DIR COUNT...
+// Files are renamed back and forth (file -> item, item -> file) so each
+// measured pass does the same work on a directory of the same size.
+#include "browse/CurrentDirectory.h"
+#include "browse/DirectoryWatch.h"
+#include "core/RenameRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// User and system time of this thread: unlike wall time, it leaves out the
+// time other programs hold the CPU.
+double cpuMilliseconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct PassTime {
+    double wall;
+    double cpu;
+};
+
+std::vector<std::string> listNames()
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(".");
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+template <typename Body>
+PassTime timed(Body body)
+{
+    const double cpuStart = cpuMilliseconds();
+    const auto start = Clock::now();
+    body();
+    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(), cpuMilliseconds() - cpuStart};
+}
+
+PassTime floorPass(const char* from, const char* to)
+{
+    return timed([&] {
+        const std::vector<std::string> names = listNames();
+        const std::size_t prefix = std::strlen(from);
+        char newName[512];
+        std::memcpy(newName, to, prefix);
+        for (const std::string& name : names) {
+            std::memcpy(newName + prefix, name.c_str() + prefix, name.size() - prefix + 1);
+            if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, newName, RENAME_NOREPLACE) != 0) {
+                std::perror("renameat2");
+                std::exit(1);
+            }
+        }
+    });
+}
+
+PassTime unwatchedPass(const char* from, const char* to)
+{
+    return timed([&] { marv::renameRun(listNames(), {from, to, marv::LowerCase::Off}, [] { }); });
+}
+
+PassTime watchedPass(const std::string& directory, const char* from, const char* to)
+{
+    return timed([&] {
+        marv::DirectoryWatch watch;
+        watch.start(directory);
+        const auto reread = [&] {
+            if (watch.changedSinceLastLook())
+                marv::enterDirectory(directory);
+        };
+        marv::renameRun(listNames(), {from, to, marv::LowerCase::Off}, reread);
+    });
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    ::remove(path);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s PARENT_DIR COUNT...\n", argv[0]);
+        return 2;
+    }
+    std::string dir = std::string(argv[1]) + "/marv-bench-XXXXXX";
+    if (::mkdtemp(dir.data()) == nullptr) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    char resolved[PATH_MAX];
+    if (::realpath(dir.c_str(), resolved) == nullptr || ::chdir(resolved) != 0)
+        return 1;
+    const std::string directory = resolved;
+    std::printf("watched rename run vs the same run unwatched and the floor, in %s\n", argv[1]);
+    std::printf("(medians of alternating passes; CPU time of the thread, which the other programs on a\n"
+                " shared machine disturb less; ns/rename: what the watch adds to each rename)\n");
+    std::printf("%10s %10s %12s %12s %8s %12s\n", "files", "floor cpu", "unwatched", "watched", "ratio",
+                "ns/rename");
+    int created = 0;
+    for (int a = 2; a < argc; ++a) {
+        const int count = std::atoi(argv[a]);
+        for (; created < count; ++created) {
+            char name[64];
+            std::snprintf(name, sizeof name, "file%07d.dat", created);
+            ::close(::open(name, O_CREAT | O_WRONLY | O_EXCL, 0644));
+        }
+        for (; created > count; --created) {
+            char name[64];
+            std::snprintf(name, sizeof name, "file%07d.dat", created - 1);
+            ::unlink(name);
+        }
+        const int rounds = count >= 100000 ? 7 : 11;
+        std::vector<double> floorCpu, unwatchedCpu, watchedCpu;
+        floorPass("file", "item");
+        floorPass("item", "file"); // warm the caches
+        for (int r = 0; r < rounds; ++r) {
+            floorCpu.push_back(floorPass("file", "item").cpu);
+            unwatchedCpu.push_back(unwatchedPass("item", "file").cpu);
+            watchedCpu.push_back(watchedPass(directory, "file", "item").cpu);
+            unwatchedCpu.push_back(unwatchedPass("item", "file").cpu);
+            watchedCpu.push_back(watchedPass(directory, "file", "item").cpu);
+            floorCpu.push_back(floorPass("item", "file").cpu);
+        }
+        const double unwatched = median(unwatchedCpu), watched = median(watchedCpu);
+        std::printf("%10d %10.1f %12.1f %12.1f %8.3f %12.0f\n", count, median(floorCpu), unwatched, watched,
+                    watched / unwatched, (watched - unwatched) * 1e6 / count);
+        std::fflush(stdout);
+    }
+    [[maybe_unused]] const int ignored = ::chdir("/");
+    ::nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    return 0;
+}
