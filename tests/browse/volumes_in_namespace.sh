@@ -3,7 +3,8 @@
 # mounts for it: a labelled ext4 image (read-only), a read-only bind of a
 # directory on it, a tmpfs whose mount point holds a space, an exFAT image
 # through exfat-fuse, a FAT image through fusefat under /media, and a FUSE
-# mount whose daemon is stopped, which hangs whoever touches it. /run is
+# mount whose daemon is stopped, which hangs whoever touches it, and a loop
+# device over an image file on the FAT mount, which no one must read. /run is
 # covered by a small tmpfs there, holding udev's record of the ext4 image
 # alone, with a label other than the one on the image: the exFAT image has
 # no record, so what it holds must be read from the device itself. Whatever
@@ -29,6 +30,7 @@ shift
 top=$(mktemp -d "${TMPDIR:-/tmp}/marv-volumes.XXXXXX")
 fuse_mounts=()
 loops=()
+fuse_backed_loop=
 run_covered=
 frozen_pid=
 
@@ -39,6 +41,8 @@ cleanup() {
         fusermount -u "$top/frozen" 2>/dev/null || umount -l "$top/frozen" 2>/dev/null
         wait "$frozen_pid" 2>/dev/null
     fi
+    # It holds a file open on the FAT mount, which would not unmount.
+    [ -n "$fuse_backed_loop" ] && losetup -d "$fuse_backed_loop" 2>/dev/null
     for m in "${fuse_mounts[@]}"; do fusermount -u "$m" 2>/dev/null || umount -l "$m" 2>/dev/null; done
     umount "$top/robind" 2>/dev/null
     umount "$top/disk" 2>/dev/null
@@ -85,6 +89,13 @@ if [ -e /dev/fuse ] && command -v fusefat >/dev/null && command -v mkfs.vfat >/d
         if fusefat -o rw+ "$top/fat.img" /media/stick >/dev/null 2>&1; then
             fuse_mounts+=("/media/stick")
             export MARV_FAT_MOUNT=/media/stick
+            # Made outside and copied by plain writes: fusefat cannot extend a
+            # file by truncate or a seek, and misplaces mkfs's first sector.
+            truncate -s 1M "$top/nested.img"
+            if mkfs.vfat -n NESTED "$top/nested.img" >/dev/null 2>&1 && cat "$top/nested.img" >/media/stick/nested.img; then
+                fuse_backed_loop=$(losetup -f --show /media/stick/nested.img) || fuse_backed_loop=
+                [ -n "$fuse_backed_loop" ] && export MARV_FUSE_BACKED_LOOP=$fuse_backed_loop
+            fi
         fi
     fi
 fi

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace marv {
@@ -112,6 +113,21 @@ TEST_F(RealMounts, ExfatThroughFuseblkIgnoresCase)
     EXPECT_EQ(systemVolumeProbe().blockFsType(exfat->deviceId, exfat->source), "exfat");
     EXPECT_EQ(caseRuleFor(top + "/exfat"), CaseRule::Insensitive);
     EXPECT_EQ(caseRuleFor(top + "/exfat/any/thing"), CaseRule::Insensitive);
+}
+
+// Its blocks come through the FAT mount's daemon, which could hang for good:
+// the probe leaves the device alone, though the image holds a labelled FAT.
+TEST_F(RealMounts, ALoopDeviceOverAFileOnFuseIsNotRead)
+{
+    const std::string loop = env("MARV_FUSE_BACKED_LOOP");
+    if (loop.empty())
+        GTEST_SKIP() << "no loop device over a FUSE file could be made here";
+    struct stat node {};
+    ASSERT_EQ(::stat(loop.c_str(), &node), 0);
+    const std::string deviceId = std::to_string(major(node.st_rdev)) + ":" + std::to_string(minor(node.st_rdev));
+    const VolumeProbe probe = systemVolumeProbe();
+    EXPECT_EQ(probe.blockFsType(deviceId, loop), "");
+    EXPECT_EQ(probe.labelOf(loop), "");
 }
 
 TEST_F(RealMounts, FatUnderMediaIsRemovableAndIgnoresCase)
