@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "TerminalText.h"
+#include "browse/NameDisplay.h"
 
 #include <getopt.h>
 
@@ -49,7 +49,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv)
             // getopt has stepped past a long option it did not take, but not
             // past a bad letter inside a group of short ones.
             const std::string lastWord = optind > 1 && optind - 1 < argc ? argv[optind - 1] : "";
-            const std::string word = escapeForTerminal(lastWord);
+            const std::string word = escapeForDisplay(lastWord);
             const bool looksLong = lastWord.rfind("--", 0) == 0;
             const bool hasValue = lastWord.find('=') != std::string::npos;
             const std::string name = word.substr(0, word.find('='));
@@ -60,9 +60,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv)
             else if (looksLong && hasValue)
                 parsed.error = "option '" + name + "' doesn't allow an argument";
             else if (option == ':')
-                parsed.error = "option requires an argument -- '" + escapeForTerminal(std::string(1, char(optopt))) + "'";
+                parsed.error = "option requires an argument -- '" + escapeForDisplay(std::string(1, char(optopt))) + "'";
             else
-                parsed.error = "invalid option -- '" + escapeForTerminal(std::string(1, char(optopt))) + "'";
+                parsed.error = "invalid option -- '" + escapeForDisplay(std::string(1, char(optopt))) + "'";
             return parsed;
         }
         }
@@ -72,12 +72,12 @@ ParsedCommandLine parseCommandLine(int argc, char** argv)
     if (operands < 2) {
         parsed.action = CommandLineAction::UsageError;
         parsed.error = operands == 0 ? "missing operands SEARCH and REPLACE"
-                                     : "missing operand REPLACE after '" + escapeForTerminal(argv[optind]) + "'";
+                                     : "missing operand REPLACE after '" + escapeForDisplay(argv[optind]) + "'";
         return parsed;
     }
     if (operands > 2) {
         parsed.action = CommandLineAction::UsageError;
-        parsed.error = "extra operand '" + escapeForTerminal(argv[optind + 2]) + "'";
+        parsed.error = "extra operand '" + escapeForDisplay(argv[optind + 2]) + "'";
         return parsed;
     }
     options.search = argv[optind];
