@@ -72,12 +72,27 @@ void FileList::listIntoEntries()
     std::vector<std::string> fresh;
     try {
         fresh = listCurrentDirectory(splitMaskList(m_mask), [this](bool on) { holdBusy(on); });
+    } catch (const EInOutError&) {
+        // Told once: a filter typed keystroke by keystroke in a folder that
+        // can be entered but not read would otherwise raise at every key.
+        const bool toldAlready = m_reportedUnreadable == m_directory;
+        m_reportedUnreadable = m_directory;
+        replaceEntries({});
+        if (toldAlready)
+            return;
+        throw;
     } catch (...) {
-        m_entries.clear();
-        if (entriesChanged)
-            entriesChanged();
+        replaceEntries({});
         throw;
     }
+    m_reportedUnreadable.clear();
+    replaceEntries(std::move(fresh));
+}
+
+void FileList::replaceEntries(std::vector<std::string> fresh)
+{
+    if (entriesAboutToChange)
+        entriesAboutToChange();
     m_entries = std::move(fresh);
     if (entriesChanged)
         entriesChanged();
