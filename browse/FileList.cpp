@@ -69,9 +69,10 @@ void FileList::reread()
 
 void FileList::listIntoEntries()
 {
+    const std::vector<std::string> parts = splitMaskList(m_mask);
     std::vector<std::string> fresh;
     try {
-        fresh = listCurrentDirectory(splitMaskList(m_mask), [this](bool on) { holdBusy(on); });
+        fresh = listCurrentDirectory(parts, [this](bool on) { holdBusy(on); });
     } catch (const EInOutError&) {
         // Told once: a filter typed keystroke by keystroke in a folder that
         // can be entered but not read would otherwise raise at every key.
@@ -85,7 +86,10 @@ void FileList::listIntoEntries()
         replaceEntries({});
         throw;
     }
-    m_reportedUnreadable.clear();
+    // A mask list that can match nothing reads nothing, and so says nothing
+    // of whether the directory has become readable.
+    if (std::any_of(parts.begin(), parts.end(), [](const std::string& part) { return !MaskPattern(part).matchesNothing(); }))
+        m_reportedUnreadable.clear();
     replaceEntries(std::move(fresh));
 }
 

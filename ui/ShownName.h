@@ -15,9 +15,9 @@ namespace marv {
 
 [[nodiscard]] QString shownName(std::string_view bytes);
 
-// The same text as rich text that keeps every blank and may wrap anywhere:
-// a plain tooltip would be read as markup when a name looks like it, and a
-// long name would run off the screen.
+// The same text as rich text that keeps every blank, in lines short enough
+// for the screen: a plain tooltip would be read as markup when a name looks
+// like it, and a long name would run off the screen in one line.
 [[nodiscard]] QString shownNameToolTip(std::string_view bytes);
 
 } // namespace marv
