@@ -261,6 +261,8 @@ void DirectoryList::moveTo(const std::string& path)
         saved.restore();
         throw;
     }
+    if (rowsAboutToChange)
+        rowsAboutToChange();
     m_directory = std::move(directory);
     m_rows = std::move(rows);
     m_currentRow = currentRow;

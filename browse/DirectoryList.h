@@ -44,6 +44,9 @@ public:
     // relative path is taken from the list's directory.
     void moveTo(const std::string& path);
 
+    // Called right before the directory and its rows change; `changed`
+    // follows once they have (the window's model resets between the two).
+    std::function<void()> rowsAboutToChange;
     // Raised once after each successful change of directory.
     std::function<void()> changed;
 

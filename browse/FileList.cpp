@@ -69,15 +69,34 @@ void FileList::reread()
 
 void FileList::listIntoEntries()
 {
+    const std::vector<std::string> parts = splitMaskList(m_mask);
     std::vector<std::string> fresh;
     try {
-        fresh = listCurrentDirectory(splitMaskList(m_mask), [this](bool on) { holdBusy(on); });
+        fresh = listCurrentDirectory(parts, [this](bool on) { holdBusy(on); });
+    } catch (const EInOutError&) {
+        // Told once: a filter typed keystroke by keystroke in a folder that
+        // can be entered but not read would otherwise raise at every key.
+        const bool toldAlready = m_reportedUnreadable == m_directory;
+        m_reportedUnreadable = m_directory;
+        replaceEntries({});
+        if (toldAlready)
+            return;
+        throw;
     } catch (...) {
-        m_entries.clear();
-        if (entriesChanged)
-            entriesChanged();
+        replaceEntries({});
         throw;
     }
+    // A mask list that can match nothing reads nothing, and so says nothing
+    // of whether the directory has become readable.
+    if (std::any_of(parts.begin(), parts.end(), [](const std::string& part) { return !MaskPattern(part).matchesNothing(); }))
+        m_reportedUnreadable.clear();
+    replaceEntries(std::move(fresh));
+}
+
+void FileList::replaceEntries(std::vector<std::string> fresh)
+{
+    if (entriesAboutToChange)
+        entriesAboutToChange();
     m_entries = std::move(fresh);
     if (entriesChanged)
         entriesChanged();

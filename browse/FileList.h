@@ -35,12 +35,18 @@ public:
     void applyPath(const std::string& path) { setDirectory(path); }
 
     // Makes the directory current (EInOutError on failure, entries kept), then
-    // lists; a listing that fails raises EInOutError and leaves the list empty.
+    // lists. A listing that fails leaves the list empty and raises EInOutError
+    // once per directory: while the same directory stays unreadable, later
+    // re-reads list nothing without raising; a listing that works, or another
+    // directory, ends that.
     void reread();
 
     // Called with true once an entry lands at position 100, false at the end.
     std::function<void(bool)> busyChanged;
-    // Called after the entries changed (the window resets its model here).
+    // Called right before the entries change, and after they changed: the
+    // window's model begins its reset in the first and ends it in the second,
+    // so that no view ever sees the new entries under the old rows.
+    std::function<void()> entriesAboutToChange;
     std::function<void()> entriesChanged;
 
     // A rename run over the entries with the re-read coalesced: after each
@@ -58,11 +64,15 @@ private:
     // Lists the current directory into the entries; a failed listing leaves
     // the list empty, never showing names of another directory.
     void listIntoEntries();
+    void replaceEntries(std::vector<std::string> fresh);
     void holdBusy(bool on);
 
     std::string m_directory;
     std::string m_mask = "*.*";
     std::vector<std::string> m_entries;
+    // The directory whose listing failed last and was reported; empty when
+    // the last listing worked.
+    std::string m_reportedUnreadable;
     int m_busyHolds = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "BatchOutput.h"
 
-#include "TerminalText.h"
+#include "browse/NameDisplay.h"
 #include "core/IoErrorTexts.h"
 
 #include <cerrno>
@@ -38,20 +38,20 @@ void BatchOutput::renamed(const std::string& listedName, const std::string& newN
         std::fwrite(newName.data(), 1, newName.size(), stdout);
         std::fputc('\0', stdout);
     } else {
-        const std::string line = escapeForTerminal(listedName) + " -> " + escapeForTerminal(newName) + "\n";
+        const std::string line = escapeForDisplay(listedName) + " -> " + escapeForDisplay(newName) + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
 }
 
 void BatchOutput::renameFailed(const std::string& listedName, const std::string& newName, const RenameResult& result)
 {
-    writeError(escapeForTerminal(listedName) + " -> " + escapeForTerminal(newName) + ": "
+    writeError(escapeForDisplay(listedName) + " -> " + escapeForDisplay(newName) + ": "
                + failureText(result.code, result.errnoValue));
 }
 
 void BatchOutput::directoryFailed(const std::string& what, const std::string& directory, const RenameResult& failure)
 {
-    writeError(what + " " + escapeForTerminal(directory) + ": " + failureText(failure.code, failure.errnoValue));
+    writeError(what + " " + escapeForDisplay(directory) + ": " + failureText(failure.code, failure.errnoValue));
 }
 
 void BatchOutput::directoryFailed(const std::string& what, const std::string& directory, int errnoValue)

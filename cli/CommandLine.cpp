@@ -1,8 +1,10 @@
 #include "CommandLine.h"
 
-#include "TerminalText.h"
+#include "browse/NameDisplay.h"
 
 #include <getopt.h>
+#include <string>
+#include <vector>
 
 #ifndef MARV_VERSION
 #define MARV_VERSION "1.0"
@@ -10,82 +12,138 @@
 
 namespace marv {
 
-ParsedCommandLine parseCommandLine(int argc, char** argv)
+namespace {
+
+// What an option does to the parsed command line; Stop ends the parsing
+// there (help and version need nothing else).
+enum class AfterOption { Continue, Stop };
+
+struct OptionRow {
+    const char* longName;
+    int id; // the short letter, or a value above any char for a long-only option
+    int argument; // no_argument or required_argument
+    AfterOption (*apply)(ParsedCommandLine& parsed, const char* value);
+};
+
+enum LongOnly { HelpOption = 0x100, VersionOption };
+
+// One row per option: adding an option is adding a row (and a line of help).
+const OptionRow kOptions[] = {
+    {"directory", 'C', required_argument,
+     [](ParsedCommandLine& p, const char* value) { p.options.directory = value; return AfterOption::Continue; }},
+    {"mask", 'm', required_argument,
+     [](ParsedCommandLine& p, const char* value) { p.options.maskList = value; return AfterOption::Continue; }},
+    {"lowercase", 'l', no_argument,
+     [](ParsedCommandLine& p, const char*) { p.options.lowerCase = LowerCase::On; return AfterOption::Continue; }},
+    {"dry-run", 'n', no_argument,
+     [](ParsedCommandLine& p, const char*) { p.options.mode = RunMode::DryRun; return AfterOption::Continue; }},
+    {"verbose", 'v', no_argument,
+     [](ParsedCommandLine& p, const char*) {
+         p.options.verbosity = Verbosity::EachRename;
+         return AfterOption::Continue;
+     }},
+    {"null", '0', no_argument,
+     [](ParsedCommandLine& p, const char*) {
+         p.options.format = PairFormat::NulSeparated;
+         return AfterOption::Continue;
+     }},
+    {"help", HelpOption, no_argument,
+     [](ParsedCommandLine& p, const char*) { p.action = CommandLineAction::ShowHelp; return AfterOption::Stop; }},
+    {"version", VersionOption, no_argument,
+     [](ParsedCommandLine& p, const char*) { p.action = CommandLineAction::ShowVersion; return AfterOption::Stop; }},
+};
+
+// getopt's tables, built from kOptions: the long options, and the short
+// letters with ':' after those that take a value (a leading ':' makes a
+// missing value come back as ':' rather than '?').
+struct GetoptTables {
+    std::vector<option> longOptions;
+    std::string shortOptions = ":";
+
+    GetoptTables()
+    {
+        for (const OptionRow& row : kOptions) {
+            longOptions.push_back({row.longName, row.argument, nullptr, row.id});
+            if (row.id < 0x100) {
+                shortOptions += char(row.id);
+                if (row.argument == required_argument)
+                    shortOptions += ':';
+            }
+        }
+        longOptions.push_back({nullptr, 0, nullptr, 0});
+    }
+};
+
+const OptionRow* optionWithId(int id)
 {
-    enum LongOnly { HelpOption = 0x100, VersionOption };
-    static const option longOptions[] = {
-        {"directory", required_argument, nullptr, 'C'},
-        {"mask", required_argument, nullptr, 'm'},
-        {"lowercase", no_argument, nullptr, 'l'},
-        {"dry-run", no_argument, nullptr, 'n'},
-        {"verbose", no_argument, nullptr, 'v'},
-        {"null", no_argument, nullptr, '0'},
-        {"help", no_argument, nullptr, HelpOption},
-        {"version", no_argument, nullptr, VersionOption},
-        {nullptr, 0, nullptr, 0},
-    };
+    for (const OptionRow& row : kOptions)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
 
-    ParsedCommandLine parsed;
-    CliOptions& options = parsed.options;
-    opterr = 0; // the messages are ours, in one form
-    optind = 1;
-    for (;;) {
-        const int option = getopt_long(argc, argv, ":C:m:lnv0", longOptions, nullptr);
-        if (option == -1)
-            break;
-        switch (option) {
-        case 'C': options.directory = optarg; break;
-        case 'm': options.maskList = optarg; break;
-        case 'l': options.lowerCase = LowerCase::On; break;
-        case 'n': options.mode = RunMode::DryRun; break;
-        case 'v': options.verbosity = Verbosity::EachRename; break;
-        case '0': options.format = PairFormat::NulSeparated; break;
-        case HelpOption: parsed.action = CommandLineAction::ShowHelp; return parsed;
-        case VersionOption: parsed.action = CommandLineAction::ShowVersion; return parsed;
-        case ':':
-        case '?':
-        default: {
-            parsed.action = CommandLineAction::UsageError;
-            // getopt has stepped past a long option it did not take, but not
-            // past a bad letter inside a group of short ones.
-            const std::string lastWord = optind > 1 && optind - 1 < argc ? argv[optind - 1] : "";
-            const std::string word = escapeForTerminal(lastWord);
-            const bool looksLong = lastWord.rfind("--", 0) == 0;
-            const bool hasValue = lastWord.find('=') != std::string::npos;
-            const std::string name = word.substr(0, word.find('='));
-            if (looksLong && option == ':')
-                parsed.error = "option '" + name + "' requires an argument";
-            else if (looksLong && optopt == 0)
-                parsed.error = "unrecognized option '" + word + "'";
-            else if (looksLong && hasValue)
-                parsed.error = "option '" + name + "' doesn't allow an argument";
-            else if (option == ':')
-                parsed.error = "option requires an argument -- '" + escapeForTerminal(std::string(1, char(optopt))) + "'";
-            else
-                parsed.error = "invalid option -- '" + escapeForTerminal(std::string(1, char(optopt))) + "'";
-            return parsed;
-        }
-        }
-    }
+// The message for an option getopt did not take, in GNU getopt's words.
+std::string optionError(int option, int argc, char** argv)
+{
+    // getopt has stepped past a long option it did not take, but not
+    // past a bad letter inside a group of short ones.
+    const std::string lastWord = optind > 1 && optind - 1 < argc ? argv[optind - 1] : "";
+    const std::string word = escapeForDisplay(lastWord);
+    const bool looksLong = lastWord.rfind("--", 0) == 0;
+    const bool hasValue = lastWord.find('=') != std::string::npos;
+    const std::string name = word.substr(0, word.find('='));
+    const std::string letter = escapeForDisplay(std::string(1, char(optopt)));
+    if (looksLong && option == ':')
+        return "option '" + name + "' requires an argument";
+    if (looksLong && optopt == 0)
+        return "unrecognized option '" + word + "'";
+    if (looksLong && hasValue)
+        return "option '" + name + "' doesn't allow an argument";
+    if (option == ':')
+        return "option requires an argument -- '" + letter + "'";
+    return "invalid option -- '" + letter + "'";
+}
 
+// SEARCH and REPLACE from what is left after the options; "" when they are
+// fine, else the usage error.
+std::string takeOperands(CliOptions& options, int argc, char** argv)
+{
     const int operands = argc - optind;
-    if (operands < 2) {
-        parsed.action = CommandLineAction::UsageError;
-        parsed.error = operands == 0 ? "missing operands SEARCH and REPLACE"
-                                     : "missing operand REPLACE after '" + escapeForTerminal(argv[optind]) + "'";
-        return parsed;
-    }
-    if (operands > 2) {
-        parsed.action = CommandLineAction::UsageError;
-        parsed.error = "extra operand '" + escapeForTerminal(argv[optind + 2]) + "'";
-        return parsed;
-    }
+    if (operands == 0)
+        return "missing operands SEARCH and REPLACE";
+    if (operands == 1)
+        return "missing operand REPLACE after '" + escapeForDisplay(argv[optind]) + "'";
+    if (operands > 2)
+        return "extra operand '" + escapeForDisplay(argv[optind + 2]) + "'";
     options.search = argv[optind];
     options.replacement = argv[optind + 1];
-    if (options.search.empty()) {
-        parsed.action = CommandLineAction::UsageError;
-        parsed.error = "the search text must not be empty";
+    if (options.search.empty())
+        return "the search text must not be empty";
+    return {};
+}
+
+} // namespace
+
+ParsedCommandLine parseCommandLine(int argc, char** argv)
+{
+    static const GetoptTables tables;
+    ParsedCommandLine parsed;
+    opterr = 0; // the messages are ours, in one form
+    optind = 1;
+    for (int option; (option = getopt_long(argc, argv, tables.shortOptions.c_str(), tables.longOptions.data(),
+                                           nullptr)) != -1;) {
+        const OptionRow* row = optionWithId(option);
+        if (row == nullptr) {
+            parsed.action = CommandLineAction::UsageError;
+            parsed.error = optionError(option, argc, argv);
+            return parsed;
+        }
+        if (row->apply(parsed, optarg) == AfterOption::Stop)
+            return parsed;
     }
+    parsed.error = takeOperands(parsed.options, argc, argv);
+    if (!parsed.error.empty())
+        parsed.action = CommandLineAction::UsageError;
     return parsed;
 }
 

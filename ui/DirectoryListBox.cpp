@@ -2,6 +2,7 @@
 
 #include "ui/ExceptionDisplay.h"
 #include "ui/RowHeightDelegate.h"
+#include "ui/ShownName.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -45,12 +46,15 @@ int DirectoryRowsModel::rowCount(const QModelIndex& parent) const
 
 QVariant DirectoryRowsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || std::size_t(index.row()) >= m_list.rows().size())
+    // A row past the end means a view kept an index across a reset: checkIndex says so.
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::ParentIsInvalid))
         return {};
     const DirRow& row = m_list.rows()[std::size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return QString::fromUtf8(row.text.data(), qsizetype(row.text.size()));
+        return shownName(row.text);
+    case Qt::ToolTipRole:
+        return shownNameToolTip(row.path);
     case Qt::DecorationRole:
         return iconFor(row.kind);
     case IndentLevelRole:
@@ -58,12 +62,6 @@ QVariant DirectoryRowsModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
-}
-
-void DirectoryRowsModel::rowsReplaced()
-{
-    beginResetModel();
-    endResetModel();
 }
 
 QIcon DirectoryRowsModel::iconFor(DirRowKind kind) const
@@ -89,16 +87,17 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : QListView(parent)
     m_delegate = new RowHeightDelegate(16, 8, this);
     setItemDelegate(m_delegate);
     setIconSize(QSize(14, 14));
+    m_list.rowsAboutToChange = [this] { m_model->rowsAboutToChange(); };
     m_list.changed = [this] {
-        showRows();
+        m_model->rowsChanged();
+        selectCurrentRow();
         emit changed();
     };
-    showRows();
+    selectCurrentRow();
 }
 
-void DirectoryListBox::showRows()
+void DirectoryListBox::selectCurrentRow()
 {
-    m_model->rowsReplaced();
     const QModelIndex current = m_model->index(m_list.currentRow());
     setCurrentIndex(current);
     scrollTo(current);

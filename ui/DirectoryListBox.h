@@ -1,5 +1,6 @@
 // The directory list control: the path rows and subdirectory rows of a
-// browse DirectoryList, each with its folder icon and indented by depth.
+// browse DirectoryList, each with its folder icon and indented by depth, its
+// name escaped as the file list's are and its whole path as a tooltip.
 // A double click or Enter moves; a single click and the arrow keys only select.
 #pragma once
 
@@ -20,7 +21,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    void rowsReplaced();
+    // Around every change of the list's rows.
+    void rowsAboutToChange() { beginResetModel(); }
+    void rowsChanged() { endResetModel(); }
 
     QIcon iconFor(DirRowKind kind) const;
 
@@ -57,7 +60,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void showRows();
+    void selectCurrentRow();
 
     DirectoryList m_list;
     DirectoryRowsModel* m_model;

@@ -73,6 +73,7 @@ void showException(const std::exception_ptr& error) noexcept
         QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         plainOkButton(box);
+        frameAsDialog(box);
         execCentredOnScreen(box);
     } catch (...) {
         // Showing failed (out of memory): the window goes on regardless.
@@ -101,6 +102,7 @@ void showStartupFailure(const std::exception_ptr& error, const void* address) no
                         QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         plainOkButton(box);
+        frameAsDialog(box);
         execCentredOnScreen(box);
     } catch (...) {
     }

@@ -2,6 +2,7 @@
 
 #include "ui/ExceptionDisplay.h"
 #include "ui/RowHeightDelegate.h"
+#include "ui/ShownName.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -17,16 +18,17 @@ int FileNamesModel::rowCount(const QModelIndex& parent) const
 
 QVariant FileNamesModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_list.count())
+    // A row past the end means a view kept an index across a reset: checkIndex says so.
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::ParentIsInvalid))
         return {};
-    const std::string& name = m_list.entry(index.row());
-    return QString::fromUtf8(name.data(), qsizetype(name.size()));
-}
-
-void FileNamesModel::entriesReplaced()
-{
-    beginResetModel();
-    endResetModel();
+    switch (role) {
+    case Qt::DisplayRole:
+        return shownName(m_list.entry(index.row()));
+    case Qt::ToolTipRole:
+        return shownNameToolTip(m_list.entry(index.row()));
+    default:
+        return {};
+    }
 }
 
 FileListBox::FileListBox(QWidget* parent) : QListView(parent)
@@ -38,13 +40,15 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_delegate = new RowHeightDelegate(fontMetrics().height(), 0, this);
     setItemDelegate(m_delegate);
-    m_list.entriesChanged = [this] { m_model->entriesReplaced(); };
+    m_list.entriesAboutToChange = [this] { m_model->entriesAboutToChange(); };
+    m_list.entriesChanged = [this] { m_model->entriesChanged(); };
     m_list.busyChanged = [this](bool busy) { setBusy(busy); };
 }
 
 FileListBox::~FileListBox()
 {
     setBusy(false);
+    m_list.entriesAboutToChange = {};
     m_list.entriesChanged = {};
     m_list.busyChanged = {};
 }

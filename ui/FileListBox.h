@@ -1,6 +1,7 @@
 // The file list control: a list view over the byte names of a browse
-// FileList. Names are decoded for display only; the model hands the view one
-// row at a time, so 100,000 names show in one reset instead of one insertion each.
+// FileList. Names are escaped for display only (see ShownName.h), each with
+// its whole text as a tooltip; the model hands the view one row at a time, so
+// 100,000 names show in one reset instead of one insertion each.
 #pragma once
 
 #include "browse/FileList.h"
@@ -17,8 +18,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    // The list's entries changed under us.
-    void entriesReplaced();
+    // Around every change of the list's entries.
+    void entriesAboutToChange() { beginResetModel(); }
+    void entriesChanged() { endResetModel(); }
 
 private:
     const FileList& m_list;

@@ -64,30 +64,150 @@ public:
     {
     }
     int px(int design) const { return int(std::lround(design * m_scale)); }
-    QRect rect(int left, int top, int width, int height) const
+    QRect rect(const QRect& design) const
     {
-        return QRect(px(left), px(top), px(width), px(height));
+        return QRect(px(design.x()), px(design.y()), px(design.width()), px(design.height()));
     }
 
 private:
     double m_scale;
 };
 
-QLabel* makeLabel(QWidget* parent, const char* text, const Layout& layout, int left, int top)
+// How a control takes its design rectangle: a label sizes itself to its
+// caption and takes only the position.
+enum class Sizing { AsDrawn, ToCaption };
+
+struct Placement {
+    QWidget* control;
+    QRect design;
+    Sizing sizing;
+};
+
+void placeControls(const TForm1& form, const Layout& layout)
+{
+    const Placement table[] = {
+        {form.Label3, {208, 16, 22, 13}, Sizing::ToCaption},
+        {form.Label1, {208, 64, 49, 13}, Sizing::ToCaption},
+        {form.Label2, {208, 112, 62, 13}, Sizing::ToCaption},
+        {form.drivebox, {8, 8, 185, 19}, Sizing::AsDrawn},
+        {form.filebox, {344, 32, 145, 193}, Sizing::AsDrawn},
+        {form.dirbox, {8, 32, 185, 193}, Sizing::AsDrawn},
+        {form.BitBtn1, {208, 192, 121, 33}, Sizing::AsDrawn},
+        {form.search, {208, 80, 122, 21}, Sizing::AsDrawn},
+        {form.replace, {208, 128, 122, 21}, Sizing::AsDrawn},
+        {form.filter, {208, 32, 122, 21}, Sizing::AsDrawn},
+        {form.lcase, {208, 160, 137, 17}, Sizing::AsDrawn},
+    };
+    for (const Placement& placed : table) {
+        if (placed.sizing == Sizing::ToCaption) {
+            placed.control->adjustSize();
+            placed.control->move(layout.px(placed.design.x()), layout.px(placed.design.y()));
+        } else {
+            placed.control->setGeometry(layout.rect(placed.design));
+        }
+    }
+    form.filebox->setItemHeight(layout.px(13));
+    form.dirbox->setItemHeight(layout.px(16));
+}
+
+QLabel* makeLabel(QWidget* parent, const char* text)
 {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
     label->setTextFormat(Qt::PlainText);
-    label->adjustSize();
-    label->move(layout.px(left), layout.px(top));
     return label;
 }
 
-QLineEdit* makeField(QWidget* parent, const QRect& geometry)
+QLineEdit* makeField(QWidget* parent, const QString& text = {})
 {
-    auto* field = new QLineEdit(parent);
+    auto* field = new QLineEdit(text, parent);
     field->setMaxLength(std::numeric_limits<int>::max());
-    field->setGeometry(geometry);
     return field;
+}
+
+// In the order of declaration, on the page that scrolls.
+void createControls(TForm1& form, QWidget* page)
+{
+    form.drivebox = new marv::DriveComboBox(page);
+    form.filebox = new marv::FileListBox(page);
+    form.dirbox = new marv::DirectoryListBox(page);
+    form.BitBtn1 = new QPushButton(QStringLiteral("Search and Replace"), page);
+    form.BitBtn1->setAutoDefault(false);
+    form.BitBtn1->setDefault(false);
+    form.BitBtn1->setEnabled(false);
+    form.search = makeField(page);
+    form.replace = makeField(page);
+    form.Label1 = makeLabel(page, "Search for");
+    form.Label2 = makeLabel(page, "Replace with");
+    form.filter = makeField(page, QStringLiteral("*.*"));
+    form.Label3 = makeLabel(page, "Filter");
+    form.lcase = new QCheckBox(QStringLiteral("Convert to lowercase"), page);
+    form.lcase->setChecked(false);
+}
+
+// The labels stay tied to no field, so a screen reader learns each field's
+// label from its accessible name; the lists have no label on screen and are
+// named as the manual names them.
+void nameForScreenReaders(const TForm1& form)
+{
+    form.search->setAccessibleName(form.Label1->text());
+    form.replace->setAccessibleName(form.Label2->text());
+    form.filter->setAccessibleName(form.Label3->text());
+    form.lcase->setAccessibleName(form.lcase->text());
+    form.drivebox->setAccessibleName(QStringLiteral("Drive selector"));
+    form.dirbox->setAccessibleName(QStringLiteral("Folder list"));
+    form.filebox->setAccessibleName(QStringLiteral("File list"));
+}
+
+void createMenu(TForm1& form)
+{
+    form.MainMenu1 = form.menuBar();
+    form.File1 = form.MainMenu1->addMenu(QStringLiteral("&File"));
+    form.Exit1 = form.File1->addAction(QStringLiteral("Exit"));
+    form.Help1 = form.MainMenu1->addMenu(QStringLiteral("&Help"));
+    form.About1 = form.Help1->addAction(QStringLiteral("About"));
+}
+
+// Across the columns, then back to the drive selector.
+void chainTabOrder(const TForm1& form)
+{
+    QWidget* const order[] = {form.drivebox, form.filebox, form.dirbox, form.BitBtn1,
+                              form.search,   form.replace, form.filter, form.lcase};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void connectHandlers(TForm1& form)
+{
+    using marv::guarded;
+    TForm1* f = &form;
+    QObject::connect(f->drivebox, &marv::DriveComboBox::changed, f, guarded([f] { f->driveboxChange(f->drivebox); }));
+    QObject::connect(f->dirbox, &marv::DirectoryListBox::changed, f, guarded([f] { f->dirboxChange(f->dirbox); }));
+    QObject::connect(f->BitBtn1, &QPushButton::clicked, f, guarded([f] { f->BitBtn1Click(f->BitBtn1); }));
+    QObject::connect(f->filter, &QLineEdit::textChanged, f, guarded([f] { f->filterChange(f->filter); }));
+    QObject::connect(f->Exit1, &QAction::triggered, f, guarded([f] { f->Exit1Click(f->Exit1); }));
+    QObject::connect(f->About1, &QAction::triggered, f, guarded([f] { f->About1Click(f->About1); }));
+    QObject::connect(f->search, &QLineEdit::textChanged, f, guarded([f] { f->searchChange(f->search); }));
+    QObject::connect(f->replace, &QLineEdit::textChanged, f, guarded([f] { f->replaceChange(f->replace); }));
+}
+
+// The scroller itself takes no focus and never stretches the page.
+QScrollArea* makeScroller(QWidget* parent)
+{
+    auto* scroller = new QScrollArea(parent);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(false);
+    return scroller;
+}
+
+// The page is as large as the controls it holds need.
+void fitPageToControls(QScrollArea* scroller, QWidget* page)
+{
+    QRect covered;
+    for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        covered |= control->geometry();
+    page->setFixedSize(covered.right() + 1, covered.bottom() + 1);
+    scroller->setWidget(page);
 }
 
 std::string bytesOf(const QString& typed)
@@ -102,75 +222,20 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Marvolettiskand"));
     setFont(windowFont());
-    const Layout layout(font());
 
     // The controls sit at fixed places on a page that scrolls when the
-    // window is made smaller than they need; the scroller itself takes no focus.
-    auto* scroller = new QScrollArea(this);
-    scroller->setFocusPolicy(Qt::NoFocus);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(false);
+    // window is made smaller than they need.
+    QScrollArea* scroller = makeScroller(this);
     auto* page = new QWidget(scroller);
-
-    drivebox = new marv::DriveComboBox(page);
-    drivebox->setGeometry(layout.rect(8, 8, 185, 19));
-    filebox = new marv::FileListBox(page);
-    filebox->setGeometry(layout.rect(344, 32, 145, 193));
-    filebox->setItemHeight(layout.px(13));
-    dirbox = new marv::DirectoryListBox(page);
-    dirbox->setGeometry(layout.rect(8, 32, 185, 193));
-    dirbox->setItemHeight(layout.px(16));
-
-    BitBtn1 = new QPushButton(QStringLiteral("Search and Replace"), page);
-    BitBtn1->setGeometry(layout.rect(208, 192, 121, 33));
-    BitBtn1->setAutoDefault(false);
-    BitBtn1->setDefault(false);
-    BitBtn1->setEnabled(false);
-
-    search = makeField(page, layout.rect(208, 80, 122, 21));
-    replace = makeField(page, layout.rect(208, 128, 122, 21));
-    Label1 = makeLabel(page, "Search for", layout, 208, 64);
-    Label2 = makeLabel(page, "Replace with", layout, 208, 112);
-    filter = makeField(page, layout.rect(208, 32, 122, 21));
-    filter->setText(QStringLiteral("*.*"));
-    Label3 = makeLabel(page, "Filter", layout, 208, 16);
-
-    lcase = new QCheckBox(QStringLiteral("Convert to lowercase"), page);
-    lcase->setGeometry(layout.rect(208, 160, 137, 17));
-    lcase->setChecked(false);
-
-    QRect covered;
-    for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        covered |= control->geometry();
-    page->setFixedSize(covered.right() + 1, covered.bottom() + 1);
-    scroller->setWidget(page);
+    createControls(*this, page);
+    placeControls(*this, Layout(font()));
+    nameForScreenReaders(*this);
+    fitPageToControls(scroller, page);
     setCentralWidget(scroller);
-
-    MainMenu1 = menuBar();
-    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
-    Exit1 = File1->addAction(QStringLiteral("Exit"));
-    Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
-    About1 = Help1->addAction(QStringLiteral("About"));
-
-    // Across the columns, then back to the drive selector.
-    QWidget::setTabOrder(drivebox, filebox);
-    QWidget::setTabOrder(filebox, dirbox);
-    QWidget::setTabOrder(dirbox, BitBtn1);
-    QWidget::setTabOrder(BitBtn1, search);
-    QWidget::setTabOrder(search, replace);
-    QWidget::setTabOrder(replace, filter);
-    QWidget::setTabOrder(filter, lcase);
+    createMenu(*this);
+    chainTabOrder(*this);
     drivebox->setFocus(Qt::OtherFocusReason);
-
-    using marv::guarded;
-    connect(drivebox, &marv::DriveComboBox::changed, this, guarded([this] { driveboxChange(drivebox); }));
-    connect(dirbox, &marv::DirectoryListBox::changed, this, guarded([this] { dirboxChange(dirbox); }));
-    connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(BitBtn1); }));
-    connect(filter, &QLineEdit::textChanged, this, guarded([this] { filterChange(filter); }));
-    connect(Exit1, &QAction::triggered, this, guarded([this] { Exit1Click(Exit1); }));
-    connect(About1, &QAction::triggered, this, guarded([this] { About1Click(About1); }));
-    connect(search, &QLineEdit::textChanged, this, guarded([this] { searchChange(search); }));
-    connect(replace, &QLineEdit::textChanged, this, guarded([this] { replaceChange(replace); }));
+    connectHandlers(*this);
 
     marv::placeOuterGeometry(this, QRect(marv::kWindowLeft, marv::kWindowTop, marv::kWindowWidth,
                                          marv::kWindowHeight));
@@ -223,6 +288,7 @@ void TForm1::About1Click(QObject* /*Sender*/)
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
+    marv::frameAsDialog(box);
     marv::execCentredOnScreen(box);
 }
 

@@ -11,6 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <atomic>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
@@ -244,6 +249,43 @@ TEST_F(CommandLineInjectedFault, DirectoryThatCannotBeReenteredAfterARenameEndsT
     EXPECT_EQ(tree.state(), expected);
 }
 
+// The process whose executable is `program` and whose words include
+// `argument`, or 0 while there is none.
+pid_t processRunning(const std::string& program, const std::string& argument)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path() / "exe", error) != program)
+            continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        for (std::string word; std::getline(cmdline, word, '\0');)
+            if (word == argument)
+                return pid_t(std::stol(name));
+    }
+    return 0;
+}
+
+// Whether `pid` is held in a renameat2 whose old name is `oldName`: the
+// system call and its arguments from /proc, the name from the process's memory.
+bool heldInRenameOf(pid_t pid, const std::string& oldName)
+{
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    unsigned long long oldDirectory = 0, oldPath = 0;
+    if (!(call >> number >> std::hex >> oldDirectory >> oldPath) || number != SYS_renameat2)
+        return false;
+    const int memory = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (memory < 0)
+        return false;
+    std::string seen(oldName.size() + 1, '\x7f');
+    const ssize_t got = ::pread(memory, seen.data(), seen.size(), off_t(oldPath));
+    ::close(memory);
+    return got == ssize_t(seen.size()) && seen == oldName + '\0';
+}
+
 // The directory moves away while the second rename is held: that rename
 // still happens (the process works in the directory itself), and the re-read
 // after it finds the path gone and ends the batch, as the window's would.
@@ -257,20 +299,30 @@ TEST_F(CommandLineInjectedFault, DirectoryMovedDuringTheBatchEndsItAtTheNextRere
     for (const char* name : {"t1", "t2", "t3"})
         ASSERT_EQ(std::rename((tree.path() + "/" + name).c_str(), (directory + "/" + name).c_str()), 0);
 
+    std::atomic<bool> finished{false};
+    std::atomic<bool> moved{false};
     std::thread mover([&] {
-        // Wait for the first rename, give the re-read after it time to pass,
-        // then move the directory while the second rename is held.
-        struct stat info {};
-        for (int i = 0; i < 4000 && ::stat((directory + "/u1").c_str(), &info) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        std::rename(directory.c_str(), movedTo.c_str());
+        // Once the second rename is held at its entry, the re-read after the
+        // first has passed: move the directory then.
+        const std::string program = std::filesystem::canonical(MARV_CLI_PATH);
+        pid_t cli = 0;
+        while (!finished) {
+            if (cli == 0)
+                cli = processRunning(program, directory);
+            if (cli != 0 && heldInRenameOf(cli, "t2")) {
+                moved = std::rename(directory.c_str(), movedTo.c_str()) == 0;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // between two looks, not a bet
+        }
     });
     const CliOutcome outcome = runCli(CliInvocation{
         {"-C", directory, "-v", "t", "u"},
         strace({"-e", "trace=renameat2", "-e", "inject=renameat2:delay_enter=2500000:when=2"}),
         {}});
+    finished = true;
     mover.join();
+    ASSERT_TRUE(moved) << "the second rename was never seen held";
 
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(outcome.out, "t1 -> u1\nt2 -> u2\n");

@@ -24,7 +24,9 @@ failed=0
 work=$(mktemp -d "${TMPDIR:-/tmp}/marv-package.XXXXXX")
 installed_by_us=0
 
+xvfb_pid=
 cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     if [ "$installed_by_us" = 1 ] && dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
         apt-get remove -y -q -o DPkg::Lock::Timeout=300 "$package" >/dev/null 2>&1 || true
     fi
@@ -163,19 +165,43 @@ else
 fi
 
 # --- the window --------------------------------------------------------------------------------------------
-runtime="$work/runtime"
-mkdir -m 700 "$runtime"
-(cd "$tree" && exec env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" /usr/bin/marvolettiskand) \
-    >"$work/window.log" 2>&1 &
-window=$!
-sleep 2
-if kill -0 "$window" 2>/dev/null; then
-    pass "installed marvolettiskand runs under the offscreen platform"
-    kill "$window"
-    wait "$window" 2>/dev/null
+# On a virtual X server: the installed program must open its main window and end with 0 on File > Exit.
+. "$(dirname "$0")/../support/xvfb.sh"
+if marv_start_xvfb "$work" 2>"$work/xvfb.err"; then
+    (cd "$tree" && exec /usr/bin/marvolettiskand) >"$work/window.log" 2>&1 &
+    window=$!
+    main=
+    for _ in $(seq 300); do
+        main=$(xdotool search --onlyvisible --name '^Marvolettiskand$' 2>/dev/null | head -1)
+        if [ -n "$main" ] || ! kill -0 "$window" 2>/dev/null; then break; fi
+        sleep 0.1
+    done
+    if [ -n "$main" ]; then
+        xdotool windowfocus --sync "$main" key --delay 60 alt+f Return
+        for _ in $(seq 300); do
+            kill -0 "$window" 2>/dev/null || break
+            sleep 0.1
+        done
+        if kill -0 "$window" 2>/dev/null; then
+            kill "$window"
+            wait "$window" 2>/dev/null
+            fail "installed marvolettiskand did not end on File > Exit" "$(cat "$work/window.log")"
+        elif wait "$window"; then
+            pass "installed marvolettiskand opens its window and ends with 0 on File > Exit"
+        else
+            fail "installed marvolettiskand ended with $? on File > Exit" "$(cat "$work/window.log")"
+        fi
+    else
+        kill "$window" 2>/dev/null
+        wait "$window" 2>/dev/null
+        fail "installed marvolettiskand showed no window" "$(cat "$work/window.log")"
+    fi
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
 else
-    wait "$window"
-    fail "installed marvolettiskand ended within 2 s (exit status $?)" "$(cat "$work/window.log")"
+    echo "skip the window: no X client could reach a fresh Xvfb here"
+    sed 's/^/     | /' "$work/xvfb.err"
 fi
 
 # --- the desktop files -------------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
 
 namespace marv::test {
 
@@ -80,6 +83,9 @@ void expectBox(SeenBox& seen, const std::function<void()>& action, int closeKey)
         const QRect screen = box->screen()->availableGeometry();
         const QPoint offset = box->frameGeometry().center() - screen.center();
         seen.centredOnScreen = offset.manhattanLength() <= 4;
+        seen.flags = box->windowFlags();
+        seen.width = box->width();
+        seen.font = box->font();
         QTest::keyClick(box, Qt::Key(closeKey));
     });
     const QPointer<QTimer> guard(watcher);
@@ -87,6 +93,56 @@ void expectBox(SeenBox& seen, const std::function<void()>& action, int closeKey)
     action();
     // Any box of `action` was modal, so it has come and gone by now.
     delete guard.data();
+}
+
+struct BoxCounter::Watch {
+    QTimer timer;
+    QStringList texts;
+};
+
+BoxCounter::BoxCounter() : m_watch(std::make_unique<Watch>())
+{
+    m_watch->timer.setInterval(5);
+    QObject::connect(&m_watch->timer, &QTimer::timeout, [watch = m_watch.get()] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("marvCounted").toBool())
+            return;
+        box->setProperty("marvCounted", true);
+        watch->texts << box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    m_watch->timer.start();
+}
+
+BoxCounter::~BoxCounter() = default;
+
+QStringList BoxCounter::take()
+{
+    return std::exchange(m_watch->texts, {});
+}
+
+bool reranWithoutRoot()
+{
+    if (::geteuid() != 0)
+        return false;
+    QStringList arguments{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                          QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                          QString::fromLatin1(QTest::currentTestFunction())};
+    if (const char* row = QTest::currentDataTag())
+        arguments.last() += u':' + QString::fromLatin1(row);
+    // On the platform this run has, however it was chosen.
+    arguments << QStringLiteral("-platform") << QGuiApplication::platformName();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Root's runtime directory is not the child's; Qt makes one of its own.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral("setpriv"), arguments);
+    const bool finished = child.waitForFinished(120000);
+    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        QTest::qFail("the test failed when run as user 65534 (its output is above)", __FILE__, __LINE__);
+    return true;
 }
 
 std::vector<std::string> entriesOf(const TForm1& window)

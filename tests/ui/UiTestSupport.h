@@ -5,6 +5,7 @@
 
 #include "support/ScratchDirectory.h"
 
+#include <QFont>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -43,12 +44,38 @@ struct SeenBox {
     QString defaultButton;
     QString escapeButton;
     bool centredOnScreen = false;
+    Qt::WindowFlags flags;
+    int width = 0;
+    QFont font;
 };
 
 // Arms a watcher that, once a QMessageBox is the active modal widget,
 // records it into `seen` and closes it with `closeKey`. Call `action` after
 // arming; the watcher gives up after a few seconds.
 void expectBox(SeenBox& seen, const std::function<void()>& action, int closeKey = Qt::Key_Return);
+
+// Closes every message box as it opens and keeps its text, for counting the
+// boxes a series of steps raises (each box is modal, so it has come and gone
+// by the time the step that raised it returns).
+class BoxCounter {
+public:
+    BoxCounter();
+    ~BoxCounter();
+    BoxCounter(const BoxCounter&) = delete;
+    BoxCounter& operator=(const BoxCounter&) = delete;
+    // The texts of the boxes seen since the last call.
+    QStringList take();
+
+private:
+    struct Watch;
+    std::unique_ptr<Watch> m_watch;
+};
+
+// As root: runs the current test function again in a child process as user
+// and group 65534 without supplementary groups (setpriv), records its
+// failure here, and returns true; the caller then returns at once.
+// Otherwise returns false and the caller does the work itself.
+bool reranWithoutRoot();
 
 std::vector<std::string> entriesOf(const TForm1& window);
 QStringList shownRows(const TForm1& window); // the file list view's rows as displayed

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# The real program in a real X server (Xvfb, no window manager), driven by
-# real key and mouse events through XTEST: a run from the keyboard and the
-# mouse, the error box, the About box, a move into a subdirectory, File >
-# Exit with exit code 0, and a start-up failure with exit code 1.
-# Usage: real_window_xvfb.sh PROGRAM   (MARV_SCREENSHOT_DIR=dir keeps the screenshots)
-# Exits 77 (skipped) only when no X client can reach a freshly started Xvfb.
+# The real program in a real X server (Xvfb), driven by real key and mouse
+# events through XTEST: a run from the keyboard and the mouse, the error box,
+# the About box, a move into a subdirectory, File > Exit with exit code 0, and
+# a start-up failure with exit code 1. One row without a window manager, one
+# under openbox, where the window's outer size must survive the frame that
+# appears and the boxes are centred frame and all.
+# Usage: real_window_xvfb.sh PROGRAM [none|openbox]   (MARV_SCREENSHOT_DIR=dir keeps the screenshots)
+# Exits 77 (skipped) only when no X client can reach a freshly started Xvfb,
+# or the window manager of the row is not installed.
 set -uo pipefail
 program=$(realpath "$1")
+wm=${2:-none}
 work=$(mktemp -d "${TMPDIR:-/tmp}/marv-xvfb-XXXXXX")
 xvfb_pid=
+wm_pid=
 app_pid=
 
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -23,6 +29,8 @@ trap 'exit 2' INT TERM HUP
 fail() {
     echo "FAIL: $*" >&2
     [ -f "$work/app.log" ] && sed 's/^/program: /' "$work/app.log" >&2
+    [ -f "$work/app-failed.log" ] && sed 's/^/program (failed start-up): /' "$work/app-failed.log" >&2
+    [ -f "$work/wm.log" ] && sed "s/^/$wm: /" "$work/wm.log" >&2
     if [ -n "$xvfb_pid" ]; then
         kill -0 "$xvfb_pid" 2>/dev/null || echo "the X server ($DISPLAY) has ended" >&2
         cat "$work"/xvfb-*.log 2>/dev/null | sed 's/^/xvfb: /' >&2
@@ -32,9 +40,9 @@ fail() {
 }
 
 shot() { # name
-    import -window root "$work/$1.png" 2>/dev/null || return 1
+    import -window root "$work/$1-$wm.png" 2>/dev/null || return 1
     if [ -n "${MARV_SCREENSHOT_DIR:-}" ]; then
-        mkdir -p "$MARV_SCREENSHOT_DIR" && cp "$work/$1.png" "$MARV_SCREENSHOT_DIR/"
+        mkdir -p "$MARV_SCREENSHOT_DIR" && cp "$work/$1-$wm.png" "$MARV_SCREENSHOT_DIR/"
     fi
 }
 
@@ -65,14 +73,66 @@ wait_gone() { # id
     return 1
 }
 
-# The box's rectangle must sit at the centre of the 1024x768 screen.
+# The outer rectangle of a window, frame included: "x,y,w,h".
+outer_geometry() { # id
+    local extents
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    xwininfo -id "$1" 2>/dev/null | awk -v extents="${extents:-0,0,0,0}" '
+        BEGIN { split(extents, e, ",") }
+        /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 }
+        END { print x - e[1] "," y - e[3] "," w + e[1] + e[2] "," h + e[3] + e[4] }'
+}
+
+# Waits until a window's outer rectangle is `want`; a frame that appears
+# moves and resizes it for a while after it is mapped.
+wait_geometry() { # id want what
+    local g
+    for _ in $(seq 100); do
+        g=$(outer_geometry "$1")
+        [ "$g" = "$2" ] && return 0
+        sleep 0.1
+    done
+    fail "$3 at $g, not $2"
+}
+
+# The box's outer rectangle must come to sit at the centre of the 1024x768 screen.
 check_centred() { # id what
     local g
-    g=$(xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}')
-    set -- $g "$2"
-    [ $((2 * $1 + $3 - 1024)) -le 1 ] && [ $((2 * $1 + $3 - 1024)) -ge -1 ] &&
-        [ $((2 * $2 + $4 - 768)) -le 1 ] && [ $((2 * $2 + $4 - 768)) -ge -1 ] ||
-        fail "$5 at $1,$2 size $3x$4 is not centred on the screen"
+    for _ in $(seq 100); do
+        g=$(outer_geometry "$1")
+        IFS=, read -r x y w h <<<"$g"
+        [ $((2 * x + w - 1024)) -le 1 ] && [ $((2 * x + w - 1024)) -ge -1 ] &&
+            [ $((2 * y + h - 768)) -le 1 ] && [ $((2 * y + h - 768)) -ge -1 ] && return 0
+        sleep 0.1
+    done
+    fail "$2 at $x,$y size ${w}x$h (frame included) is not centred on the screen"
+}
+
+# A box asks for a dialog's title bar: no minimise or maximise button nor
+# function in its Motif hints, a fixed size (so no window manager offers to
+# maximise it) and a close button.
+check_dialog_frame() { # id what
+    local hints functions decorations actions
+    hints=$(xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.*= *//p' | tr -d ' ')
+    IFS=, read -r _ functions decorations _ <<<"$hints"
+    [ -n "$functions" ] && [ $((functions & 0x18)) = 0 ] && [ $((decorations & 0x60)) = 0 ] ||
+        fail "$2 asks for minimise or maximise: _MOTIF_WM_HINTS = $hints"
+    if [ "$wm" != none ]; then
+        actions=$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS)
+        grep -q MAXIMIZE <<<"$actions" && fail "$2 may be maximised: $actions"
+        grep -q _NET_WM_ACTION_CLOSE <<<"$actions" || fail "$2 cannot be closed by its frame: $actions"
+    fi
+    return 0
+}
+
+# Waits until a window shows more than a blank face (it has been painted).
+wait_drawn() { # id
+    for _ in $(seq 50); do
+        [ "$(import -window "$1" png:- 2>/dev/null | identify -format %k - 2>/dev/null)" -gt 4 ] 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 wait_exit() { # pid -> sets exit_code
@@ -100,8 +160,10 @@ click_client() { # x y [repeat]
     xdotool mousemove --window "$main" "$1" $(($2 + menu_bar)) click --repeat "${3:-1}" --delay 80 1
 }
 
-key() { xdotool key --delay 60 "$@"; sleep 0.2; }
-typed() { xdotool type --delay 30 "$1"; sleep 0.2; }
+# The server hands the events to the program in order, so each step needs no
+# pause: what must have happened before the next step is waited for there.
+key() { xdotool key --delay 60 "$@"; }
+typed() { xdotool type --delay 30 "$1"; }
 
 # An X server on a display nobody uses.
 . "$(dirname "$0")/../support/xvfb.sh"
@@ -110,6 +172,36 @@ if ! marv_start_xvfb "$work"; then
     echo "SKIP: no X client could connect to a fresh Xvfb here (the tries are above)" >&2
     exit 77
 fi
+case "$wm" in
+none) ;;
+openbox)
+    if ! command -v openbox >/dev/null; then
+        echo "SKIP: openbox is not installed" >&2
+        exit 77
+    fi
+    # It manages the screen once it has announced itself on the root window.
+    # Now and then its first connection is refused on a fresh server; the
+    # next try gets through.
+    for try in 1 2 3; do
+        openbox --sm-disable >>"$work/wm.log" 2>&1 &
+        wm_pid=$!
+        for _ in $(seq 100); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break 2
+            kill -0 "$wm_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        echo "openbox try $try did not take the screen" >>"$work/wm.log"
+        kill "$wm_pid" 2>/dev/null
+        wait "$wm_pid" 2>/dev/null
+        wm_pid=
+    done
+    [ -n "$wm_pid" ] || fail "openbox did not take the screen"
+    ;;
+*)
+    echo "usage: $0 PROGRAM [none|openbox]" >&2
+    exit 2
+    ;;
+esac
 title=$(basename "$program" | cut -d. -f1)
 title="${title:0:1}$(echo "${title:1}" | tr '[:upper:]' '[:lower:]')"
 
@@ -119,13 +211,12 @@ touch "$work/files/alpha.txt" "$work/files/beta.txt" "$work/files/sub/inner.txt"
 (cd "$work/files" && exec "$program") >"$work/app.log" 2>&1 &
 app_pid=$!
 main=$(wait_window Marvolettiskand) || fail "no main window"
+# The outer rectangle is the designed one, also once a frame is round it.
+wait_geometry "$main" "208,179,506,291" "the window"
 xdotool mousemove --window "$main" 250 120
 xdotool windowfocus --sync "$main"
-sleep 0.5
+wait_drawn "$main"
 shot window
-
-geometry=$(xwininfo -id "$main" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print x","y","w","h}')
-[ "$geometry" = "208,179,506,291" ] || fail "window at $geometry, not 208,179,506,291"
 
 # Keyboard: from the drive selector, Tab passes the file list and the
 # directory list and, the button being disabled, lands in the search field.
@@ -146,9 +237,10 @@ key ctrl+a
 typed "beta"
 click_client 268 208
 box=$(wait_window "$title" "$main") || fail "no error box"
-sleep 0.3
-shot error-box
 check_centred "$box" "the error box"
+check_dialog_frame "$box" "the error box"
+wait_drawn "$box"
+shot error-box
 xdotool windowfocus --sync "$box"
 key Return
 wait_gone "$box" || fail "the error box stayed"
@@ -159,9 +251,10 @@ xdotool windowfocus --sync "$main"
 key alt+h
 key Return
 box=$(wait_window "$title" "$main") || fail "no About box"
-sleep 0.3
-shot about-box
 check_centred "$box" "the About box"
+check_dialog_frame "$box" "the About box"
+wait_drawn "$box"
+shot about-box
 xdotool windowfocus --sync "$box"
 key Return
 wait_gone "$box" || fail "the About box stayed"
@@ -193,13 +286,14 @@ mkdir "$work/gone"
 (cd "$work/gone" && rmdir "$work/gone" && exec "$program") >"$work/app-failed.log" 2>&1 &
 app_pid=$!
 box=$(wait_window "Application Error") || fail "no Application Error box"
-sleep 0.3
-shot startup-failure
 check_centred "$box" "the Application Error box"
+check_dialog_frame "$box" "the Application Error box"
+wait_drawn "$box"
+shot startup-failure
 xdotool windowfocus --sync "$box"
 key Return
 wait_exit "$app_pid" || fail "the program did not end after the start-up failure"
 app_pid=
 [ "$exit_code" = 1 ] || fail "start-up failure ended with $exit_code"
 
-echo "PASS"
+echo "PASS ($wm)"

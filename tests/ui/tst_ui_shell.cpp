@@ -9,6 +9,8 @@
 #include "ui/main.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +31,8 @@ private slots:
     void startupFailureText();
     void guardShowsWhatAHandlerRaises_data();
     void guardShowsWhatAHandlerRaises();
+    void errorBoxIsADialogWideEnoughForItsCaption_data();
+    void errorBoxIsADialogWideEnoughForItsCaption();
     void closingTheWindowEndsTheLoopWithZero_data();
     void closingTheWindowEndsTheLoopWithZero();
 };
@@ -127,6 +131,37 @@ void ShellTest::guardShowsWhatAHandlerRaises()
     QCOMPARE(box.title, QStringLiteral("Tst"));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QStringList{"OK"});
+}
+
+void ShellTest::errorBoxIsADialogWideEnoughForItsCaption_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("as installed") << "marvolettiskand";
+    QTest::newRow("a long title") << "Marvolettiskand-nightly-build-for-testing";
+    QTest::newRow("short") << "M";
+}
+
+void ShellTest::errorBoxIsADialogWideEnoughForItsCaption()
+{
+    QFETCH(QString, title);
+    marv::setApplicationTitle(title);
+    auto handler = marv::guarded([] { throw marv::EInOutError(2); });
+    SeenBox box;
+    marv::test::expectBox(box, [&] { handler(); });
+    QVERIFY(box.seen);
+    QCOMPARE(box.title, title);
+    // A dialog's title bar: caption, window menu, close; never minimise or maximise.
+    QVERIFY(box.flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(box.flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!box.flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!box.flags.testFlag(Qt::WindowMaximizeButtonHint));
+    // The caption in a bold title font, and beside it at least a window icon
+    // and a close button about as wide as a title bar is high.
+    QFont titleFont = box.font;
+    titleFont.setBold(true);
+    const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    QVERIFY2(box.width >= QFontMetrics(titleFont).horizontalAdvance(title) + 2 * titleBar,
+             qPrintable(QStringLiteral("box %1 px wide").arg(box.width)));
 }
 
 void ShellTest::closingTheWindowEndsTheLoopWithZero_data()

@@ -10,6 +10,7 @@
 #include "ui/FileListBox.h"
 #include "ui/main.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 #include <cmath>
@@ -85,6 +87,7 @@ private slots:
     void failedMoveShowsTheBoxAndKeepsTheLists();
     void drivePickMovesTheListsAndComesBack();
     void smallerWindowScrollsAndControlsStay();
+    void screenReadersTellTheControlsApart();
 };
 
 void WindowTest::startsInItsDesignedState()
@@ -597,6 +600,42 @@ void WindowTest::smallerWindowScrollsAndControlsStay()
     QTRY_VERIFY(!scroller->horizontalScrollBar()->isVisible());
     QCOMPARE(window->BitBtn1->pos(), buttonAt);
     QCOMPARE(window->filebox->size(), QSize(145, 193));
+}
+
+void WindowTest::screenReadersTellTheControlsApart()
+{
+    ScratchDirectory dir;
+    auto window = marv::test::openMainWindow();
+    const struct {
+        QWidget* control;
+        QString name;
+        QAccessible::Role role;
+    } expected[] = {
+        {window->search, window->Label1->text(), QAccessible::EditableText},
+        {window->replace, window->Label2->text(), QAccessible::EditableText},
+        {window->filter, window->Label3->text(), QAccessible::EditableText},
+        {window->lcase, window->lcase->text(), QAccessible::CheckBox},
+        {window->filebox, QStringLiteral("File list"), QAccessible::List},
+        {window->dirbox, QStringLiteral("Folder list"), QAccessible::List},
+        {window->BitBtn1, QStringLiteral("Search and Replace"), QAccessible::Button},
+    };
+    QSet<QString> names;
+    for (const auto& control : expected) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control.control);
+        QVERIFY(accessible != nullptr);
+        QCOMPARE(accessible->text(QAccessible::Name), control.name);
+        QCOMPARE(accessible->role(), control.role);
+        names.insert(accessible->text(QAccessible::Name));
+    }
+    QCOMPARE(names.size(), int(std::size(expected)));
+    // On Linux Qt gives a drop-down list the name of what it shows (the
+    // drive); the name set for it serves the platforms that read it.
+    QCOMPARE(window->drivebox->accessibleName(), QStringLiteral("Drive selector"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(window->drivebox)->role(), QAccessible::ComboBox);
+    QCOMPARE(window->Label1->text(), QStringLiteral("Search for"));
+    // Still tied to no field: the names come from the labels' texts, not from buddies.
+    for (QLabel* label : {window->Label1, window->Label2, window->Label3})
+        QVERIFY(label->buddy() == nullptr);
 }
 
 QTEST_MAIN(WindowTest)

@@ -1,4 +1,4 @@
-#include "TerminalText.h"
+#include "NameDisplay.h"
 
 #include <cstdint>
 
@@ -51,17 +51,24 @@ std::size_t decodeUtf8(std::string_view text, std::size_t i, std::uint32_t& code
     return length;
 }
 
-bool actsOnTerminal(std::uint32_t codePoint)
+// Characters that act instead of showing, or show as nothing.
+bool actsInsteadOfShowing(std::uint32_t codePoint)
 {
-    return (codePoint >= 0x80 && codePoint <= 0x9f)           // C1 controls (CSI, OSC, ...)
+    return (codePoint >= 0x80 && codePoint <= 0x9f)           // C1 controls (CSI, OSC, NEL, ...)
+           || codePoint == 0x061c                              // Arabic letter mark
            || codePoint == 0x200e || codePoint == 0x200f       // directional marks
            || (codePoint >= 0x202a && codePoint <= 0x202e)     // embeddings and overrides
-           || (codePoint >= 0x2066 && codePoint <= 0x2069);    // isolates
+           || (codePoint >= 0x2066 && codePoint <= 0x2069)     // isolates
+           || codePoint == 0x2028 || codePoint == 0x2029       // line and paragraph separators
+           || codePoint == 0x00ad || codePoint == 0x180e       // soft hyphen, Mongolian vowel separator
+           || codePoint == 0x200b                              // zero-width space
+           || (codePoint >= 0x2060 && codePoint <= 0x2064)     // word joiner, invisible operators
+           || codePoint == 0xfeff;                             // zero-width no-break space (BOM)
 }
 
 } // namespace
 
-std::string escapeForTerminal(std::string_view text)
+std::string escapeForDisplay(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
@@ -89,7 +96,7 @@ std::string escapeForTerminal(std::string_view text)
         if (length == 0) {
             appendByteEscape(out, byte);
             ++i;
-        } else if (actsOnTerminal(codePoint)) {
+        } else if (actsInsteadOfShowing(codePoint)) {
             appendCodePointEscape(out, codePoint);
             i += length;
         } else {
