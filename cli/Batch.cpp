@@ -1,7 +1,7 @@
 #include "Batch.h"
 
 #include "BatchOutput.h"
-#include "DirectoryModel.h"
+#include "browse/DirectoryModel.h"
 #include "browse/CurrentDirectory.h"
 #include "browse/DirectoryWatch.h"
 #include "browse/FileList.h"

@@ -1,4 +1,4 @@
-#include "DirectoryModel.h"
+#include "browse/DirectoryModel.h"
 
 #include "core/IoErrorTexts.h"
 #include "core/NameRewrite.h"
