@@ -1,123 +1,88 @@
 #include "browse/DirectoryModel.h"
 
 #include "core/IoErrorTexts.h"
-#include "core/NameRewrite.h"
 
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace marv {
 namespace {
 
-RenameResult failure(int errnoValue)
-{
-    return RenameResult{messageCodeFromErrno(errnoValue), errnoValue};
-}
-
-bool isInvalidName(const std::string& name)
-{
-    return name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos
-           || name.find('\0') != std::string::npos;
-}
-
-// Mount points are the fifth field of /proc/self/mountinfo, with space,
-// tab, newline and backslash written as octal escapes.
-std::string decodeMountField(const std::string& field)
-{
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const std::string digits = field.substr(i + 1, 3);
-            if (digits.find_first_not_of("01234567") == std::string::npos) {
-                out += char(std::stoi(digits, nullptr, 8));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
-}
-
 // The names directly inside `directory` that something is mounted on.
-std::unordered_set<std::string> namesMountedOnIn(const std::string& directory)
+std::unordered_set<std::string> namesMountedOnIn(const std::string& directory, const std::vector<MountEntry>& mounts)
 {
     std::unordered_set<std::string> names;
-    std::FILE* mountInfo = std::fopen("/proc/self/mountinfo", "re");
-    if (mountInfo == nullptr)
-        return names;
     const std::string prefix = directory == "/" ? "/" : directory + "/";
-    char* line = nullptr;
-    std::size_t capacity = 0;
-    while (::getline(&line, &capacity, mountInfo) > 0) {
-        std::string field;
-        int index = 0;
-        for (const char* c = line; *c && *c != '\n' && index <= 4; ++c) {
-            if (*c == ' ') {
-                ++index;
-                continue;
-            }
-            if (index == 4)
-                field += *c;
-        }
-        const std::string mountPoint = decodeMountField(field);
-        if (mountPoint.size() > prefix.size() && mountPoint.compare(0, prefix.size(), prefix) == 0
-            && mountPoint.find('/', prefix.size()) == std::string::npos)
-            names.insert(mountPoint.substr(prefix.size()));
+    for (const MountEntry& entry : mounts) {
+        const std::string& point = entry.mountPoint;
+        if (point.size() > prefix.size() && point.compare(0, prefix.size(), prefix) == 0
+            && point.find('/', prefix.size()) == std::string::npos)
+            names.insert(point.substr(prefix.size()));
     }
-    std::free(line);
-    std::fclose(mountInfo);
     return names;
 }
 
-// EPERM when the file may not be renamed whatever the permissions say:
-// immutable or append-only (chattr +i, +a). Only plain files can carry the
-// flags and be opened without side effects.
-int attributeErrorOf(const std::string& name)
+bool isPosixRow(const VolumeRules& rules)
 {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    struct stat info {};
-    int flags = 0;
-    const bool flagged = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
-                         && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
-    ::close(fd);
-    return flagged ? EPERM : 0;
+    return rules.lengthUnit == LengthUnit::Bytes && rules.refusedBytes.none() && rules.utf8 == Utf8Rule::AnyBytes;
 }
 
 } // namespace
 
-int DirectoryModel::readCurrentDirectory(const std::string& directoryPath, CaseRule caseRule)
+bool isHiddenName(std::string_view name)
 {
-    m_caseRule = caseRule;
+    return !name.empty() && name.front() == '.';
+}
+
+int DirectoryModel::readCurrentDirectory(const std::string& directory)
+{
+    return readCurrentDirectory(directory, readMountEntries(), systemVolumeProbe());
+}
+
+int DirectoryModel::readCurrentDirectory(const std::string& directoryPath, const std::vector<MountEntry>& mounts,
+                                         const VolumeProbe& probe)
+{
+    m_rules = volumeRulesFor(mounts, directoryPath, probe);
+    if (isPosixRow(m_rules)) {
+        // The volume's own limit, where it has another than 255 bytes.
+        errno = 0;
+        const long nameMax = ::pathconf(".", _PC_NAME_MAX);
+        if (nameMax > 0)
+            m_rules.longestName = m_rules.lookupLimit = std::size_t(nameMax);
+    }
     m_names.clear();
+    m_spellingOf.clear();
 
     DIR* directory = ::opendir(".");
     if (directory == nullptr)
         return errno;
-    errno = 0;
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            m_names.emplace(keyOf(name), name);
+    int readError = 0;
+    for (;;) {
+        // Folding a name may touch errno (the C library's locale), so it is
+        // cleared before every read.
+        errno = 0;
+        const dirent* entry = ::readdir(directory);
+        if (entry == nullptr) {
+            readError = errno;
+            break;
+        }
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        if (folds()) {
+            std::string spelling = name;
+            m_spellingOf.emplace(keyOf(spelling), std::move(spelling));
+        } else {
+            m_names.emplace(name);
+        }
     }
-    const int readError = errno;
     ::closedir(directory);
     if (readError != 0)
         return readError;
-
-    errno = 0;
-    const long nameMax = ::pathconf(".", _PC_NAME_MAX);
-    m_nameMax = nameMax > 0 ? nameMax : NAME_MAX;
 
     m_writeError = ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 
@@ -125,74 +90,101 @@ int DirectoryModel::readCurrentDirectory(const std::string& directoryPath, CaseR
     m_sticky = ::stat(".", &self) == 0 && (self.st_mode & S_ISVTX) && ::geteuid() != 0
                && self.st_uid != ::geteuid();
 
-    m_mountedOn = namesMountedOnIn(directoryPath);
+    m_mountedOn = namesMountedOnIn(directoryPath, mounts);
     return 0;
 }
 
 std::string DirectoryModel::keyOf(const std::string& name) const
 {
-    return m_caseRule == CaseRule::Insensitive ? lowerAscii(name) : name;
+    return foldedKey(m_rules, name);
 }
 
-bool DirectoryModel::holds(const std::string& name) const
+const std::string* DirectoryModel::entryFor(const std::string& name) const
 {
-    return m_names.count(keyOf(name)) != 0;
+    if (!folds())
+        return m_names.count(name) ? &name : nullptr;
+    const auto found = m_spellingOf.find(keyOf(name));
+    return found == m_spellingOf.end() ? nullptr : &found->second;
 }
 
-const std::string& DirectoryModel::storedSpelling(const std::string& name) const
+void DirectoryModel::take(const std::string& listedName, const std::string& newName)
 {
-    return m_names.at(keyOf(name));
+    if (!folds()) {
+        m_names.erase(listedName);
+        m_names.insert(newName);
+        return;
+    }
+    m_spellingOf.erase(keyOf(listedName));
+    m_spellingOf[keyOf(newName)] = storedForm(m_rules, newName);
 }
 
-int DirectoryModel::permissionErrorFor(const std::string& listedName) const
+// What refuses to move this file whatever the name: no write access, a sticky
+// directory, the immutable or append-only attribute (chattr +i, +a), which
+// statx reports in the one call.
+int DirectoryModel::refusalOfFile(const std::string& listedName) const
 {
     if (m_writeError != 0)
         return m_writeError;
-    if (m_sticky) {
-        struct stat file {};
-        if (::lstat(listedName.c_str(), &file) == 0 && file.st_uid != ::geteuid())
-            return EPERM;
-    }
-    return attributeErrorOf(listedName);
+    struct statx info {};
+    if (::statx(AT_FDCWD, listedName.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID, &info) != 0)
+        return 0; // the rename will tell
+    if (m_sticky && info.stx_uid != ::geteuid())
+        return EPERM;
+    const auto locked = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    if (info.stx_attributes_mask & info.stx_attributes & locked)
+        return EPERM;
+    return 0;
 }
 
-RenameResult DirectoryModel::rename(const std::string& listedName, const std::string& newName)
+PlannedRename DirectoryModel::rename(const std::string& listedName, const std::string& newName)
 {
+    const auto planned = [&](RenameResult result) {
+        const Visibility visibility =
+            result.ok() && isHiddenName(newName) ? Visibility::BecomesHidden : Visibility::StaysListed;
+        return PlannedRename{std::move(result), visibility};
+    };
+    const auto failed = [&](int errnoValue) { return planned(RenameResult::failure(errnoValue)); };
+
     // The rename operation's own checks, before any system call.
-    if (isInvalidName(newName))
-        return RenameResult{ErrorCode::PathNotFound, 0};
+    if (!isBareName(newName) || !isBareName(listedName))
+        return planned(RenameResult::invalidName());
     if (newName == listedName)
-        return holds(listedName) ? RenameResult{} : failure(ENOENT);
+        return entryFor(listedName) ? planned({}) : failed(ENOENT);
 
     // The kernel's order: the path's length, a read-only mount, the source,
-    // the length of the new name, the target, and last the permissions.
+    // the length of the new name at its look-up, the target, the
+    // permissions, a mount on the name, and last what the volume itself
+    // refuses (a FUSE driver sees the name only then).
     if (newName.size() >= PATH_MAX)
-        return failure(ENAMETOOLONG);
+        return failed(ENAMETOOLONG);
     if (m_writeError == EROFS)
-        return failure(EROFS);
-    if (!holds(listedName))
-        return failure(ENOENT);
-    if (long(newName.size()) > m_nameMax)
-        return failure(ENAMETOOLONG);
-    if (holds(newName)) {
-        // Where case is ignored, a change of letter case only finds the file
-        // itself under the new name. The rename operation then looks for the
-        // exact spellings: it goes on only when the listed name is stored as
-        // listed (an earlier rename may have changed its case).
-        const bool sameFile = m_caseRule == CaseRule::Insensitive && keyOf(newName) == keyOf(listedName);
-        if (!sameFile)
-            return failure(EEXIST);
-        if (storedSpelling(listedName) != listedName)
-            return failure(ENOENT);
+        return failed(EROFS);
+    const std::string* const listedEntry = entryFor(listedName);
+    if (listedEntry == nullptr)
+        return failed(ENOENT);
+    if (m_rules.lookupLimit != 0 && newName.size() > m_rules.lookupLimit)
+        return failed(ENAMETOOLONG);
+    if (const std::string* const newEntry = entryFor(newName)) {
+        // On a volume that ignores case the rename operation looks at the
+        // exact spellings (RenameOperation.cpp).
+        const bool listedExact = *listedEntry == listedName;
+        if (newEntry == listedEntry) {
+            if (!listedExact)
+                return *listedEntry == newName ? planned({}) : failed(ENOENT); // listed twice, already renamed
+            // A change of case only: through the temporary name, below.
+        } else {
+            return failed(!listedExact && *newEntry != newName ? ENOENT : EEXIST);
+        }
     }
-    if (const int error = permissionErrorFor(listedName))
-        return failure(error);
+    if (const int error = refusalOfFile(listedName))
+        return failed(error);
     if (m_mountedOn.count(listedName))
-        return failure(EBUSY);
+        return failed(EBUSY);
+    if (const int error = refusalOf(m_rules, newName))
+        return failed(error);
 
-    m_names.erase(keyOf(listedName));
-    m_names.emplace(keyOf(newName), newName);
-    return RenameResult{};
+    take(listedName, newName);
+    return planned({});
 }
 
 } // namespace marv
