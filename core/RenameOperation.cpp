@@ -146,8 +146,11 @@ public:
     void respelled(const std::string& from, const std::string& to)
     {
         renamed(from, to);
-        m_spelledAs[from] = to;
+        rememberRespelling(from, to);
     }
+
+    // The same, for a view read after the change.
+    void rememberRespelling(const std::string& from, const std::string& to) { m_spelledAs[from] = to; }
 
     // Whether this batch gave the file that bore `listedName` the spelling `newName`.
     [[nodiscard]] bool batchRespelled(const std::string& listedName, const std::string& newName) const
@@ -280,7 +283,7 @@ RenameResult respell(const std::string& listedName, const std::string& newName, 
     if (!spellings.has(newName))
         return RenameResult::failure(EINVAL); // the volume kept a spelling of its own
     spellings.confirmSpelling();
-    spellings.respelled(listedName, newName);
+    spellings.rememberRespelling(listedName, newName);
     return success();
 }
 
