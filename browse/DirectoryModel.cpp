@@ -60,10 +60,11 @@ int DirectoryModel::readCurrentDirectory(const std::string& directoryPath, const
     DIR* directory = ::opendir(".");
     if (directory == nullptr)
         return errno;
+    // Read first, then hashed into a table of the right size: no rehashing
+    // of a million names on the way.
+    std::vector<std::string> names;
     int readError = 0;
     for (;;) {
-        // Folding a name may touch errno (the C library's locale), so it is
-        // cleared before every read.
         errno = 0;
         const dirent* entry = ::readdir(directory);
         if (entry == nullptr) {
@@ -73,22 +74,35 @@ int DirectoryModel::readCurrentDirectory(const std::string& directoryPath, const
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        if (folds()) {
-            std::string spelling = name;
-            m_spellingOf.emplace(keyOf(spelling), std::move(spelling));
-        } else {
-            m_names.emplace(name);
-        }
+        names.emplace_back(name);
     }
     ::closedir(directory);
     if (readError != 0)
         return readError;
+    if (folds()) {
+        m_spellingOf.reserve(names.size());
+        for (std::string& name : names) {
+            std::string key = keyOf(name);
+            m_spellingOf.emplace(std::move(key), std::move(name));
+        }
+    } else {
+        m_names.reserve(names.size());
+        for (std::string& name : names)
+            m_names.insert(std::move(name));
+    }
 
     m_writeError = ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 
     struct stat self {};
     m_sticky = ::stat(".", &self) == 0 && (self.st_mode & S_ISVTX) && ::geteuid() != 0
                && self.st_uid != ::geteuid();
+
+    // Only a volume that reports the immutable and append-only attributes
+    // can hold them; elsewhere no file needs asking about.
+    struct statx here {};
+    const auto locked = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    m_asksAttributes = ::statx(AT_FDCWD, ".", AT_STATX_DONT_SYNC, 0, &here) != 0
+                       || (here.stx_attributes_mask & locked) != 0;
 
     m_mountedOn = namesMountedOnIn(directoryPath, mounts);
     return 0;
@@ -110,8 +124,9 @@ const std::string* DirectoryModel::entryFor(const std::string& name) const
 void DirectoryModel::take(const std::string& listedName, const std::string& newName)
 {
     if (!folds()) {
-        m_names.erase(listedName);
-        m_names.insert(newName);
+        auto node = m_names.extract(listedName);
+        node.value() = newName;
+        m_names.insert(std::move(node));
         return;
     }
     m_spellingOf.erase(keyOf(listedName));
@@ -125,6 +140,8 @@ int DirectoryModel::refusalOfFile(const std::string& listedName) const
 {
     if (m_writeError != 0)
         return m_writeError;
+    if (!m_sticky && !m_asksAttributes)
+        return 0;
     struct statx info {};
     if (::statx(AT_FDCWD, listedName.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID, &info) != 0)
         return 0; // the rename will tell

@@ -66,6 +66,7 @@ private:
     std::unordered_map<std::string, std::string> m_spellingOf;
     int m_writeError = 0;  // EROFS or EACCES from an access check of the directory
     bool m_sticky = false; // a sticky directory not owned by us: only our own files may move
+    bool m_asksAttributes = true; // the volume reports immutable and append-only files
     std::unordered_set<std::string> m_mountedOn; // names in the directory that are mount points
 };
 
