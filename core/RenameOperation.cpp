@@ -86,8 +86,16 @@ bool isBareName(std::string_view name)
         && name.find('\0') == std::string_view::npos;
 }
 
-// The exact spellings of the current directory's names, and which of the
-// batch's renames changed only how a name is spelled.
+// What a volume was seen to refuse during a batch, so that later renames
+// go straight to the way that works there.
+struct RefusedWays {
+    bool noReplaceFlag = false;
+    bool links = false;
+};
+
+// The exact spellings of the current directory's names, which of the
+// batch's renames changed only how a name is spelled, and the ways of
+// renaming the volume refused.
 class DirectorySpellings {
 public:
     // Reads the current directory unless the view already shows it. 0 or an errno value.
@@ -160,6 +168,7 @@ public:
     }
 
     [[nodiscard]] bool spellingConfirmed() const { return m_spellingConfirmed; }
+    [[nodiscard]] RefusedWays& refusedWays() { return m_refused; }
     void confirmSpelling() { m_spellingConfirmed = true; }
 
 private:
@@ -169,6 +178,7 @@ private:
     std::unordered_set<std::string> m_names;
     std::unordered_map<std::string, std::string> m_spelledAs;
     bool m_spellingConfirmed = false;
+    RefusedWays m_refused;
 };
 
 RenameContext::RenameContext() : m_spellings(std::make_unique<DirectorySpellings>()) { }
@@ -228,24 +238,35 @@ bool linksRefused(int errnoValue)
 }
 
 // A rename that never replaces the new name, on any file system. 0 or an errno value.
-[[nodiscard]] int renameNoReplace(const std::string& from, const std::string& to)
+[[nodiscard]] int renameNoReplace(const std::string& from, const std::string& to, RefusedWays& refused)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS)
-        return error;
-    const int linkError = linkThenUnlink(from.c_str(), to.c_str());
-    if (!linksRefused(linkError))
-        return linkError;
-    return reserveThenRename(from.c_str(), to.c_str());
+    if (!refused.noReplaceFlag) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        const int error = errno;
+        if (error != EINVAL && error != ENOSYS)
+            return error;
+    }
+    if (!refused.links) {
+        const int linkError = linkThenUnlink(from.c_str(), to.c_str());
+        if (!linksRefused(linkError)) {
+            // EINVAL may have been the name's fault; a link that took it says the flag's.
+            refused.noReplaceFlag = refused.noReplaceFlag || linkError == 0;
+            return linkError;
+        }
+    }
+    const int error = reserveThenRename(from.c_str(), to.c_str());
+    if (error == 0)
+        refused = {true, true};
+    return error;
 }
 
 std::string temporaryName(unsigned attempt)
 {
+    static const long pid = static_cast<long>(::getpid());
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, ".marv-%ld-%llx-%u", static_cast<long>(::getpid()),
+    std::snprintf(buffer, sizeof buffer, ".marv-%ld-%llx-%u", pid,
                   static_cast<unsigned long long>(now) & 0xffffffffull, attempt);
     return buffer;
 }
@@ -259,13 +280,13 @@ RenameResult respell(const std::string& listedName, const std::string& newName, 
     int error = EEXIST;
     for (unsigned attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         temporary = temporaryName(attempt);
-        error = renameNoReplace(listedName, temporary);
+        error = renameNoReplace(listedName, temporary, spellings.refusedWays());
     }
     if (error != 0)
         return RenameResult::failure(error);
-    if (const int secondError = renameNoReplace(temporary, newName)) {
+    if (const int secondError = renameNoReplace(temporary, newName, spellings.refusedWays())) {
         RenameResult result = RenameResult::failure(secondError);
-        if (renameNoReplace(temporary, listedName) != 0)
+        if (renameNoReplace(temporary, listedName, spellings.refusedWays()) != 0)
             result.strandedName = temporary;
         return result;
     }
@@ -303,7 +324,7 @@ RenameResult renameEntry(const std::string& listedName, const std::string& newNa
 
     DirectorySpellings ownSpellings;
     DirectorySpellings& spellings = context ? *context->m_spellings : ownSpellings;
-    const int error = renameNoReplace(listedName, newName);
+    const int error = renameNoReplace(listedName, newName, spellings.refusedWays());
     if (error == 0) {
         spellings.renamed(listedName, newName);
         return success();
