@@ -1,7 +1,7 @@
 #include "Batch.h"
 
 #include "BatchOutput.h"
-#include "DirectoryModel.h"
+#include "browse/DirectoryModel.h"
 #include "browse/CurrentDirectory.h"
 #include "browse/DirectoryWatch.h"
 #include "browse/FileList.h"
@@ -112,18 +112,18 @@ int renameForReal(const Listing& listing, const RenameRequest& request, BatchOut
 int playOnModel(const Listing& listing, const RenameRequest& request, BatchOutput& output)
 {
     DirectoryModel model;
-    if (const int error = model.readCurrentDirectory(listing.directory, caseRuleFor(listing.directory))) {
+    if (const int error = model.readCurrentDirectory(listing.directory)) {
         output.directoryFailed("cannot list", listing.directory, error);
         return ExitStatus::Trouble;
     }
     for (const std::string& listedName : listing.names) {
         const std::string newName = newNameFor(listedName, request.search, request.replacement, request.lowerCase);
-        const RenameResult result = model.rename(listedName, newName);
-        if (!result.ok()) {
-            output.renameFailed(listedName, newName, result);
+        const PlannedRename planned = model.rename(listedName, newName);
+        if (!planned.result.ok()) {
+            output.renameFailed(listedName, newName, planned.result);
             return ExitStatus::RenameFailed;
         }
-        output.renamed(listedName, newName);
+        output.renamed(listedName, newName, planned.visibility);
     }
     return ExitStatus::Success;
 }

@@ -30,6 +30,13 @@ BatchOutput::BatchOutput(PairFormat format, Verbosity verbosity)
 
 void BatchOutput::renamed(const std::string& listedName, const std::string& newName)
 {
+    renamed(listedName, newName, isHiddenName(newName) ? Visibility::BecomesHidden : Visibility::StaysListed);
+}
+
+void BatchOutput::renamed(const std::string& listedName, const std::string& newName, Visibility visibility)
+{
+    if (visibility == Visibility::BecomesHidden)
+        m_hiddenNames.push_back(newName);
     if (m_verbosity == Verbosity::Quiet)
         return;
     if (m_format == PairFormat::NulSeparated) {
@@ -38,15 +45,19 @@ void BatchOutput::renamed(const std::string& listedName, const std::string& newN
         std::fwrite(newName.data(), 1, newName.size(), stdout);
         std::fputc('\0', stdout);
     } else {
-        const std::string line = escapeForDisplay(listedName) + " -> " + escapeForDisplay(newName) + "\n";
+        const std::string line = escapeForDisplay(listedName) + " -> " + escapeForDisplay(newName)
+                                 + (visibility == Visibility::BecomesHidden ? " (becomes hidden)\n" : "\n");
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
 }
 
 void BatchOutput::renameFailed(const std::string& listedName, const std::string& newName, const RenameResult& result)
 {
-    writeError(escapeForDisplay(listedName) + " -> " + escapeForDisplay(newName) + ": "
-               + failureText(result.code, result.errnoValue));
+    std::string line = escapeForDisplay(listedName) + " -> " + escapeForDisplay(newName) + ": "
+                       + failureText(result.code, result.errnoValue);
+    if (!result.strandedName.empty())
+        line += "; the file could not be given its name back and is now named " + escapeForDisplay(result.strandedName);
+    writeError(line);
 }
 
 void BatchOutput::directoryFailed(const std::string& what, const std::string& directory, const RenameResult& failure)
@@ -68,9 +79,13 @@ void BatchOutput::writeError(const std::string& line)
 
 bool BatchOutput::finish()
 {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return true;
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     const int error = errno;
+    for (const std::string& name : m_hiddenNames)
+        std::fprintf(stderr, "%s: note: %s: a name that begins with '.' is hidden: the file leaves the list\n",
+                     kProgramName, escapeForTerminal(name).c_str());
+    if (written)
+        return true;
     std::fprintf(stderr, "%s: write error: %s\n", kProgramName, std::strerror(error));
     return false;
 }

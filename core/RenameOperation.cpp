@@ -23,18 +23,35 @@
 //    our empty file and puts one of its own in its place would have that one
 //    replaced. A failed rename gives the name back while it still holds our
 //    empty file.
-//  - A change of letter case only (equal when A-Z are folded) on a volume
-//    that ignores case: the volume finds the listed file under the new name,
-//    so the attempt reports EEXIST. If no directory entry carries exactly the
-//    new bytes, it is the same file, renamed via a unique temporary name in
-//    the same directory, each step no-replace; when the second step fails the
-//    first is undone. It succeeds only when an entry with exactly the new
-//    bytes is there at the end. An entry with exactly the new bytes beside the
-//    listed one is another file (EEXIST); no entry with exactly the listed
-//    bytes means the listed name is gone (ENOENT), as on any other volume.
-//    Inode numbers cannot tell: the FUSE exfat driver gives one file a
-//    different inode number per spelling. Each such rename reads the
-//    directory, once before and once after.
+//  - The volume answers "exists" (EEXIST). On a volume that ignores case
+//    that need not be another file, so the exact spellings of the directory
+//    decide (inode numbers cannot: the FUSE exfat driver gives one file a
+//    different inode number per spelling):
+//     - entries spelled exactly like both names: two files, EEXIST;
+//     - an entry spelled exactly like the new name, none like the listed one:
+//       the listed name found the file by its folded spelling. It is the same
+//       file, already bearing exactly the new name (a name listed twice whose
+//       first entry changed its case), when this batch itself gave it the new
+//       name or the two names differ in A-Z only (which every volume that
+//       ignores case folds); the rename succeeds and changes nothing.
+//       Otherwise it is another file: EEXIST;
+//     - an entry spelled exactly like the listed name, none like the new one:
+//       the volume folds the new name onto an entry of its own, which is the
+//       listed file when only the letter case changes (A-Z or beyond). The
+//       file goes via a unique temporary name in the same directory, each step
+//       no-replace; when the second step fails (the new name is another
+//       file's after all) the first is undone, and should the undo fail too,
+//       the result names the temporary name the file now bears. It succeeds
+//       only when an entry spelled exactly like the new name is there at the
+//       end;
+//     - neither: the listed name is gone (ENOENT), as on any other volume.
+//    Without a RenameContext each such rename reads the directory once
+//    before and once after. With one, the batch reads it once, keeps the view
+//    up to date with its own renames, checks the spelling the volume kept by
+//    a full read the first time only (a volume that keeps the spelling asked
+//    for keeps it for every name), and afterwards only that the new name
+//    finds the file: linear in the batch, where reading the directory per
+//    rename made lower-casing a big folder quadratic.
 #include "core/RenameOperation.h"
 
 #include "core/IoErrorTexts.h"
@@ -48,8 +65,124 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace marv {
+
+RenameResult RenameResult::failure(int errnoValue)
+{
+    return {messageCodeFromErrno(errnoValue), errnoValue};
+}
+
+RenameResult RenameResult::invalidName()
+{
+    return {ErrorCode::PathNotFound, 0};
+}
+
+bool isBareName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
+        && name.find('\0') == std::string_view::npos;
+}
+
+// What a volume was seen to refuse during a batch, so that later renames
+// go straight to the way that works there.
+struct RefusedWays {
+    bool noReplaceFlag = false;
+    bool links = false;
+};
+
+// The exact spellings of the current directory's names, which of the
+// batch's renames changed only how a name is spelled, and the ways of
+// renaming the volume refused.
+class DirectorySpellings {
+public:
+    // Reads the current directory unless the view already shows it. 0 or an errno value.
+    [[nodiscard]] int ensureRead()
+    {
+        struct stat here {};
+        if (::stat(".", &here) != 0)
+            return errno;
+        if (m_read && here.st_dev == m_device && here.st_ino == m_inode)
+            return 0;
+        m_read = false;
+        m_names.clear();
+        m_spelledAs.clear();
+        m_spellingConfirmed = false;
+        DIR* dir = ::opendir(".");
+        if (dir == nullptr)
+            return errno;
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir))
+            m_names.emplace(entry->d_name);
+        const int error = errno;
+        ::closedir(dir);
+        if (error != 0)
+            return error;
+        m_device = here.st_dev;
+        m_inode = here.st_ino;
+        m_read = true;
+        return 0;
+    }
+
+    // Reads the directory again, whatever the view shows. 0 or an errno value.
+    [[nodiscard]] int reread()
+    {
+        m_read = false;
+        return ensureRead();
+    }
+
+    [[nodiscard]] bool isRead() const { return m_read; }
+    [[nodiscard]] bool has(const std::string& name) const { return m_names.count(name) != 0; }
+
+    // After a rename of the batch from `from` (spelled as stored) to `to`.
+    void renamed(const std::string& from, const std::string& to)
+    {
+        if (!m_read)
+            return;
+        if (m_names.erase(from) == 0) {
+            // The file was found by a spelling the view does not hold: the
+            // view no longer knows what the directory holds.
+            m_read = false;
+            return;
+        }
+        m_names.insert(to);
+    }
+
+    // After the batch changed how the listed file's name is spelled.
+    void respelled(const std::string& from, const std::string& to)
+    {
+        renamed(from, to);
+        rememberRespelling(from, to);
+    }
+
+    // The same, for a view read after the change.
+    void rememberRespelling(const std::string& from, const std::string& to) { m_spelledAs[from] = to; }
+
+    // Whether this batch gave the file that bore `listedName` the spelling `newName`.
+    [[nodiscard]] bool batchRespelled(const std::string& listedName, const std::string& newName) const
+    {
+        const auto found = m_spelledAs.find(listedName);
+        return found != m_spelledAs.end() && found->second == newName;
+    }
+
+    [[nodiscard]] bool spellingConfirmed() const { return m_spellingConfirmed; }
+    [[nodiscard]] RefusedWays& refusedWays() { return m_refused; }
+    void confirmSpelling() { m_spellingConfirmed = true; }
+
+private:
+    bool m_read = false;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    std::unordered_set<std::string> m_names;
+    std::unordered_map<std::string, std::string> m_spelledAs;
+    bool m_spellingConfirmed = false;
+    RefusedWays m_refused;
+};
+
+RenameContext::RenameContext() : m_spellings(std::make_unique<DirectorySpellings>()) { }
+RenameContext::~RenameContext() = default;
 
 namespace {
 
@@ -58,19 +191,8 @@ RenameResult success()
     return {};
 }
 
-RenameResult failure(int errnoValue)
-{
-    return {messageCodeFromErrno(errnoValue), errnoValue};
-}
-
-bool isBareName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
-        && name.find('\0') == std::string::npos;
-}
-
 // 0 or an errno value.
-int linkThenUnlink(const char* from, const char* to)
+[[nodiscard]] int linkThenUnlink(const char* from, const char* to)
 {
     if (::linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0)
         return errno;
@@ -91,7 +213,7 @@ int linkThenUnlink(const char* from, const char* to)
 
 // The last resort where neither the flag nor links are available: take the
 // new name with an empty file of our own, then rename over it.
-int reserveThenRename(const char* from, const char* to)
+[[nodiscard]] int reserveThenRename(const char* from, const char* to)
 {
     const int placeholder = ::openat(AT_FDCWD, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (placeholder < 0)
@@ -116,104 +238,113 @@ bool linksRefused(int errnoValue)
 }
 
 // A rename that never replaces the new name, on any file system. 0 or an errno value.
-int renameNoReplace(const std::string& from, const std::string& to)
+[[nodiscard]] int renameNoReplace(const std::string& from, const std::string& to, RefusedWays& refused)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS)
-        return error;
-    const int linkError = linkThenUnlink(from.c_str(), to.c_str());
-    if (!linksRefused(linkError))
-        return linkError;
-    return reserveThenRename(from.c_str(), to.c_str());
-}
-
-struct ExactEntries {
-    bool listed = false;
-    bool wanted = false;
-};
-
-// Whether the current directory holds entries spelled exactly like the two
-// names. 0 or an errno value.
-int findExactEntries(const std::string& listedName, const std::string& newName, ExactEntries& found)
-{
-    DIR* dir = ::opendir(".");
-    if (dir == nullptr)
-        return errno;
-    found = {};
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (listedName == entry->d_name)
-            found.listed = true;
-        else if (newName == entry->d_name)
-            found.wanted = true;
-        if (found.listed && found.wanted)
-            break;
+    if (!refused.noReplaceFlag) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        const int error = errno;
+        if (error != EINVAL && error != ENOSYS)
+            return error;
     }
-    const int error = errno;
-    ::closedir(dir);
+    if (!refused.links) {
+        const int linkError = linkThenUnlink(from.c_str(), to.c_str());
+        if (!linksRefused(linkError)) {
+            // EINVAL may have been the name's fault; a link that took it says the flag's.
+            refused.noReplaceFlag = refused.noReplaceFlag || linkError == 0;
+            return linkError;
+        }
+    }
+    const int error = reserveThenRename(from.c_str(), to.c_str());
+    if (error == 0)
+        refused = {true, true};
     return error;
 }
 
 std::string temporaryName(unsigned attempt)
 {
+    static const long pid = static_cast<long>(::getpid());
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, ".marv-%ld-%llx-%u", static_cast<long>(::getpid()),
+    std::snprintf(buffer, sizeof buffer, ".marv-%ld-%llx-%u", pid,
                   static_cast<unsigned long long>(now) & 0xffffffffull, attempt);
     return buffer;
 }
 
-RenameResult renameCaseOnly(const std::string& listedName, const std::string& newName)
+// The listed file's name gets the spelling of `newName`, which the volume
+// folds onto it, through a temporary name.
+RenameResult respell(const std::string& listedName, const std::string& newName, DirectorySpellings& spellings,
+                     bool spellingsKept)
 {
-    ExactEntries found;
-    if (const int error = findExactEntries(listedName, newName, found))
-        return failure(error);
-    if (!found.listed)
-        return failure(ENOENT);
-    if (found.wanted)
-        return failure(EEXIST); // another file, on a volume that tells case apart
-
     std::string temporary;
     int error = EEXIST;
     for (unsigned attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         temporary = temporaryName(attempt);
-        error = renameNoReplace(listedName, temporary);
+        error = renameNoReplace(listedName, temporary, spellings.refusedWays());
     }
     if (error != 0)
-        return failure(error);
-    if (const int secondError = renameNoReplace(temporary, newName)) {
-        renameNoReplace(temporary, listedName);
-        return failure(secondError);
+        return RenameResult::failure(error);
+    if (const int secondError = renameNoReplace(temporary, newName, spellings.refusedWays())) {
+        RenameResult result = RenameResult::failure(secondError);
+        if (renameNoReplace(temporary, listedName, spellings.refusedWays()) != 0)
+            result.strandedName = temporary;
+        return result;
     }
-    if (const int checkError = findExactEntries(listedName, newName, found))
-        return failure(checkError);
-    if (!found.wanted)
-        return failure(EINVAL); // the volume kept a spelling of its own
+
+    // The check at the end: the volume keeps the spelling asked for.
+    if (spellingsKept && spellings.spellingConfirmed()) {
+        struct stat there {};
+        if (::fstatat(AT_FDCWD, newName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+            return RenameResult::failure(errno);
+        spellings.respelled(listedName, newName);
+        return success();
+    }
+    if (const int readError = spellings.reread())
+        return RenameResult::failure(readError);
+    if (!spellings.has(newName))
+        return RenameResult::failure(EINVAL); // the volume kept a spelling of its own
+    spellings.confirmSpelling();
+    spellings.rememberRespelling(listedName, newName);
     return success();
 }
 
 } // namespace
 
-RenameResult renameEntry(const std::string& listedName, const std::string& newName)
+RenameResult renameEntry(const std::string& listedName, const std::string& newName, RenameContext* context)
 {
     if (!isBareName(newName) || !isBareName(listedName))
-        return {ErrorCode::PathNotFound, 0};
+        return RenameResult::invalidName();
 
     if (newName == listedName) {
         struct stat existing {};
         if (::fstatat(AT_FDCWD, listedName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
-            return failure(errno);
+            return RenameResult::failure(errno);
         return success();
     }
 
-    const int error = renameNoReplace(listedName, newName);
-    if (error == 0)
+    DirectorySpellings ownSpellings;
+    DirectorySpellings& spellings = context ? *context->m_spellings : ownSpellings;
+    const int error = renameNoReplace(listedName, newName, spellings.refusedWays());
+    if (error == 0) {
+        spellings.renamed(listedName, newName);
         return success();
-    if (error == EEXIST && lowerAscii(listedName) == lowerAscii(newName))
-        return renameCaseOnly(listedName, newName);
-    return failure(error);
+    }
+    if (error != EEXIST)
+        return RenameResult::failure(error);
+
+    if (const int readError = spellings.ensureRead())
+        return RenameResult::failure(readError);
+    const bool exactListed = spellings.has(listedName);
+    const bool exactNew = spellings.has(newName);
+    if (exactNew) {
+        if (!exactListed
+            && (spellings.batchRespelled(listedName, newName) || lowerAscii(listedName) == lowerAscii(newName)))
+            return success(); // the same file, which already bears exactly the new name
+        return RenameResult::failure(EEXIST);
+    }
+    if (!exactListed)
+        return RenameResult::failure(ENOENT);
+    return respell(listedName, newName, spellings, context != nullptr);
 }
 
 } // namespace marv

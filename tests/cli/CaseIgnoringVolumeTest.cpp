@@ -1,7 +1,8 @@
 // The dry run on a volume that ignores letter case (exFAT through
 // exfat-fuse, in a mount namespace of its own): a name taken in other
-// letter case, a change of case only, and a name listed twice whose first
-// entry changed its case must come out as the real run has them.
+// letter case, a change of case only (in A-Z and beyond), and a name listed
+// twice whose first entry changed its case must come out as the real run
+// has them, and as stated here. VolumeDifferentialTest adds generated batches.
 #include "CliProcess.h"
 #include "ScratchTree.h"
 
@@ -23,12 +24,27 @@ struct CaseScenario {
     std::string failure; // start of stderr after the program name, empty for none
 };
 
+std::string times(const std::string& unit, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += unit;
+    return out;
+}
+
 const CaseScenario kCaseScenarios[] = {
     {"change of letter case only", {"README.TXT", "Notes.txt"}, {"-l", "x", "y"}, 0, ""},
     {"name taken in other letter case", {"x-b.txt", "B.txt"}, {"x-", ""}, 1,
      "x-b.txt -> b.txt: I/O error 183. (File exists)"},
-    {"listed twice, first entry changed the case", {"A.TXT"}, {"-l", "-m", "*.txt;*.TXT", "q", "z"}, 1,
-     "A.TXT -> a.txt: File not found. (No such file or directory)"},
+    // The second entry finds the file under exactly its new name: the same file.
+    {"listed twice, first entry changed the case", {"A.TXT"}, {"-l", "-m", "*.txt;*.TXT", "q", "z"}, 0, ""},
+    {"listed twice, lower-casing a batch", {"IMG_1.JPG", "IMG_2.JPG", "IMG_3.JPG"},
+     {"-l", "-m", "*.jpg;*.JPG", "q", "z"}, 0, ""},
+    {"change of case beyond A-Z", {"f\xc3\x84", "g\xce\xa3"}, {"-m", "*", "\xc3\x84", "\xc3\xa4"}, 0, ""},
+    {"name taken beyond A-Z", {"x-\xc3\xa4", "\xc3\x84"}, {"-m", "*", "x-", ""}, 1,
+     "x-\xc3\xa4 -> \xc3\xa4: I/O error 183. (File exists)"},
+    {"name too long in bytes, not in UTF-16 units", {"e"}, {"-m", "*", "e", times("\xc3\xa9", 200)}, 0, ""},
+    {"a byte exFAT refuses", {"a1"}, {"1", ":"}, 1, "a1 -> a:: File not found. (No such file or directory)"},
     {"case-only change among plain renames", {"One.TXT", "two.txt", "TWO-2.txt"}, {"-l", "--", "-2", ""}, 1,
      "TWO-2.txt -> two.txt: I/O error 183. (File exists)"},
 };

@@ -45,6 +45,16 @@ TreeState applied(TreeState state, const Pairs& pairs)
     return state;
 }
 
+// What a row needs besides its tree; each needs root and is skipped where
+// the machine cannot give it.
+enum class Condition {
+    None,
+    Unprivileged,      // run as nobody: the directory refuses every rename
+    ImmutableFile,     // chattr +i on `conditionTarget`: not even root may rename it
+    FileMountedOnName, // a file bind-mounted over `conditionTarget`, in a mount namespace
+    ReadOnlyMount,     // the tree bind-mounted read-only onto itself
+};
+
 struct Scenario {
     const char* title;
     std::vector<TreeEntry> entries;
@@ -54,6 +64,8 @@ struct Scenario {
     int exitStatus;
     std::size_t renamesDone;
     std::string failure; // what stderr must hold after "marvolettiskand-cli: ", empty for none
+    Condition condition = Condition::None;
+    std::string conditionTarget = {};
 };
 
 const std::string kLongName(200, 'a');
@@ -66,6 +78,9 @@ const Scenario kScenarios[] = {
      "a11 -> a: I/O error 183. (File exists)\n"},
     {"name listed twice, renamed by its first entry", {{"a.txt"}}, {"-m", "*.txt;*.txt"}, "a", "b", 1, 1,
      "a.txt -> b.txt: File not found. (No such file or directory)\n"},
+    // Where case counts, the listed name finds nothing after the first entry.
+    {"name listed twice, its case changed by its first entry", {{"A.txt"}}, {"-l", "-m", "*.txt;*.TXT"}, "q", "z", 1,
+     1, "A.txt -> a.txt: File not found. (No such file or directory)\n"},
     {"name listed twice, left as it is", {{"a.txt"}, {"b.txt"}}, {"-m", "*.txt;*.txt"}, "q", "z", 0, 4, ""},
     {"empty new name", {{"abc"}, {"abd"}}, {}, "abc", "", 1, 0, "abc -> : Invalid filename."},
     {"slash in the new name", {{"abc"}}, {}, "b", "x/", 1, 0, "abc -> ax/c: Invalid filename."},
@@ -83,9 +98,22 @@ const Scenario kScenarios[] = {
      "xsub -> sub: I/O error 183. (File exists)\n"},
     {"target taken by a hidden file", {{".hidden"}, {"x.hidden"}}, {}, "x", "", 1, 0,
      "x.hidden -> .hidden: I/O error 183. (File exists)\n"},
+    // The rename is done as asked; a note after the batch says the file left the list.
+    {"new name that hides the file", {{"IMG.jpg"}, {"IMG_2.jpg"}}, {}, "IMG", "", 0, 2,
+     "note: .jpg: a name that begins with '.' is hidden: the file leaves the list\n"},
     {"dangling links and files together", {{"l1", EntryKind::DanglingLink}, {"f1"}, {"d1", EntryKind::Directory}},
      {}, "1", "2", 0, 2, ""},
     {"mask narrows the batch", {{"x.txt"}, {"x.doc"}, {"x.jpg"}}, {"-m", "*.txt;*.doc"}, "x", "y", 0, 2, ""},
+    {"directory without write permission", {{"a.txt"}, {"b.txt"}}, {}, "a", "c", 1, 0,
+     "a.txt -> c.txt: File access denied. (Permission denied)\n", Condition::Unprivileged},
+    {"immutable file", {{"f1"}, {"f2"}, {"f3"}}, {}, "f", "g", 1, 1,
+     "f2 -> g2: File access denied. (Operation not permitted)\n", Condition::ImmutableFile, "f2"},
+    {"name with a file mounted on it", {{"b1"}, {"b2"}, {"b3"}}, {}, "b", "c", 1, 1,
+     "b2 -> c2: I/O error 32. (Device or resource busy)\n", Condition::FileMountedOnName, "b2"},
+    // A name left as it is still passes (nothing is asked of the disk); the
+    // first real rename meets the read-only file system.
+    {"read-only mount", {{"keep"}, {"r1"}, {"r2"}}, {}, "r", "s", 1, 1,
+     "r1 -> s1: I/O error 19. (Read-only file system)\n", Condition::ReadOnlyMount},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out)
@@ -93,15 +121,82 @@ void PrintTo(const Scenario& scenario, std::ostream* out)
     *out << scenario.title;
 }
 
+// Sets a row's condition up on one tree and takes it down again.
+class ConditionOn {
+public:
+    ConditionOn(const Scenario& scenario, const ScratchTree& tree, const ScratchTree& cover)
+        : m_scenario(scenario), m_tree(tree)
+    {
+        const std::string target = tree.path() + "/" + scenario.conditionTarget;
+        switch (scenario.condition) {
+        case Condition::None:
+            break;
+        case Condition::Unprivileged:
+            ::chmod(tree.path().c_str(), 0755);
+            m_invocationWrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            m_workingDirectory = "/";
+            break;
+        case Condition::ImmutableFile:
+            m_unflag = commandSucceeds({"chattr", "+i", target});
+            if (!m_unflag)
+                m_unavailable = "the file system of " + tree.path() + " takes no immutable flag";
+            break;
+        case Condition::FileMountedOnName:
+            if (!commandSucceeds({"unshare", "-m", "mount", "--bind", cover.path() + "/cover", target}))
+                m_unavailable = "cannot bind-mount in a mount namespace here";
+            m_invocationWrapper = {"unshare", "-m", "sh", "-c", "mount --bind \"$1\" \"$2\" && shift 2 && exec \"$@\"",
+                                   "sh", cover.path() + "/cover", target};
+            break;
+        case Condition::ReadOnlyMount:
+            if (!commandSucceeds({"unshare", "-m", "sh", "-c",
+                                  "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\"", "sh", tree.path()}))
+                m_unavailable = "cannot make a read-only bind mount in a mount namespace here";
+            m_invocationWrapper = {
+                "unshare", "-m", "sh", "-c",
+                "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"", "sh",
+                tree.path()};
+            break;
+        }
+    }
+    ~ConditionOn()
+    {
+        if (m_unflag)
+            commandSucceeds({"chattr", "-i", m_tree.path() + "/" + m_scenario.conditionTarget});
+    }
+    ConditionOn(const ConditionOn&) = delete;
+    ConditionOn& operator=(const ConditionOn&) = delete;
+
+    const std::string& unavailable() const { return m_unavailable; }
+    CliInvocation invocation(std::vector<std::string> arguments) const
+    {
+        return CliInvocation{std::move(arguments), m_invocationWrapper, m_workingDirectory};
+    }
+
+private:
+    const Scenario& m_scenario;
+    const ScratchTree& m_tree;
+    std::vector<std::string> m_invocationWrapper;
+    std::string m_workingDirectory;
+    std::string m_unavailable;
+    bool m_unflag = false;
+};
+
 class DryRunMatchesRun : public testing::TestWithParam<Scenario> { };
 
 TEST_P(DryRunMatchesRun, SamePlanSameStopSameMessage)
 {
     const Scenario& scenario = GetParam();
-    ScratchTree planned, real;
+    if (scenario.condition != Condition::None && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root (setpriv, chattr, mount namespaces)";
+    ScratchTree planned, real, cover;
     planned.addAll(scenario.entries);
     real.addAll(scenario.entries);
+    cover.add({"cover"});
     const TreeState before = real.state();
+    const ConditionOn plannedCondition(scenario, planned, cover);
+    const ConditionOn realCondition(scenario, real, cover);
+    if (!plannedCondition.unavailable().empty() || !realCondition.unavailable().empty())
+        GTEST_SKIP() << plannedCondition.unavailable() << realCondition.unavailable();
 
     auto arguments = [&](const std::string& directory, const char* mode) {
         std::vector<std::string> words{"-C", directory, mode, "-0"};
@@ -110,8 +205,8 @@ TEST_P(DryRunMatchesRun, SamePlanSameStopSameMessage)
         words.push_back(scenario.replacement);
         return words;
     };
-    const CliOutcome dry = runCli(arguments(planned.path(), "-n"));
-    const CliOutcome run = runCli(arguments(real.path(), "-v"));
+    const CliOutcome dry = runCli(plannedCondition.invocation(arguments(planned.path(), "-n")));
+    const CliOutcome run = runCli(realCondition.invocation(arguments(real.path(), "-v")));
 
     EXPECT_EQ(run.exitStatus, scenario.exitStatus) << run.err;
     EXPECT_EQ(dry.exitStatus, run.exitStatus);
@@ -137,124 +232,19 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, DryRunMatchesRun, testing::ValuesIn(kScenari
                              return name;
                          });
 
-// As a user without write permission: the directory refuses every rename.
-TEST(DryRunMatchesRunUnprivileged, DirectoryWithoutWritePermission)
+// The arrow form marks the rename that hides its file; -0 keeps its pairs bare.
+TEST(DryRunOutput, MarksANewNameThatHidesTheFile)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to drop to another user with setpriv";
-    ScratchTree planned, real;
-    for (ScratchTree* tree : {&planned, &real}) {
-        tree->addAll({{"a.txt"}, {"b.txt"}});
-        ::chmod(tree->path().c_str(), 0755);
-    }
-    const std::vector<std::string> nobody{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    const CliOutcome dry = runCli(CliInvocation{{"-C", planned.path(), "-n", "-0", "a", "c"}, nobody, "/"});
-    const CliOutcome run = runCli(CliInvocation{{"-C", real.path(), "-v", "-0", "a", "c"}, nobody, "/"});
-
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "marvolettiskand-cli: a.txt -> c.txt: File access denied. (Permission denied)\n");
-    EXPECT_EQ(dry.exitStatus, run.exitStatus);
-    EXPECT_EQ(dry.out, run.out);
-    EXPECT_EQ(dry.err, run.err);
-    EXPECT_EQ(real.state().count("a.txt"), 1u);
-}
-
-struct DryAndReal {
-    CliOutcome dry;
-    CliOutcome run;
-};
-
-// The same batch as a dry run on one tree and for real on the other, each
-// under its own wrapper.
-DryAndReal playBoth(const ScratchTree& planned, const ScratchTree& real, const std::vector<std::string>& plannedWrapper,
-                    const std::vector<std::string>& realWrapper, const std::string& search, const std::string& replacement)
-{
-    return {runCli(CliInvocation{{"-C", planned.path(), "-n", "-0", search, replacement}, plannedWrapper, {}}),
-            runCli(CliInvocation{{"-C", real.path(), "-v", "-0", search, replacement}, realWrapper, {}})};
-}
-
-void expectSameOutcome(const DryAndReal& both)
-{
-    EXPECT_EQ(both.dry.exitStatus, both.run.exitStatus);
-    EXPECT_EQ(both.dry.out, both.run.out);
-    EXPECT_EQ(both.dry.err, both.run.err);
-}
-
-// chattr +i: not even root may rename the file.
-TEST(DryRunMatchesRunPrivileged, ImmutableFile)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to set the immutable flag";
-    ScratchTree planned, real;
-    struct Unflag {
-        std::vector<std::string> paths;
-        ~Unflag()
-        {
-            for (const std::string& path : paths)
-                commandSucceeds({"chattr", "-i", path});
-        }
-    } unflag;
-    for (ScratchTree* tree : {&planned, &real}) {
-        tree->addAll({{"f1"}, {"f2"}, {"f3"}});
-        unflag.paths.push_back(tree->path() + "/f2");
-        if (!commandSucceeds({"chattr", "+i", tree->path() + "/f2"}))
-            GTEST_SKIP() << "the file system of " << tree->path() << " takes no immutable flag";
-    }
-    const DryAndReal both = playBoth(planned, real, {}, {}, "f", "g");
-    EXPECT_EQ(both.run.exitStatus, 1);
-    EXPECT_EQ(both.run.err, "marvolettiskand-cli: f2 -> g2: File access denied. (Operation not permitted)\n");
-    EXPECT_EQ(parseNulPairs(both.run.out).size(), 1u);
-    expectSameOutcome(both);
-}
-
-// A file bind-mounted over a listed name, in a mount namespace that lives as
-// long as the program does.
-TEST(DryRunMatchesRunPrivileged, NameWithAFileMountedOnIt)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to bind-mount in a mount namespace";
-    ScratchTree planned, real, source;
-    source.add({"cover"});
-    planned.addAll({{"b1"}, {"b2"}, {"b3"}});
-    real.addAll({{"b1"}, {"b2"}, {"b3"}});
-    auto mountedOver = [&](const ScratchTree& tree) {
-        return std::vector<std::string>{"unshare", "-m", "sh", "-c", "mount --bind \"$1\" \"$2\" && shift 2 && exec \"$@\"",
-                                        "sh", source.path() + "/cover", tree.path() + "/b2"};
-    };
-    if (!commandSucceeds({"unshare", "-m", "mount", "--bind", source.path() + "/cover", planned.path() + "/b3"}))
-        GTEST_SKIP() << "cannot bind-mount in a mount namespace here";
-
-    const DryAndReal both = playBoth(planned, real, mountedOver(planned), mountedOver(real), "b", "c");
-    EXPECT_EQ(both.run.exitStatus, 1);
-    EXPECT_EQ(both.run.err, "marvolettiskand-cli: b2 -> c2: I/O error 32. (Device or resource busy)\n");
-    EXPECT_EQ(parseNulPairs(both.run.out).size(), 1u);
-    expectSameOutcome(both);
-}
-
-// A read-only mount: a name left as it is still passes (nothing is asked
-// of the disk), the first real rename meets the read-only file system.
-TEST(DryRunMatchesRunPrivileged, ReadOnlyMount)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to mount in a mount namespace";
-    ScratchTree planned, real;
-    planned.addAll({{"keep"}, {"r1"}, {"r2"}});
-    real.addAll({{"keep"}, {"r1"}, {"r2"}});
-    auto readOnly = [](const ScratchTree& tree) {
-        return std::vector<std::string>{
-            "unshare", "-m", "sh", "-c",
-            "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"", "sh",
-            tree.path()};
-    };
-    if (!commandSucceeds({"unshare", "-m", "sh", "-c", "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\"",
-                          "sh", planned.path()}))
-        GTEST_SKIP() << "cannot make a read-only bind mount in a mount namespace here";
-
-    const DryAndReal both = playBoth(planned, real, readOnly(planned), readOnly(real), "r", "s");
-    EXPECT_EQ(both.run.exitStatus, 1);
-    EXPECT_EQ(both.run.err, "marvolettiskand-cli: r1 -> s1: I/O error 19. (Read-only file system)\n");
-    EXPECT_EQ(parseNulPairs(both.run.out).size(), 1u);
-    expectSameOutcome(both);
+    ScratchTree tree;
+    tree.add({"IMG.jpg"});
+    const CliOutcome arrows = runCli({"-C", tree.path(), "-n", "IMG", ""});
+    EXPECT_EQ(arrows.out, "IMG.jpg -> .jpg (becomes hidden)\n");
+    const CliOutcome pairs = runCli({"-C", tree.path(), "-n", "-0", "IMG", ""});
+    EXPECT_EQ(pairs.out, std::string("IMG.jpg\0.jpg\0", 13));
+    for (const CliOutcome* outcome : {&arrows, &pairs})
+        EXPECT_EQ(outcome->err,
+                  "marvolettiskand-cli: note: .jpg: a name that begins with '.' is hidden: the file leaves the list\n");
+    EXPECT_EQ(tree.state().count("IMG.jpg"), 1u);
 }
 
 } // namespace

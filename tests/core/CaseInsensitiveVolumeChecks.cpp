@@ -80,10 +80,18 @@ INSTANTIATE_TEST_SUITE_P(Table, CaseOnlyOnVolume, ::testing::Values(
     CaseOnlyCase{"one letter", {{"Photo.jpg", "P"}}, "Photo.jpg", "photo.jpg", 0, "photo.jpg=P"},
     CaseOnlyCase{"utf8 around", {{"Caf\xC3\xA9.TXT", "C"}}, "Caf\xC3\xA9.TXT", "caf\xC3\xA9.txt", 0,
                  "caf\xC3\xA9.txt=C"},
-    // The listed spelling is gone: the file already bears the new one.
-    CaseOnlyCase{"stale spelling", {{"readme.txt", "R"}}, "README.TXT", "readme.txt", 2, "readme.txt=R"},
+    // Beyond A-Z: the volume answers "exists" and no entry is spelled like the new name.
+    CaseOnlyCase{"utf8 beyond A-Z", {{"f\xC3\x84", "F"}}, "f\xC3\x84", "f\xC3\xA4", 0, "f\xC3\xA4=F"},
+    CaseOnlyCase{"utf8 Greek", {{"\xCE\xA3.txt", "S"}}, "\xCE\xA3.txt", "\xCF\x83.txt", 0, "\xCF\x83.txt=S"},
+    // The listed name finds the file, which already bears exactly the new
+    // name (a name listed twice): the same file, so nothing is left to do.
+    CaseOnlyCase{"already so spelled", {{"readme.txt", "R"}}, "README.TXT", "readme.txt", 0, "readme.txt=R"},
+    // Found by folding, but under a third spelling: the listed name is gone.
+    CaseOnlyCase{"third spelling", {{"Readme.txt", "R"}}, "README.TXT", "readme.txt", 2, "Readme.txt=R"},
     // Another file answers to the new name.
     CaseOnlyCase{"other file", {{"a.txt", "A"}, {"B.TXT", "B"}}, "a.txt", "b.txt", 183, "B.TXT=B a.txt=A"},
+    CaseOnlyCase{"utf8 other file", {{"a", "A"}, {"\xC3\x84", "B"}}, "a", "\xC3\xA4", 183, "a=A \xC3\x84=B"},
+    CaseOnlyCase{"other file spelled exactly", {{"a", "A"}, {"b", "B"}}, "A", "b", 183, "a=A b=B"},
     CaseOnlyCase{"plain rename", {{"a", "A"}}, "a", "b", 0, "b=A"},
     CaseOnlyCase{"plain, taken", {{"a", "A"}, {"b", "B"}}, "a", "b", 183, "a=A b=B"},
     CaseOnlyCase{"same bytes", {{"Foo", "F"}}, "Foo", "Foo", 0, "Foo=F"},
@@ -117,6 +125,47 @@ TEST_F(OnCaseInsensitiveVolume, RunLowerCasesEveryName)
     renameRun({"A.TXT", "B.Txt", "c.txt"}, {"q", "q", LowerCase::On}, [&] { ++rereads; });
     EXPECT_EQ(rereads, 3);
     EXPECT_EQ(contents(), "a.txt=A.TXT b.txt=B.Txt c.txt=c.txt");
+}
+
+// A name listed twice (mask "*.jpg;*.JPG"): the first entry changes its case,
+// the second finds the file under exactly its new name and succeeds too.
+TEST_F(OnCaseInsensitiveVolume, RunTakesANameListedTwice)
+{
+    for (const char* name : {"IMG_1.JPG", "IMG_2.JPG"})
+        test::writeFile(dir->path() + "/" + name, name);
+    renameRun({"IMG_1.JPG", "IMG_1.JPG", "IMG_2.JPG", "IMG_2.JPG"}, {"q", "q", LowerCase::On}, {});
+    EXPECT_EQ(contents(), "img_1.jpg=IMG_1.JPG img_2.jpg=IMG_2.JPG");
+}
+
+TEST_F(OnCaseInsensitiveVolume, RunTakesANameListedTwiceBeyondAtoZutf8)
+{
+    test::writeFile(dir->path() + "/f\xC3\x84", "F");
+    renameRun({"f\xC3\x84", "f\xC3\x84"}, {"\xC3\x84", "\xC3\xA4", LowerCase::Off}, {});
+    EXPECT_EQ(contents(), "f\xC3\xA4=F");
+}
+
+// Lower-casing a folder reads it once for the whole batch, and once more to
+// see that the volume keeps the spelling asked for: not twice per name.
+TEST_F(OnCaseInsensitiveVolume, LowerCasingReadsTheDirectoryTwiceInAll)
+{
+    if (!test::onPath("strace"))
+        GTEST_SKIP() << "strace is not installed";
+    std::vector<std::string> command{"strace", "-f", "-qq", "-e", "trace=openat", "-o", dir->path() + ".trace",
+                                     MARV_RENAME_TOOL, "--lower", dir->path(), "q", "q"};
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "IMG_" + std::to_string(100 + i) + ".JPG";
+        test::writeFile(dir->path() + "/" + name, "x");
+        command.push_back(name);
+    }
+    const test::ProcessResult result = test::runProcess(command, test::tracedChildEnvironment());
+    EXPECT_EQ(result.output, "ok rereads=40\n");
+    const std::optional<std::string> trace = test::readFile(dir->path() + ".trace");
+    ::unlink((dir->path() + ".trace").c_str());
+    ASSERT_TRUE(trace);
+    std::size_t directoryReads = 0;
+    for (std::size_t at = trace->find("O_DIRECTORY"); at != std::string::npos; at = trace->find("O_DIRECTORY", at + 1))
+        ++directoryReads;
+    EXPECT_EQ(directoryReads, 2u) << *trace;
 }
 
 TEST_F(OnCaseInsensitiveVolume, FailedStepIsUndone)

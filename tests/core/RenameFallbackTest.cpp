@@ -124,6 +124,26 @@ INSTANTIATE_TEST_SUITE_P(Steps, CaseOnly, ::testing::Values(
     // Every temporary name seems taken: after its attempts the first step gives up.
     InjectionCase{"first step fails", {"renameat2:error=EEXIST:when=1+"}, {"README.TXT"}, kTaken, "README.TXT=R"}));
 
+// The step back from the temporary name fails too: the file is not lost,
+// and the result says which name it now bears.
+TEST_F(TracedRename, CaseChangeStuckHalfWayNamesTheFile)
+{
+    test::writeFile(dir / "README.TXT", "R");
+    // Every rename goes by link and unlink. Links 1 and 3 (the case-only
+    // attempt, the step to the new name) find the name taken; the second
+    // unlink (of the temporary name, on the way back) fails.
+    const test::ProcessResult result = test::runProcess(
+        traced({"-e", "inject=renameat2:error=EINVAL", "-e", "inject=linkat:error=EEXIST:when=1+2", "-e",
+                "inject=unlinkat:error=EIO:when=2"},
+               dir.path(), {"--lower", "q", "q", "README.TXT"}),
+        test::tracedChildEnvironment());
+    const std::vector<std::string> left = test::listDirectory(dir.path());
+    ASSERT_EQ(left.size(), 1u) << test::describeDirectory(dir.path());
+    EXPECT_EQ(left[0].rfind(".marv-", 0), 0u) << left[0];
+    EXPECT_EQ(result.output, kTaken + "\nstranded=" + left[0] + "\n");
+    EXPECT_EQ(test::readFile(dir / left[0]), "R");
+}
+
 struct FaultCase {
     const char* errnoName;
     const char* shown;

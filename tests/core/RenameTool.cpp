@@ -1,7 +1,8 @@
 // A rename run from the command line, for tests that must watch or disturb
 // the run from outside (strace, dropped privileges, mounted volumes).
 //   core_rename_tool [--lower] [--ready] DIR SEARCH REPLACEMENT NAME...
-// Prints "ok rereads=N" or "error code=C rereads=N text=MESSAGE." and exits 0 or 1.
+// Prints "ok rereads=N" or "error code=C rereads=N text=MESSAGE." and exits 0 or 1;
+// a failure that left the file under a temporary name adds "stranded=NAME".
 // --ready prints "ready PID" just before the run starts.
 #include "core/Exception.h"
 #include "core/IoErrorTexts.h"
@@ -41,11 +42,20 @@ int main(int argc, char** argv)
         std::printf("ready %ld\n", static_cast<long>(::getpid()));
         std::fflush(stdout);
     }
+    struct : marv::RenameObserver {
+        std::string stranded;
+        void failed(const std::string&, const std::string&, const marv::RenameResult& result) override
+        {
+            stranded = result.strandedName;
+        }
+    } observer;
     try {
-        marv::renameRun(names, request, [&] { ++rereads; });
+        marv::renameRun(names, request, [&] { ++rereads; }, &observer);
     } catch (const marv::EInOutError& error) {
         std::printf("error code=%d rereads=%d text=%s\n", error.code(), rereads,
                     marv::displayText(error.message()).c_str());
+        if (!observer.stranded.empty())
+            std::printf("stranded=%s\n", observer.stranded.c_str());
         return 1;
     }
     std::printf("ok rereads=%d\n", rereads);

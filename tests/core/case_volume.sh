@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes a small case-insensitive volume, mounts it with its FUSE driver and
-# runs a command with MARV_VOLUME_DIR pointing at it; unmounts and removes
-# everything on every way out. Meant to run as root inside `unshare -m`.
-#   case_volume.sh exfat|vfat COMMAND [ARGS...]
+# Makes a small volume of one kind, mounts it (FUSE drivers for the kinds
+# that ignore case) and runs a command with MARV_VOLUME_DIR pointing at it;
+# unmounts and removes everything on every way out. Meant to run as root
+# inside `unshare -m`.
+#   case_volume.sh exfat|vfat|ntfs|ext4|tmpfs COMMAND [ARGS...]
 # Exits with the command's status, or 77 when the volume cannot be made or mounted.
 set -u
 kind=$1
@@ -13,10 +14,13 @@ image=$work/image
 mnt=$work/mnt
 loop=
 mounted=
+kernel_mount=
 
 cleanup() {
     cd /
-    if [ -n "$mounted" ]; then
+    if [ -n "$kernel_mount" ]; then
+        umount "$mnt" 2>/dev/null || umount -l "$mnt"
+    elif [ -n "$mounted" ]; then
         for _ in 1 2 3 4 5; do
             fusermount -u "$mnt" 2>/dev/null && break
             sleep 0.2
@@ -46,6 +50,22 @@ exfat)
 vfat)
     mkfs.vfat "$image" >/dev/null 2>&1 || skip "mkfs.vfat failed (apt-get install dosfstools)"
     fusefat -o rw+ "$image" "$mnt" >/dev/null 2>&1 || skip "fusefat failed (apt-get install fusefat; needs /dev/fuse)"
+    ;;
+ntfs)
+    mkntfs -F -Q "$image" >/dev/null 2>&1 || skip "mkntfs failed (apt-get install ntfs-3g)"
+    # On a loop device, as a real disk would be: the mount is then "fuseblk".
+    loop=$(losetup -f --show "$image" 2>&1) || { loop=; skip "no loop device: $loop"; }
+    ntfs-3g "$loop" "$mnt" >/dev/null 2>&1 || skip "ntfs-3g failed (apt-get install ntfs-3g; needs /dev/fuse)"
+    ;;
+ext4)
+    mkfs.ext4 -q -F "$image" >/dev/null 2>&1 || skip "mkfs.ext4 failed (apt-get install e2fsprogs)"
+    loop=$(losetup -f --show "$image" 2>&1) || { loop=; skip "no loop device: $loop"; }
+    mount "$loop" "$mnt" || skip "cannot mount ext4 here"
+    kernel_mount=1
+    ;;
+tmpfs)
+    mount -t tmpfs -o size=32m tmpfs "$mnt" || skip "cannot mount a tmpfs here"
+    kernel_mount=1
     ;;
 *)
     skip "unknown volume kind $kind"
