@@ -2,18 +2,23 @@
 // program and `ls -1`, all in one run so that the ratios compare like with
 // like on a noisy machine.
 //
-//   marv_bench_listing [--count N] [--runs R] [--in DIR]
+//   marv_bench_listing [--count N] [--runs R] [--in DIR] [--mask LIST]
 //
 // Makes N files named like IMG_000123.JPG in a fresh directory under DIR
 // (default $TMPDIR or /tmp), then times R rounds, in rotating order, of:
-//   reread  this program's --reread mode: a FileList re-reading DIR ("*.*")
+//   reread  this program's --reread mode: a FileList re-reading DIR with
+//           the mask list LIST (default "*.*", which takes every name
+//           without matching; "*.jpg" or "IMG_*0?.JPG" make every name
+//           go through the matcher)
 //   bare    marv_bench_bare_listing: readdir + case-folded sort
 //   ls -1   ls -1 DIR > /dev/null
 // each as a process of its own, and the same listings in this process.
-// Prints medians and the ratios to bare and to ls -1.
+// Prints medians and the ratios to bare and to ls -1, and the matcher's own
+// time for LIST over the N names held in memory (no directory, no sort).
 #include "filelist_bare_listing.h"
 
 #include "browse/FileList.h"
+#include "browse/MaskList.h"
 
 #include <algorithm>
 #include <chrono>
@@ -82,11 +87,12 @@ double timeProcess(const std::vector<std::string>& arguments)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
 }
 
-int rereadMode(const char* directory)
+int rereadMode(const char* directory, const std::string& maskList)
 {
     if (::chdir(directory) != 0)
         return 1;
     marv::FileList list;
+    list.setMask(maskList);
     list.reread();
     std::printf("%d\n", list.count());
     return list.count() > 0 ? 0 : 1;
@@ -103,13 +109,14 @@ void removeTree(const std::string& directory)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--reread") == 0)
-        return rereadMode(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--reread") == 0)
+        return rereadMode(argv[2], argv[3]);
 
     long count = 100000;
     int runs = 11;
     const char* tmp = std::getenv("TMPDIR");
     std::string parent = tmp && *tmp ? tmp : "/tmp";
+    std::string maskList = "*.*";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--count") == 0)
             count = std::atol(argv[i + 1]);
@@ -117,6 +124,8 @@ int main(int argc, char** argv)
             runs = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--in") == 0)
             parent = argv[i + 1];
+        else if (std::strcmp(argv[i], "--mask") == 0)
+            maskList = argv[i + 1];
     }
 
     std::string directory = parent + "/marv-bench-listing-XXXXXX";
@@ -124,10 +133,12 @@ int main(int argc, char** argv)
         std::perror("mkdtemp");
         return 1;
     }
+    std::vector<std::string> names;
     char name[64];
     for (long i = 0; i < count; ++i) {
-        std::snprintf(name, sizeof name, "/IMG_%06ld.JPG", i);
-        const int fd = ::open((directory + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        std::snprintf(name, sizeof name, "IMG_%06ld.JPG", i);
+        names.emplace_back(name);
+        const int fd = ::open((directory + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0) {
             std::perror("create");
             removeTree(directory);
@@ -145,11 +156,12 @@ int main(int argc, char** argv)
     };
     const std::string self = selfPath();
     std::vector<Contender> contenders;
-    contenders.push_back({ "reread", { self, "--reread", directory },
+    contenders.push_back({ "reread", { self, "--reread", directory, maskList },
                            [&] {
                                if (::chdir(directory.c_str()) != 0)
                                    std::abort();
                                marv::FileList list;
+                               list.setMask(maskList);
                                list.reread();
                            },
                            {}, {} });
@@ -176,11 +188,27 @@ int main(int argc, char** argv)
     }
     removeTree(directory);
 
+    // The matcher alone, on names already in memory: the listing's share
+    // that the mask rule decides, without the noise of the file system.
+    std::vector<marv::MaskPattern> patterns;
+    for (const std::string& part : marv::splitMaskList(maskList))
+        patterns.emplace_back(part);
+    std::vector<double> matcherTimes;
+    std::size_t matched = 0;
+    for (int round = 0; round < runs; ++round) {
+        const Clock::time_point start = Clock::now();
+        matched = 0;
+        for (const std::string& each : names)
+            for (const marv::MaskPattern& pattern : patterns)
+                matched += pattern.matches(each) ? 1 : 0;
+        matcherTimes.push_back(millisecondsSince(start));
+    }
+
     const char* locale = std::getenv("LC_ALL");
     if (!locale || !*locale)
         locale = std::getenv("LANG");
-    std::printf("listing %ld names in %s (%d rounds, medians; LC_ALL/LANG=%s)\n", count, parent.c_str(), runs,
-                locale && *locale ? locale : "unset");
+    std::printf("listing %ld names in %s with \"%s\" (%d rounds, medians; LC_ALL/LANG=%s)\n", count,
+                parent.c_str(), maskList.c_str(), runs, locale && *locale ? locale : "unset");
     const double bareProcess = median(contenders[1].processTimes);
     const double lsProcess = median(contenders[2].processTimes);
     const double bareInProcess = median(contenders[1].inProcessTimes);
@@ -196,6 +224,8 @@ int main(int argc, char** argv)
         }
         std::printf("\n");
     }
+    std::printf("matcher alone: %.2f ms for %ld names (%zu matches), %.1f ns a name\n", median(matcherTimes), count,
+                matched, median(matcherTimes) * 1e6 / double(std::max(count, 1L)));
     const double rereadProcess = median(contenders[0].processTimes);
     std::printf("goals: reread <= 1.3x bare (%s), reread <= ls -1 (%s)\n",
                 rereadProcess <= 1.3 * bareProcess ? "met" : "missed",
