@@ -13,7 +13,8 @@
 //   bare    marv_bench_bare_listing: readdir + case-folded sort
 //   ls -1   ls -1 DIR > /dev/null
 // each as a process of its own, and the same listings in this process.
-// Prints medians and the ratios to bare and to ls -1, and the matcher's own
+// Prints medians of wall time and of CPU time (steadier on a shared
+// machine) and the ratios to bare and to ls -1, and the matcher's own CPU
 // time for LIST over the N names held in memory (no directory, no sort).
 #include "filelist_bare_listing.h"
 
@@ -29,7 +30,10 @@
 #include <functional>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -65,8 +69,27 @@ std::string siblingProgram(const std::string& self, const char* name)
     return self.substr(0, self.rfind('/') + 1) + name;
 }
 
-// Runs argv with stdout on /dev/null and returns its wall time in ms, or -1.
-double timeProcess(const std::vector<std::string>& arguments)
+struct Timing {
+    double wall = -1; // ms
+    double cpu = -1;  // ms of user and system time
+};
+
+double milliseconds(const timeval& time)
+{
+    return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3;
+}
+
+double threadCpuMilliseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Runs argv with stdout on /dev/null; wall and CPU time, or -1 on failure.
+// CPU time counts only what the process itself did, so it stays put while
+// the neighbours on a shared machine make the wall time wander.
+Timing timeProcess(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -80,11 +103,24 @@ double timeProcess(const std::vector<std::string>& arguments)
     const bool spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     if (!spawned)
-        return -1;
+        return {};
     int status = 0;
-    ::waitpid(child, &status, 0);
+    rusage usage {};
+    ::wait4(child, &status, 0, &usage);
     const double elapsed = millisecondsSince(start);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return {elapsed, milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime)};
+}
+
+// A list of the directory with the mask list; "*.*" is the list's own, and
+// any other is listed by setting it.
+void listWith(const std::string& maskList, marv::FileList& list)
+{
+    if (maskList == list.mask())
+        list.reread();
+    else
+        list.setMask(maskList);
 }
 
 int rereadMode(const char* directory, const std::string& maskList)
@@ -92,8 +128,7 @@ int rereadMode(const char* directory, const std::string& maskList)
     if (::chdir(directory) != 0)
         return 1;
     marv::FileList list;
-    list.setMask(maskList);
-    list.reread();
+    listWith(maskList, list);
     std::printf("%d\n", list.count());
     return list.count() > 0 ? 0 : 1;
 }
@@ -152,7 +187,9 @@ int main(int argc, char** argv)
         std::vector<std::string> command;
         std::function<void()> inProcess;
         std::vector<double> processTimes;
+        std::vector<double> processCpuTimes;
         std::vector<double> inProcessTimes;
+        std::vector<double> inProcessCpuTimes;
     };
     const std::string self = selfPath();
     std::vector<Contender> contenders;
@@ -161,16 +198,15 @@ int main(int argc, char** argv)
                                if (::chdir(directory.c_str()) != 0)
                                    std::abort();
                                marv::FileList list;
-                               list.setMask(maskList);
-                               list.reread();
+                               listWith(maskList, list);
                            },
-                           {}, {} });
+                           {}, {}, {}, {} });
     contenders.push_back({ "bare readdir+sort", { siblingProgram(self, "marv_bench_bare_listing"), directory },
-                           [&] { marv::bench::bareReaddirSort(directory.c_str()); }, {}, {} });
-    contenders.push_back({ "ls -1", { "ls", "-1", directory }, {}, {}, {} });
+                           [&] { marv::bench::bareReaddirSort(directory.c_str()); }, {}, {}, {}, {} });
+    contenders.push_back({ "ls -1", { "ls", "-1", directory }, {}, {}, {}, {}, {} });
 
     for (Contender& contender : contenders) // warm the caches once
-        if (timeProcess(contender.command) < 0) {
+        if (timeProcess(contender.command).wall < 0) {
             std::fprintf(stderr, "%s failed\n", contender.label);
             removeTree(directory);
             return 1;
@@ -178,10 +214,14 @@ int main(int argc, char** argv)
     for (int round = 0; round < runs; ++round) {
         for (std::size_t k = 0; k < contenders.size(); ++k) {
             Contender& contender = contenders[(k + std::size_t(round)) % contenders.size()];
-            contender.processTimes.push_back(timeProcess(contender.command));
+            const Timing timing = timeProcess(contender.command);
+            contender.processTimes.push_back(timing.wall);
+            contender.processCpuTimes.push_back(timing.cpu);
             if (contender.inProcess) {
                 const Clock::time_point start = Clock::now();
+                const double cpuStart = threadCpuMilliseconds();
                 contender.inProcess();
+                contender.inProcessCpuTimes.push_back(threadCpuMilliseconds() - cpuStart);
                 contender.inProcessTimes.push_back(millisecondsSince(start));
             }
         }
@@ -193,15 +233,18 @@ int main(int argc, char** argv)
     std::vector<marv::MaskPattern> patterns;
     for (const std::string& part : marv::splitMaskList(maskList))
         patterns.emplace_back(part);
-    std::vector<double> matcherTimes;
+    double matcherBest = 1e300;
     std::size_t matched = 0;
-    for (int round = 0; round < runs; ++round) {
-        const Clock::time_point start = Clock::now();
+    for (int round = 0; round < std::max(runs, 3) * 3; ++round) {
+        const double start = threadCpuMilliseconds();
         matched = 0;
-        for (const std::string& each : names)
+        marv::MaskSubject subject;
+        for (const std::string& each : names) {
+            subject.take(each);
             for (const marv::MaskPattern& pattern : patterns)
-                matched += pattern.matches(each) ? 1 : 0;
-        matcherTimes.push_back(millisecondsSince(start));
+                matched += pattern.matches(subject) ? 1 : 0;
+        }
+        matcherBest = std::min(matcherBest, threadCpuMilliseconds() - start);
     }
 
     const char* locale = std::getenv("LC_ALL");
@@ -224,8 +267,22 @@ int main(int argc, char** argv)
         }
         std::printf("\n");
     }
-    std::printf("matcher alone: %.2f ms for %ld names (%zu matches), %.1f ns a name\n", median(matcherTimes), count,
-                matched, median(matcherTimes) * 1e6 / double(std::max(count, 1L)));
+    std::printf("%-20s %12s %10s %10s %14s %10s\n", "CPU time", "process ms", "x bare", "x ls -1", "in-process ms",
+                "x bare");
+    const double bareCpu = median(contenders[1].processCpuTimes);
+    const double lsCpu = median(contenders[2].processCpuTimes);
+    const double bareInProcessCpu = median(contenders[1].inProcessCpuTimes);
+    for (const Contender& contender : contenders) {
+        const double cpu = median(contender.processCpuTimes);
+        std::printf("%-20s %12.1f %10.2f %10.2f", contender.label, cpu, cpu / bareCpu, cpu / lsCpu);
+        if (!contender.inProcessCpuTimes.empty()) {
+            const double inside = median(contender.inProcessCpuTimes);
+            std::printf(" %14.1f %10.2f", inside, inside / bareInProcessCpu);
+        }
+        std::printf("\n");
+    }
+    std::printf("matcher alone (thread CPU, best of %d): %.2f ms for %ld names (%zu matches), %.1f ns a name\n",
+                std::max(runs, 3) * 3, matcherBest, count, matched, matcherBest * 1e6 / double(std::max(count, 1L)));
     const double rereadProcess = median(contenders[0].processTimes);
     std::printf("goals: reread <= 1.3x bare (%s), reread <= ls -1 (%s)\n",
                 rereadProcess <= 1.3 * bareProcess ? "met" : "missed",
