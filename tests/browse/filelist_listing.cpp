@@ -174,6 +174,28 @@ TEST(NamesAsBytes, InvalidUtf8NamesAreListedAndMatchedExactly)
     EXPECT_EQ(list.entries(), (Names { "caf\xe9.txt", "ok.txt", "\xff\xfe.TXT" }));
 }
 
+// French and German names: "?" is one character, and letters above ASCII
+// match in either case, so none of them drops out of the batch.
+TEST(NamesAsCharacters, AccentedNamesAreListedByTheirCharacters)
+{
+    ScratchDirectory dir;
+    const std::string e = "\xc3\xa9", E = "\xc3\x89", ae = "\xc3\xa4", AE = "\xc3\x84";
+    dir.files({ "e.txt", e + ".txt", e + "t" + e + ".txt", E + "T" + E + ".TXT", "ete.txt", AE + "rger.doc",
+                "caf\xe9.txt", "caf" + e + ".txt" });
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    FileList list;
+    list.setMask("?.txt");
+    EXPECT_EQ(list.entries(), (Names { "e.txt", e + ".txt" }));
+    list.setMask(E + "*");
+    EXPECT_EQ(list.entries(), (Names { E + "T" + E + ".TXT", e + ".txt", e + "t" + e + ".txt" }));
+    list.setMask("*" + ae + "RGER.*");
+    EXPECT_EQ(list.entries(), (Names { AE + "rger.doc" }));
+    list.setMask("CAF?.TXT");
+    EXPECT_EQ(list.entries(), (Names { "caf" + e + ".txt", "caf\xe9.txt" }));
+    list.setMask("caf\xe9.*"); // a mask that does not decode takes only its own bytes
+    EXPECT_EQ(list.entries(), (Names { "caf\xe9.txt" }));
+}
+
 TEST(MaskChange, OnlyADifferentTextReReads)
 {
     ScratchDirectory dir;
