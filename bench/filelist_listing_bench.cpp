@@ -2,7 +2,7 @@
 // program and `ls -1`, all in one run so that the ratios compare like with
 // like on a noisy machine.
 //
-//   marv_bench_listing [--count N] [--runs R] [--in DIR] [--mask LIST]
+//   marv_bench_listing [--count N] [--runs R] [--in DIR] [--mask LIST] [--long-mask PARTS]
 //
 // Makes N files named like IMG_000123.JPG in a fresh directory under DIR
 // (default $TMPDIR or /tmp), then times R rounds, in rotating order, of:
@@ -16,10 +16,13 @@
 // Prints medians of wall time and of CPU time (steadier on a shared
 // machine) and the ratios to bare and to ls -1, and the matcher's own CPU
 // time for LIST over the N names held in memory (no directory, no sort).
+// Last, a re-read of the N names with PARTS "*" parts (default 65,000, 0 for
+// none), which fills the list to its limit: its time and peak memory.
 #include "filelist_bare_listing.h"
 
 #include "browse/FileList.h"
 #include "browse/MaskList.h"
+#include "core/Exception.h"
 
 #include <algorithm>
 #include <chrono>
@@ -72,6 +75,7 @@ std::string siblingProgram(const std::string& self, const char* name)
 struct Timing {
     double wall = -1; // ms
     double cpu = -1;  // ms of user and system time
+    long peakKilobytes = -1;
 };
 
 double milliseconds(const timeval& time)
@@ -110,7 +114,7 @@ Timing timeProcess(const std::vector<std::string>& arguments)
     const double elapsed = millisecondsSince(start);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
-    return {elapsed, milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime)};
+    return {elapsed, milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime), usage.ru_maxrss};
 }
 
 // A list of the directory with the mask list; "*.*" is the list's own, and
@@ -128,7 +132,11 @@ int rereadMode(const char* directory, const std::string& maskList)
     if (::chdir(directory) != 0)
         return 1;
     marv::FileList list;
-    listWith(maskList, list);
+    try {
+        listWith(maskList, list);
+    } catch (const marv::EOutOfResources&) {
+        // A full list keeps what it took: that is the listing measured.
+    }
     std::printf("%d\n", list.count());
     return list.count() > 0 ? 0 : 1;
 }
@@ -149,6 +157,7 @@ int main(int argc, char** argv)
 
     long count = 100000;
     int runs = 11;
+    long longMaskParts = 65000;
     const char* tmp = std::getenv("TMPDIR");
     std::string parent = tmp && *tmp ? tmp : "/tmp";
     std::string maskList = "*.*";
@@ -161,6 +170,8 @@ int main(int argc, char** argv)
             parent = argv[i + 1];
         else if (std::strcmp(argv[i], "--mask") == 0)
             maskList = argv[i + 1];
+        else if (std::strcmp(argv[i], "--long-mask") == 0)
+            longMaskParts = std::atol(argv[i + 1]);
     }
 
     std::string directory = parent + "/marv-bench-listing-XXXXXX";
@@ -226,6 +237,20 @@ int main(int argc, char** argv)
             }
         }
     }
+
+    // The mask list of 65,000 "*" parts (130 KB, about the most one
+    // argument can carry) over the same names: the list fills up to its
+    // limit and the re-read ends with EOutOfResources. Its own process, so
+    // that its peak memory is its own.
+    std::vector<Timing> longMaskTimes;
+    std::string longMask;
+    if (longMaskParts > 0) {
+        longMask = "*";
+        for (long i = 1; i < longMaskParts; ++i)
+            longMask += ";*";
+        for (int round = 0; round < std::min(runs, 3); ++round)
+            longMaskTimes.push_back(timeProcess({ self, "--reread", directory, longMask }));
+    }
     removeTree(directory);
 
     // The matcher alone, on names already in memory: the listing's share
@@ -283,6 +308,19 @@ int main(int argc, char** argv)
     }
     std::printf("matcher alone (thread CPU, best of %d): %.2f ms for %ld names (%zu matches), %.1f ns a name\n",
                 std::max(runs, 3) * 3, matcherBest, count, matched, matcherBest * 1e6 / double(std::max(count, 1L)));
+    if (!longMaskTimes.empty()) {
+        std::vector<double> walls, cpus;
+        long peak = 0;
+        for (const Timing& timing : longMaskTimes) {
+            walls.push_back(timing.wall);
+            cpus.push_back(timing.cpu);
+            peak = std::max(peak, timing.peakKilobytes);
+        }
+        std::printf("long mask (%ld \"*\" parts, %zu bytes): re-read %.0f ms wall, %.0f ms CPU, peak %.0f MiB "
+                    "(the list is full at %zu entries)\n",
+                    longMaskParts, longMask.size(), median(walls), median(cpus), double(peak) / 1024.0,
+                    marv::ListLimit{}.entries);
+    }
     const double rereadProcess = median(contenders[0].processTimes);
     std::printf("goals: reread <= 1.3x bare (%s), reread <= ls -1 (%s)\n",
                 rereadProcess <= 1.3 * bareProcess ? "met" : "missed",

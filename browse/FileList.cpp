@@ -72,7 +72,13 @@ void FileList::listIntoEntries()
 {
     std::vector<std::string> fresh;
     try {
-        fresh = listCurrentDirectory(splitMaskList(m_mask), [this](bool on) { holdBusy(on); });
+        listCurrentDirectoryInto(fresh, splitMaskList(m_mask), [this](bool on) { holdBusy(on); });
+    } catch (const EOutOfResources&) {
+        // A full list keeps the entries it took.
+        m_entries = std::move(fresh);
+        if (entriesChanged)
+            entriesChanged();
+        throw;
     } catch (...) {
         m_entries.clear();
         if (entriesChanged)

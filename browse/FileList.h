@@ -35,7 +35,9 @@ public:
     void applyPath(const std::string& path) { setDirectory(path); }
 
     // Makes the directory current (EInOutError on failure, entries kept), then
-    // lists; a listing that fails raises EInOutError and leaves the list empty.
+    // lists; a listing that fails raises EInOutError and leaves the list empty;
+    // a list that cannot take another entry (ListLimit) raises EOutOfResources
+    // and keeps the entries it took.
     void reread();
 
     // Called with true once an entry lands at position 100, false at the end.
@@ -56,7 +58,8 @@ public:
 
 private:
     // Lists the current directory into the entries; a failed listing leaves
-    // the list empty, never showing names of another directory.
+    // the list empty, never showing names of another directory; a full one
+    // keeps what it took.
     void listIntoEntries();
     void holdBusy(bool on);
 

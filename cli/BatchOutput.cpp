@@ -59,6 +59,11 @@ void BatchOutput::directoryFailed(const std::string& what, const std::string& di
     directoryFailed(what, directory, RenameResult{messageCodeFromErrno(errnoValue), errnoValue});
 }
 
+void BatchOutput::directoryFailed(const std::string& what, const std::string& directory, const Exception& failure)
+{
+    writeError(what + " " + escapeForTerminal(directory) + ": " + displayText(failure.message()));
+}
+
 void BatchOutput::writeError(const std::string& line)
 {
     // What was printed before the failure comes first.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "core/Exception.h"
 #include "core/RenameOperation.h"
 
 #include <cstdio>
@@ -23,6 +24,8 @@ public:
     // "marvolettiskand-cli: <what> DIR: <text>. (<system's description>)" on stderr.
     void directoryFailed(const std::string& what, const std::string& directory, const RenameResult& failure);
     void directoryFailed(const std::string& what, const std::string& directory, int errnoValue);
+    // "marvolettiskand-cli: <what> DIR: <message>." for a failure with no code (a full list).
+    void directoryFailed(const std::string& what, const std::string& directory, const Exception& failure);
 
     // Flushes standard output; false (with a message) when it could not be written.
     bool finish();
