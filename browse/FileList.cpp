@@ -2,6 +2,7 @@
 
 #include "CurrentDirectory.h"
 #include "DirectoryWatch.h"
+#include "LetterCase.h"
 #include "Listing.h"
 #include "MaskList.h"
 #include "Volumes.h"
@@ -15,10 +16,10 @@ namespace marv {
 namespace {
 
 // Two spellings of one directory on a volume that ignores case: same volume,
-// same bytes below it up to A-Z.
+// same characters below it up to letter case (LetterCase.h).
 bool sameDirectoryIgnoringCase(const std::string& left, const std::string& right)
 {
-    if (lowerAscii(left) != lowerAscii(right))
+    if (!equalIgnoringCase(left, right))
         return false;
     if (caseRuleFor(left) != CaseRule::Insensitive || caseRuleFor(right) != CaseRule::Insensitive)
         return false;
@@ -72,7 +73,11 @@ void FileList::listIntoEntries()
     const std::vector<std::string> parts = splitMaskList(m_mask);
     std::vector<std::string> fresh;
     try {
-        fresh = listCurrentDirectory(parts, [this](bool on) { holdBusy(on); });
+        listCurrentDirectoryInto(fresh, parts, [this](bool on) { holdBusy(on); });
+    } catch (const EOutOfResources&) {
+        // A full list keeps the entries it took.
+        replaceEntries(std::move(fresh));
+        throw;
     } catch (const EInOutError&) {
         // Told once: a filter typed keystroke by keystroke in a folder that
         // can be entered but not read would otherwise raise at every key.

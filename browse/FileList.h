@@ -38,7 +38,8 @@ public:
     // lists. A listing that fails leaves the list empty and raises EInOutError
     // once per directory: while the same directory stays unreadable, later
     // re-reads list nothing without raising; a listing that works, or another
-    // directory, ends that.
+    // directory, ends that. A list that cannot take another entry (ListLimit)
+    // raises EOutOfResources and keeps the entries it took.
     void reread();
 
     // Called with true once an entry lands at position 100, false at the end.
@@ -62,7 +63,8 @@ public:
 
 private:
     // Lists the current directory into the entries; a failed listing leaves
-    // the list empty, never showing names of another directory.
+    // the list empty, never showing names of another directory; a full one
+    // keeps what it took.
     void listIntoEntries();
     void replaceEntries(std::vector<std::string> fresh);
     void holdBusy(bool on);

@@ -4,6 +4,10 @@
 #include "core/Exception.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
+#include <string_view>
+#include <unordered_map>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -87,6 +91,106 @@ locale_t cLocale()
     return locale;
 }
 
+// Mask parts spelled alike match alike: each such group is matched once
+// per name and counts as often as it was written.
+struct PartGroup {
+    MaskPattern pattern;
+    std::size_t times;
+};
+
+std::vector<PartGroup> groupParts(const std::vector<std::string>& maskParts)
+{
+    std::vector<PartGroup> groups;
+    std::unordered_map<std::string_view, std::size_t> groupOfPart;
+    for (const std::string& part : maskParts) {
+        const auto [found, fresh] = groupOfPart.try_emplace(part, groups.size());
+        if (!fresh) {
+            if (found->second != SIZE_MAX)
+                ++groups[found->second].times;
+            continue;
+        }
+        MaskPattern pattern(part);
+        if (pattern.matchesNothing()) {
+            found->second = SIZE_MAX;
+            continue;
+        }
+        groups.push_back({std::move(pattern), 1});
+    }
+    return groups;
+}
+
+// The matching names as the directory gives them, each once with the number
+// of times it stands, up to the list's limit.
+class Taken {
+public:
+    Taken(ListLimit limit, bool repeats) : m_limit(limit), m_repeats(repeats) { }
+
+    // Takes `times` entries of `name`, or as many as the limit leaves room
+    // for; false once the list is full (or memory ran out).
+    bool add(std::string_view name, std::size_t times)
+    {
+        const std::size_t roomByCount = m_limit.entries - m_count;
+        const std::size_t roomByBytes = (m_limit.nameBytes - m_nameBytes) / std::max<std::size_t>(name.size(), 1);
+        const std::size_t fits = std::min({times, roomByCount, roomByBytes});
+        if (fits < times)
+            m_full = true;
+        if (fits == 0)
+            return false;
+        try {
+            m_names.emplace_back(name);
+            if (m_repeats)
+                m_times.push_back(fits);
+        } catch (const std::bad_alloc&) {
+            if (m_names.size() > m_times.size() && m_repeats)
+                m_names.pop_back();
+            m_full = true;
+            return false;
+        }
+        m_count += fits;
+        m_nameBytes += fits * name.size();
+        return !m_full;
+    }
+
+    std::size_t count() const { return m_count; }
+    bool full() const { return m_full; }
+
+    // Sorts what was taken into `entries`, each name as often as it stands.
+    // Should memory run out on the way, `entries` keeps what it holds by
+    // then and the list counts as full.
+    void sortInto(std::vector<std::string>& entries)
+    {
+        if (!m_repeats) {
+            std::sort(m_names.begin(), m_names.end(), listOrderLess);
+            entries = std::move(m_names);
+            return;
+        }
+        std::vector<std::size_t> order(m_names.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [this](std::size_t left, std::size_t right) { return listOrderLess(m_names[left], m_names[right]); });
+        try {
+            entries.reserve(m_count);
+            for (const std::size_t index : order) {
+                for (std::size_t copy = 1; copy < m_times[index]; ++copy)
+                    entries.push_back(m_names[index]);
+                entries.push_back(std::move(m_names[index]));
+            }
+        } catch (const std::bad_alloc&) {
+            m_full = true;
+        }
+    }
+
+private:
+    ListLimit m_limit;
+    bool m_repeats;
+    std::vector<std::string> m_names;
+    std::vector<std::size_t> m_times; // with repeats only: how often m_names[i] stands
+    std::size_t m_count = 0;
+    std::size_t m_nameBytes = 0;
+    bool m_full = false;
+};
+
 } // namespace
 
 bool isListedEntryType(int dirFd, const char* name, unsigned char dType)
@@ -116,43 +220,63 @@ bool listOrderLess(const std::string& left, const std::string& right)
     return folded != 0 ? folded < 0 : left < right;
 }
 
+void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
+                              const std::function<void(bool)>& busy, ListLimit limit)
+{
+    entries.clear();
+    BusySignal busySignal(busy);
+    const std::vector<PartGroup> groups = groupParts(maskParts);
+    if (groups.empty())
+        return;
+    const bool takeAll = std::all_of(groups.begin(), groups.end(),
+                                     [](const PartGroup& group) { return group.pattern.matchesEverything(); });
+    std::size_t timesForAll = 0;
+    for (const PartGroup& group : groups)
+        timesForAll += group.times;
+
+    // Each matching name once, with how often it stands when that is more
+    // than once, so that the sort sees every name once however many parts
+    // take it.
+    Taken taken(limit, timesForAll > 1);
+    try {
+        DirectoryStream directory;
+        MaskSubject subject;
+        while (const dirent* entry = directory.next()) {
+            const char* name = entry->d_name;
+            if (name[0] == '.')
+                continue;
+            const std::string_view nameView(name);
+            std::size_t times = timesForAll;
+            if (!takeAll) {
+                times = 0;
+                subject.take(nameView);
+                for (const PartGroup& group : groups)
+                    times += group.pattern.matches(subject) ? group.times : 0;
+                if (times == 0)
+                    continue;
+            }
+            if (!isListedEntryType(directory.fd(), name, entry->d_type))
+                continue;
+            const bool roomLeft = taken.add(nameView, times);
+            if (taken.count() >= kBusyFromCount)
+                busySignal.switchOn();
+            if (!roomLeft)
+                break;
+        }
+    } catch (const EInOutError&) {
+        entries.clear();
+        throw;
+    }
+    taken.sortInto(entries);
+    if (taken.full())
+        throw EOutOfResources();
+}
+
 std::vector<std::string> listCurrentDirectory(const std::vector<std::string>& maskParts,
                                               const std::function<void(bool)>& busy)
 {
-    BusySignal busySignal(busy);
-    std::vector<MaskPattern> patterns;
-    for (const std::string& part : maskParts) {
-        MaskPattern pattern(part);
-        if (!pattern.matchesNothing())
-            patterns.push_back(std::move(pattern));
-    }
     std::vector<std::string> entries;
-    if (patterns.empty())
-        return entries;
-    const bool takeAll = patterns.size() == 1 && patterns.front().matchesEverything();
-
-    DirectoryStream directory;
-    while (const dirent* entry = directory.next()) {
-        const char* name = entry->d_name;
-        if (name[0] == '.')
-            continue;
-        const std::string_view nameView(name);
-        std::size_t times = 1;
-        if (!takeAll) {
-            times = 0;
-            for (const MaskPattern& pattern : patterns)
-                times += pattern.matches(nameView) ? 1 : 0;
-            if (times == 0)
-                continue;
-        }
-        if (!isListedEntryType(directory.fd(), name, entry->d_type))
-            continue;
-        for (; times > 0; --times)
-            entries.emplace_back(nameView);
-        if (entries.size() >= kBusyFromCount)
-            busySignal.switchOn();
-    }
-    std::sort(entries.begin(), entries.end(), listOrderLess);
+    listCurrentDirectoryInto(entries, maskParts, busy);
     return entries;
 }
 

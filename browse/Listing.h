@@ -15,20 +15,41 @@ namespace marv {
 // turns the busy signal on.
 inline constexpr std::size_t kBusyFromCount = 101;
 
+// How much the list can take. It is full at 8,388,608 (2^23) entries, or once
+// its names come to 1 GiB (2^30 bytes) together, whichever is first: a
+// million files fit with eight mask parts matching each, and a million names
+// of the longest kind (255 bytes) with four. So an absurd mask list (65,000
+// "*" parts) ends with the list full, after about a second and a few hundred
+// megabytes, instead of growing until memory runs out.
+struct ListLimit {
+    std::size_t entries = std::size_t(1) << 23;
+    std::size_t nameBytes = std::size_t(1) << 30;
+};
+
 // The listing rule on its own: plain files and links that do not lead to a
 // directory, no hidden names; one entry per matching mask part; sorted with
-// A-Z folded, ties by bytes. Lists the current directory.
-// One pass over the directory for all parts, then one sort. `busy` is called
-// with true when the 101st entry is taken (it lands at position 100 of the
-// sorted list) and with false at the end, also when listing fails; it is not
-// called for shorter lists. Raises EInOutError when the directory cannot be read.
-std::vector<std::string> listCurrentDirectory(const std::vector<std::string>& maskParts,
-                                              const std::function<void(bool)>& busy = {});
+// A-Z folded, ties by bytes. Lists the current directory into `entries`
+// (emptied first). One pass over the directory for all parts, then one
+// sort. `busy` is called with true when the 101st entry is taken (it lands
+// at position 100 of the sorted list) and with false at the end, also when
+// listing fails; it is not called for shorter lists.
+// Raises EOutOfResources ("Unable to insert a line") when the list cannot
+// take another entry: `limit` is reached, or memory runs out. `entries` then
+// keeps the entries taken so far, sorted: the matching names in the order
+// the directory gave them, up to the limit. Raises EInOutError when the
+// directory cannot be read, and `entries` is left empty.
+void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
+                              const std::function<void(bool)>& busy = {}, ListLimit limit = {});
+
+// The same, giving back the entries; a full list raises EOutOfResources
+// and the entries taken go with the vector.
+[[nodiscard]] std::vector<std::string> listCurrentDirectory(const std::vector<std::string>& maskParts,
+                                                            const std::function<void(bool)>& busy = {});
 
 // Whether the entry `name` of the open directory `dirFd` is listed, given the
 // type its directory entry reports (d_type). Only DT_LNK and DT_UNKNOWN cost a
 // look-up: links are followed to see whether they lead to a directory.
-bool isListedEntryType(int dirFd, const char* name, unsigned char dType);
+[[nodiscard]] bool isListedEntryType(int dirFd, const char* name, unsigned char dType);
 
 // The order of the list: bytes compared with A-Z folded to a-z, ties by the
 // bytes themselves, so equal lists always come out in one order.

@@ -56,6 +56,9 @@ std::optional<Listing> enterAndList(const CliOptions& options, BatchOutput& outp
     } catch (const EInOutError& error) {
         output.directoryFailed("cannot list", listing.directory, withDescription(error));
         return std::nullopt;
+    } catch (const EOutOfResources& error) {
+        output.directoryFailed("cannot list", listing.directory, error);
+        return std::nullopt;
     }
     return listing;
 }

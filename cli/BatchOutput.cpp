@@ -70,6 +70,11 @@ void BatchOutput::directoryFailed(const std::string& what, const std::string& di
     directoryFailed(what, directory, RenameResult{messageCodeFromErrno(errnoValue), errnoValue});
 }
 
+void BatchOutput::directoryFailed(const std::string& what, const std::string& directory, const Exception& failure)
+{
+    writeError(what + " " + escapeForTerminal(directory) + ": " + displayText(failure.message()));
+}
+
 void BatchOutput::writeError(const std::string& line)
 {
     // What was printed before the failure comes first.
@@ -83,7 +88,7 @@ bool BatchOutput::finish()
     const int error = errno;
     for (const std::string& name : m_hiddenNames)
         std::fprintf(stderr, "%s: note: %s: a name that begins with '.' is hidden: the file leaves the list\n",
-                     kProgramName, escapeForTerminal(name).c_str());
+                     kProgramName, escapeForDisplay(name).c_str());
     if (written)
         return true;
     std::fprintf(stderr, "%s: write error: %s\n", kProgramName, std::strerror(error));

@@ -9,6 +9,7 @@
 
 #include "CommandLine.h"
 #include "browse/DirectoryModel.h"
+#include "core/Exception.h"
 #include "core/RenameOperation.h"
 
 #include <cstdio>
@@ -34,6 +35,8 @@ public:
     // "marvolettiskand-cli: <what> DIR: <text>. (<system's description>)" on stderr.
     void directoryFailed(const std::string& what, const std::string& directory, const RenameResult& failure);
     void directoryFailed(const std::string& what, const std::string& directory, int errnoValue);
+    // "marvolettiskand-cli: <what> DIR: <message>." for a failure with no code (a full list).
+    void directoryFailed(const std::string& what, const std::string& directory, const Exception& failure);
 
     // Flushes standard output, then notes on stderr each new name that hides
     // its file ("marvolettiskand-cli: note: NEW: ..."), in batch order.

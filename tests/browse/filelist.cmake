@@ -16,6 +16,7 @@ target_link_libraries(marv_test_filelist PRIVATE marv_browse GTest::gtest_main)
 add_executable(marv_test_filelist_probe filelist_probe.cpp)
 target_link_libraries(marv_test_filelist_probe PRIVATE marv_browse)
 target_compile_definitions(marv_test_filelist PRIVATE
-    MARV_FILELIST_PROBE="$<TARGET_FILE:marv_test_filelist_probe>")
+    MARV_FILELIST_PROBE="$<TARGET_FILE:marv_test_filelist_probe>"
+    MARV_CASE_VOLUME_SCRIPT="${PROJECT_SOURCE_DIR}/tests/core/case_volume.sh")
 add_dependencies(marv_test_filelist marv_test_filelist_probe)
 gtest_discover_tests(marv_test_filelist DISCOVERY_MODE PRE_TEST)

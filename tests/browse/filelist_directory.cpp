@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -242,6 +243,28 @@ TEST(CaseIgnoringVolume, OtherSpellingOfTheDirectoryDoesNothing)
     while (std::fgets(buffer, sizeof buffer, pipe))
         output += buffer;
     const int status = ::pclose(pipe);
+    EXPECT_EQ(status, 0) << output;
+}
+
+// exFAT folds letters beyond ASCII as well ("Été" and "éTÉ" name one
+// directory there), which fusefat cannot show: it takes no such names.
+TEST(CaseIgnoringVolume, OtherSpellingAboveAsciiOnExfatDoesNothing)
+{
+    if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "mounting an exFAT image needs root and /dev/fuse";
+    if (std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no private mount namespace can be made here (unshare -m fails)";
+    const std::string command = "unshare -m bash '" MARV_CASE_VOLUME_SCRIPT "' exfat sh -c "
+                                "'exec \"$0\" case \"$MARV_VOLUME_DIR\"' '" MARV_FILELIST_PROBE "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    const int status = ::pclose(pipe);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "cannot mount an exFAT volume here: " << output;
     EXPECT_EQ(status, 0) << output;
 }
 

@@ -3,19 +3,26 @@
 #include "filelist_fixture.h"
 
 #include "browse/FileList.h"
+#include "browse/Listing.h"
+#include "browse/MaskList.h"
 #include "core/Exception.h"
 #include "core/IoErrorTexts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
+#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -174,6 +181,28 @@ TEST(NamesAsBytes, InvalidUtf8NamesAreListedAndMatchedExactly)
     EXPECT_EQ(list.entries(), (Names { "caf\xe9.txt", "ok.txt", "\xff\xfe.TXT" }));
 }
 
+// French and German names: "?" is one character, and letters above ASCII
+// match in either case, so none of them drops out of the batch.
+TEST(NamesAsCharacters, AccentedNamesAreListedByTheirCharacters)
+{
+    ScratchDirectory dir;
+    const std::string e = "\xc3\xa9", E = "\xc3\x89", ae = "\xc3\xa4", AE = "\xc3\x84";
+    dir.files({ "e.txt", e + ".txt", e + "t" + e + ".txt", E + "T" + E + ".TXT", "ete.txt", AE + "rger.doc",
+                "caf\xe9.txt", "caf" + e + ".txt" });
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    FileList list;
+    list.setMask("?.txt");
+    EXPECT_EQ(list.entries(), (Names { "e.txt", e + ".txt" }));
+    list.setMask(E + "*");
+    EXPECT_EQ(list.entries(), (Names { E + "T" + E + ".TXT", e + ".txt", e + "t" + e + ".txt" }));
+    list.setMask("*" + ae + "RGER.*");
+    EXPECT_EQ(list.entries(), (Names { AE + "rger.doc" }));
+    list.setMask("CAF?.TXT");
+    EXPECT_EQ(list.entries(), (Names { "caf" + e + ".txt", "caf\xe9.txt" }));
+    list.setMask("caf\xe9.*"); // a mask that does not decode takes only its own bytes
+    EXPECT_EQ(list.entries(), (Names { "caf\xe9.txt" }));
+}
+
 TEST(MaskChange, OnlyADifferentTextReReads)
 {
     ScratchDirectory dir;
@@ -309,6 +338,185 @@ TEST(Busy, GoesOffWhenTheListingFailsHalfway)
     while (std::fgets(buffer, sizeof buffer, pipe))
         output += buffer;
     EXPECT_EQ(::pclose(pipe), 0) << output;
+}
+
+} // namespace
+
+namespace {
+
+std::string repeatedParts(const std::string& part, std::size_t times)
+{
+    std::string list = part;
+    for (std::size_t i = 1; i < times; ++i)
+        list += ";" + part;
+    return list;
+}
+
+struct LimitCase {
+    const char* what;
+    std::size_t files;       // named n000, n001, ...: four bytes each
+    std::size_t parts;       // "*" parts of the mask list
+    marv::ListLimit limit;
+    std::size_t kept;        // entries the list ends with
+    bool full;               // whether the listing raises EOutOfResources
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.what; }
+
+class ListLimits : public testing::TestWithParam<LimitCase> { };
+
+// What the list takes stays in it, sorted, each name as often as the parts
+// it matched allowed until the list was full; the busy signal goes off.
+TEST_P(ListLimits, AFullListKeepsWhatItTook)
+{
+    const LimitCase& c = GetParam();
+    ScratchDirectory dir;
+    Names names;
+    for (std::size_t i = 0; i < c.files; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "n%03zu", i);
+        names.emplace_back(name);
+    }
+    dir.files(names);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    std::vector<bool> signals;
+    Names entries { "left over from before" };
+    bool raised = false;
+    try {
+        marv::listCurrentDirectoryInto(entries, marv::splitMaskList(repeatedParts("*", c.parts)),
+                                       [&](bool on) { signals.push_back(on); }, c.limit);
+    } catch (const marv::EOutOfResources& error) {
+        raised = true;
+        EXPECT_STREQ(error.what(), "Unable to insert a line");
+    }
+    EXPECT_EQ(raised, c.full);
+    EXPECT_EQ(entries.size(), c.kept);
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), marv::listOrderLess));
+    std::map<std::string, std::size_t> times;
+    for (const std::string& entry : entries)
+        ++times[entry];
+    std::size_t standingFewer = 0;
+    for (const auto& [name, count] : times) {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        EXPECT_LE(count, c.parts) << name;
+        standingFewer += count < c.parts ? 1 : 0;
+    }
+    EXPECT_LE(standingFewer, 1u) << "only the name the list filled up on may stand fewer times";
+    if (c.kept >= marv::kBusyFromCount)
+        EXPECT_EQ(signals, (std::vector<bool> { true, false }));
+    else
+        EXPECT_TRUE(signals.empty());
+}
+
+marv::ListLimit limitOf(std::size_t entries, std::size_t nameBytes)
+{
+    marv::ListLimit limit;
+    limit.entries = entries;
+    limit.nameBytes = nameBytes;
+    return limit;
+}
+
+INSTANTIATE_TEST_SUITE_P(Small, ListLimits, testing::Values(
+    LimitCase { "room to spare", 4, 1, limitOf(10, 100), 4, false },
+    LimitCase { "exactly full by entries", 4, 1, limitOf(4, 100), 4, false },
+    LimitCase { "one entry too many", 4, 1, limitOf(3, 100), 3, true },
+    LimitCase { "exactly full by bytes", 4, 1, limitOf(10, 16), 4, false },
+    LimitCase { "one name's bytes too many", 4, 1, limitOf(10, 15), 3, true },
+    LimitCase { "repeated parts, full within a name", 4, 3, limitOf(10, 1000), 10, true },
+    LimitCase { "repeated parts, full by bytes", 4, 3, limitOf(100, 22), 5, true },
+    LimitCase { "repeated parts, exactly full", 4, 3, limitOf(12, 48), 12, false },
+    LimitCase { "full after the busy signal", 300, 2, limitOf(250, 100000), 250, true },
+    LimitCase { "nothing fits", 4, 2, limitOf(0, 100), 0, true }));
+
+// The list's own limit: 32,769 "*" parts over 256 files ask for 8,388,864
+// entries, 256 more than the list takes. The file list keeps the 8,388,608
+// it took, shows them, and raises; the next mask list lists as usual.
+TEST(ListLimit, TheFileListKeepsAFullListAndRaises)
+{
+    ScratchDirectory dir;
+    for (int i = 0; i < 256; ++i)
+        dir.file("f" + std::to_string(1000 + i));
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    FileList list;
+    int changes = 0;
+    std::vector<bool> signals;
+    list.entriesChanged = [&] { ++changes; };
+    list.busyChanged = [&](bool on) { signals.push_back(on); };
+    const std::string maskList = repeatedParts("*", 32769);
+    EXPECT_THROW(list.setMask(maskList), marv::EOutOfResources);
+    EXPECT_EQ(list.mask(), maskList);
+    EXPECT_EQ(std::size_t(list.count()), marv::ListLimit{}.entries);
+    EXPECT_EQ(list.entry(0), list.entry(32768)) << "each name stands once for every part";
+    EXPECT_TRUE(std::is_sorted(list.entries().begin(), list.entries().end(), marv::listOrderLess));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(signals, (std::vector<bool> { true, false }));
+    EXPECT_EQ(processDirectory(), list.directory());
+
+    list.setMask("*.*");
+    EXPECT_EQ(list.count(), 256);
+}
+
+// Memory that runs out before the limit fills the list just the same: in a
+// child with a small address space the entries of long names cannot all be
+// had, and the listing raises EOutOfResources with those it got, sorted.
+TEST(ListLimit, MemoryThatRunsOutFillsTheList)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    ScratchDirectory dir;
+    for (int i = 0; i < 256; ++i)
+        dir.file(std::to_string(1000 + i) + std::string(200, 'x'));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 0;
+        try {
+            if (::chdir(dir.path().c_str()) != 0)
+                ::_exit(10);
+            // A million entries of 204-byte names: far from the list's limit,
+            // and beyond the memory left.
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1)
+                    pages = 0;
+                std::fclose(statm);
+            }
+            const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(100) << 20);
+            const rlimit limit { room, room };
+            if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+                ::_exit(11);
+            Names entries;
+            try {
+                marv::listCurrentDirectoryInto(entries, marv::splitMaskList(repeatedParts("*", 4000)));
+                code = 12;
+            } catch (const marv::EOutOfResources&) {
+                if (entries.empty() || entries.size() >= 256u * 4000u)
+                    code = 13;
+                else if (!std::is_sorted(entries.begin(), entries.end(), marv::listOrderLess))
+                    code = 14;
+            }
+        } catch (const std::bad_alloc&) {
+            code = 15;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 chdir, 11 setrlimit, 12 no failure, 13 entries lost, 14 unsorted, "
+                                         "15 bad_alloc escaped";
+}
+
+// Ten thousand "*" parts over two thousand files once took a gigabyte; the
+// parts are matched once as one group, and the list stops at its limit.
+TEST(ListLimit, ManyEqualPartsCostOneMatchEach)
+{
+    ScratchDirectory dir;
+    dir.files({ "a.txt", "b.txt", "c.doc" });
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    const Names listed = marv::listCurrentDirectory(marv::splitMaskList(repeatedParts("*.TXT", 3) + ";x;;*.doc;x"));
+    EXPECT_EQ(listed, (Names { "a.txt", "a.txt", "a.txt", "b.txt", "b.txt", "b.txt", "c.doc" }));
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // Scenarios the file list's tests run in a process of their own, because
 // they need a setting that a test process cannot give itself:
-//   probe case MOUNTPOINT   inside a private mount namespace with a FAT volume
-//       mounted there: two spellings of one directory on a case-ignoring
-//       volume are one directory; the mount point is still compared byte
-//       for byte.
+//   probe case MOUNTPOINT   inside a private mount namespace with a FAT or
+//       exFAT volume mounted there: two spellings of one directory on a
+//       case-ignoring volume are one directory, letters above ASCII
+//       included where the volume holds them; the mount point is still
+//       compared byte for byte.
 //   probe busy-failure DIR  under strace failing the second getdents64: the
 //       listing fails after the busy signal came on, which must go off.
 // Exit 0 when all holds.
@@ -79,6 +80,17 @@ int caseScenario(const std::string& mount)
         list.setDirectory(mount);
         if (rereads != 2 || processDirectory() != mount)
             return failWith("the mount point was not entered");
+
+        // Letters above ASCII fold too, where the volume can hold such a
+        // name (fusefat takes none): "Été" and "éTÉ" are one directory.
+        const std::string accented = mount + "/\xc3\x89t\xc3\xa9";
+        if (::mkdir(accented.c_str(), 0755) == 0) {
+            list.setDirectory(accented);
+            const int before = rereads;
+            list.setDirectory(mount + "/\xc3\xa9T\xc3\x89");
+            if (rereads != before || list.directory() != accented || processDirectory() != accented)
+                return failWith("another spelling of a directory named above ASCII re-read it");
+        }
     } catch (const marv::Exception& error) {
         return failWith(std::string("exception: ") + error.what());
     }

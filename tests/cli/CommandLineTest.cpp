@@ -120,6 +120,23 @@ TEST(CommandLineDirectory, DirectoryThatCannotBeListedExitsWithTwo)
     EXPECT_EQ(tree.state().count("a.txt"), 1u);
 }
 
+// 32,769 "*" parts over 256 files ask for more entries than the list takes
+// (8,388,608): a listing failure, before any rename.
+TEST(CommandLineDirectory, AListTooLongToHoldExitsWithTwo)
+{
+    ScratchTree tree;
+    for (int i = 0; i < 256; ++i)
+        tree.add({"f" + std::to_string(1000 + i)});
+    std::string maskList = "*";
+    for (int i = 1; i < 32769; ++i)
+        maskList += ";*";
+    const CliOutcome outcome = runCli({"-C", tree.path(), "-m", maskList, "-v", "f", "g"});
+    EXPECT_EQ(outcome.exitStatus, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "marvolettiskand-cli: cannot list " + tree.path() + ": Unable to insert a line.\n");
+    EXPECT_EQ(tree.state().count("f1000"), 1u);
+}
+
 TEST(CommandLineBatch, SilentOnSuccessAndRenamesInTheCurrentDirectory)
 {
     ScratchTree tree;
