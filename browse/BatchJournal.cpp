@@ -1,11 +1,13 @@
 #include "browse/BatchJournal.h"
 
 #include "core/Exception.h"
+#include "core/NameRewrite.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,13 +52,6 @@ void putLittleEndian(char* at, std::uint64_t value, std::size_t width)
 {
     for (std::size_t i = 0; i < width; ++i)
         at[i] = static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
-void appendLittleEndian(std::string& out, std::uint64_t value, std::size_t width)
-{
-    char bytes[8];
-    putLittleEndian(bytes, value, width);
-    out.append(bytes, width);
 }
 
 std::uint64_t getLittleEndian(std::string_view bytes, std::size_t at, std::size_t width)
@@ -144,6 +139,140 @@ int readAll(int fd, std::string& bytes)
     }
 }
 
+// What the header says of the plan after it.
+struct PlanSummary {
+    std::uint64_t records = 0;
+    std::uint64_t length = 0;
+    std::uint32_t crc = 0;
+};
+
+// Encodes planned renames into a reused buffer and hands them on in chunks:
+// a large batch's journal is never built whole in memory, whose first touch
+// costs more than writing it.
+class PlanEncoder {
+public:
+    using Sink = std::function<void(std::string_view chunk)>;
+    explicit PlanEncoder(Sink sink) : m_sink(std::move(sink)) { m_chunk.reserve(kChunkSize); }
+
+    void add(std::string_view listedName, std::string_view newName, std::uint64_t inode)
+    {
+        const std::size_t body = kPlannedRenameFixed + listedName.size() + newName.size();
+        if (m_chunk.size() + kRecordFrameSize + body > kChunkSize)
+            flush();
+        const std::size_t at = m_chunk.size();
+        m_chunk.resize(at + kRecordFrameSize + body);
+        char* out = m_chunk.data() + at;
+        out[0] = static_cast<char>(kPlannedRenameKind);
+        putLittleEndian(out + 1, body, 4);
+        putLittleEndian(out + kRecordFrameSize, inode, 8);
+        putLittleEndian(out + kRecordFrameSize + 8, listedName.size(), 4);
+        char* names = out + kRecordFrameSize + kPlannedRenameFixed;
+        std::memcpy(names, listedName.data(), listedName.size());
+        std::memcpy(names + listedName.size(), newName.data(), newName.size());
+        ++m_summary.records;
+    }
+
+    PlanSummary finish()
+    {
+        flush();
+        return m_summary;
+    }
+
+private:
+    static constexpr std::size_t kChunkSize = 64 * 1024;
+
+    void flush()
+    {
+        if (m_chunk.empty())
+            return;
+        m_summary.crc = static_cast<std::uint32_t>(
+            ::crc32_z(m_summary.crc, reinterpret_cast<const Bytef*>(m_chunk.data()), m_chunk.size()));
+        m_summary.length += m_chunk.size();
+        m_sink(m_chunk);
+        m_chunk.clear();
+    }
+
+    Sink m_sink;
+    std::string m_chunk;
+    PlanSummary m_summary;
+};
+
+std::string headerFor(const DirectoryIdentity& directory, const PlanSummary& plan)
+{
+    std::string bytes(kJournalHeaderSize, '\0');
+    char* header = bytes.data();
+    std::memcpy(header, kMagic, sizeof kMagic);
+    putLittleEndian(header + kVersionAt, kJournalVersion, 4);
+    putLittleEndian(header + kHeaderSizeAt, kJournalHeaderSize, 4);
+    putLittleEndian(header + kDeviceAt, directory.device, 8);
+    putLittleEndian(header + kInodeAt, directory.inode, 8);
+    putLittleEndian(header + kBirthSecondsAt, directory.hasBirthTime ? static_cast<std::uint64_t>(directory.birthSeconds) : 0, 8);
+    putLittleEndian(header + kBirthNanosecondsAt, directory.hasBirthTime ? directory.birthNanoseconds : 0, 4);
+    putLittleEndian(header + kFlagsAt, directory.hasBirthTime ? kBirthTimeKnown : 0, 4);
+    putLittleEndian(header + kRecordCountAt, plan.records, 8);
+    putLittleEndian(header + kPlanLengthAt, plan.length, 8);
+    putLittleEndian(header + kPlanCrcAt, plan.crc, 4);
+    putLittleEndian(header + kHeaderCrcAt, crc32Of(std::string_view(bytes).substr(0, kHeaderCrcAt)), 4);
+    return bytes;
+}
+
+// Writes a journal at `path` atomically with the plan that `addPairs` gives
+// the encoder (see writeJournal).
+template <typename AddPairs>
+void writeJournalWith(const std::string& path, const DirectoryIdentity& directory, AddPairs addPairs)
+{
+    const std::string folder = parentOf(path);
+    makeFolders(folder);
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        raiseInOutErrorFromErrno(errno);
+    const auto failWith = [&](int error) {
+        ::unlink(temporary.c_str());
+        raiseInOutErrorFromErrno(error);
+    };
+    // The header goes in last, when the plan's length and CRC are known;
+    // until the rename nobody reads this file.
+    int error = ::lseek(fd, kJournalHeaderSize, SEEK_SET) < 0 ? errno : 0;
+    PlanEncoder plan([&](std::string_view chunk) {
+        if (error == 0)
+            error = writeAll(fd, chunk);
+    });
+    try {
+        addPairs(plan);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    const std::string header = headerFor(directory, plan.finish());
+    if (error == 0 && ::pwrite(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
+        error = errno != 0 ? errno : EIO;
+    // The flush before the rename: without it a crash of the machine can
+    // leave the new name over a file whose bytes never reached the disk
+    // (delayed allocation), and the old journal gone. The flush of the folder
+    // after it makes the new name itself last before the batch renames its
+    // first file, which is what the journal is for.
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        failWith(error);
+    // Replacing is meant here: the old journal is ours, and rename() swaps it
+    // for the new one in one step.
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        failWith(errno);
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        raiseInOutErrorFromErrno(errno);
+    error = ::fsync(folderFd) == 0 ? 0 : errno;
+    ::close(folderFd);
+    // Some file systems cannot flush a folder; the journal itself is whole either way.
+    if (error != 0 && error != EINVAL && error != EROFS)
+        raiseInOutErrorFromErrno(error);
+}
+
 } // namespace
 
 std::string journalDirectoryFrom(const char* xdgStateHome, const char* home)
@@ -192,31 +321,13 @@ std::size_t journalSize(const BatchRecord& record)
 
 std::string encodeJournal(const BatchRecord& record)
 {
-    std::string bytes;
+    std::string bytes(kJournalHeaderSize, '\0');
     bytes.reserve(journalSize(record));
-    bytes.resize(kJournalHeaderSize);
-    for (const PlannedRename& pair : record.pairs) {
-        bytes.push_back(static_cast<char>(kPlannedRenameKind));
-        appendLittleEndian(bytes, kPlannedRenameFixed + pair.listedName.size() + pair.newName.size(), 4);
-        appendLittleEndian(bytes, pair.inode, 8);
-        appendLittleEndian(bytes, pair.listedName.size(), 4);
-        bytes += pair.listedName;
-        bytes += pair.newName;
-    }
-    const DirectoryIdentity& directory = record.directory;
-    char* header = bytes.data();
-    std::memcpy(header, kMagic, sizeof kMagic);
-    putLittleEndian(header + kVersionAt, kJournalVersion, 4);
-    putLittleEndian(header + kHeaderSizeAt, kJournalHeaderSize, 4);
-    putLittleEndian(header + kDeviceAt, directory.device, 8);
-    putLittleEndian(header + kInodeAt, directory.inode, 8);
-    putLittleEndian(header + kBirthSecondsAt, directory.hasBirthTime ? static_cast<std::uint64_t>(directory.birthSeconds) : 0, 8);
-    putLittleEndian(header + kBirthNanosecondsAt, directory.hasBirthTime ? directory.birthNanoseconds : 0, 4);
-    putLittleEndian(header + kFlagsAt, directory.hasBirthTime ? kBirthTimeKnown : 0, 4);
-    putLittleEndian(header + kRecordCountAt, record.pairs.size(), 8);
-    putLittleEndian(header + kPlanLengthAt, bytes.size() - kJournalHeaderSize, 8);
-    putLittleEndian(header + kPlanCrcAt, crc32Of(std::string_view(bytes).substr(kJournalHeaderSize)), 4);
-    putLittleEndian(header + kHeaderCrcAt, crc32Of(std::string_view(bytes).substr(0, kHeaderCrcAt)), 4);
+    PlanEncoder plan([&](std::string_view chunk) { bytes.append(chunk); });
+    for (const PlannedRename& pair : record.pairs)
+        plan.add(pair.listedName, pair.newName, pair.inode);
+    const std::string header = headerFor(record.directory, plan.finish());
+    bytes.replace(0, header.size(), header);
     return bytes;
 }
 
@@ -295,42 +406,30 @@ JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity&
 
 void writeJournal(const std::string& path, const BatchRecord& record)
 {
-    const std::string folder = parentOf(path);
-    makeFolders(folder);
-    const std::string bytes = encodeJournal(record);
+    writeJournalWith(path, record.directory, [&](PlanEncoder& plan) {
+        for (const PlannedRename& pair : record.pairs)
+            plan.add(pair.listedName, pair.newName, pair.inode);
+    });
+}
 
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        raiseInOutErrorFromErrno(errno);
-    const auto failWith = [&](int error) {
-        ::unlink(temporary.c_str());
-        raiseInOutErrorFromErrno(error);
-    };
-    // The flush before the rename: without it a crash of the machine can
-    // leave the new name over a file whose bytes never reached the disk
-    // (delayed allocation), and the old journal gone. The flush of the folder
-    // after it makes the new name itself last before the batch renames its
-    // first file, which is what the journal is for.
-    int error = writeAll(fd, bytes);
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error != 0)
-        failWith(error);
-    // Replacing is meant here: the old journal is ours, and rename() swaps it
-    // for the new one in one step.
-    if (::rename(temporary.c_str(), path.c_str()) != 0)
-        failWith(errno);
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
-        raiseInOutErrorFromErrno(errno);
-    error = ::fsync(folderFd) == 0 ? 0 : errno;
-    ::close(folderFd);
-    // Some file systems cannot flush a folder; the journal itself is whole either way.
-    if (error != 0 && error != EINVAL && error != EROFS)
-        raiseInOutErrorFromErrno(error);
+std::string writeBatchJournal(const std::string& journalDirectory, const std::vector<std::string>& names,
+                              const RenameRequest& request)
+{
+    return writeBatchJournal(journalDirectory, names, listedInodes(names), request);
+}
+
+std::string writeBatchJournal(const std::string& journalDirectory, const std::vector<std::string>& names,
+                              const std::vector<std::uint64_t>& inodes, const RenameRequest& request)
+{
+    if (inodes.size() != names.size())
+        throw Exception("The batch journal needs one inode number per listed name");
+    const DirectoryIdentity directory = identityOfCurrentDirectory();
+    const std::string path = journalPathFor(journalDirectory, directory);
+    writeJournalWith(path, directory, [&](PlanEncoder& plan) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            plan.add(names[i], newNameFor(names[i], request.search, request.replacement, request.lowerCase), inodes[i]);
+    });
+    return path;
 }
 
 JournalReadResult readJournal(const std::string& path, const DirectoryIdentity& expected)

@@ -3,10 +3,9 @@
 // after the batch was stopped or killed. Where it lives, its format, its
 // atomic replacement, and reading it back with every check.
 //
-//   const BatchRecord record = recordBatch(names, request);
-//   const std::string path = journalPathFor(journalDirectory(), record.directory);
-//   writeJournal(path, record);                       // before the first rename
-//   ...
+//   const std::string path = writeBatchJournal(journalDirectory(), names, request); // before the first rename
+//   renameRun(names, request, reread);
+//   ... later, in the same directory:
 //   const JournalReadResult read = readJournal(path, identityOfCurrentDirectory());
 //   if (read.status == JournalStatus::Read) ... undoBatch(read.batch.pairs, stability);
 //
@@ -57,6 +56,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace marv {
 
@@ -106,6 +106,19 @@ struct [[nodiscard]] JournalReadResult {
 // `path` with mode 0700. Raises EInOutError when any step fails; the
 // temporary file is then removed and the old journal stays as it was.
 void writeJournal(const std::string& path, const BatchRecord& record);
+
+// The command line's journal of the batch renameRun(names, request, ...) is
+// about to carry out in the current directory: what writeJournal() of
+// recordBatch(names, request) writes, without holding the record in memory.
+// Returns the journal's path in `journalDirectory`. Raises as writeJournal() does.
+std::string writeBatchJournal(const std::string& journalDirectory, const std::vector<std::string>& names,
+                              const RenameRequest& request);
+
+// The same with the inode numbers at hand (one per name, as listedInodes()
+// gives them): a listing that keeps each entry's d_ino saves the pass over
+// the directory, which costs as much as the listing itself.
+std::string writeBatchJournal(const std::string& journalDirectory, const std::vector<std::string>& names,
+                              const std::vector<std::uint64_t>& inodes, const RenameRequest& request);
 
 // Reads and checks the journal at `path` for the directory `expected`.
 [[nodiscard]] JournalReadResult readJournal(const std::string& path, const DirectoryIdentity& expected);

@@ -55,10 +55,16 @@ struct [[nodiscard]] BatchRecord {
     bool operator==(const BatchRecord&) const = default;
 };
 
+// The inode number of each of `names` as the current directory lists it
+// (kUnknownInode for a name it does not list), from one pass over the
+// directory: a stat per name would cost about as much as renaming it. Raises
+// EInOutError when the directory cannot be read.
+[[nodiscard]] std::vector<std::uint64_t> listedInodes(const std::vector<std::string>& names);
+
 // The batch that renameRun(names, request, ...) is about to carry out in the
 // current directory: the new names as the run computes them, and the inode
-// numbers from one pass over the directory. Raises EInOutError when the
-// directory cannot be read.
+// numbers from listedInodes(). Raises EInOutError when the directory cannot
+// be read.
 BatchRecord recordBatch(const std::vector<std::string>& names, const RenameRequest& request);
 
 } // namespace marv

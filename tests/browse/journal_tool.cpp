@@ -9,7 +9,6 @@
 //       or "journal STATUS".
 // Exits 0 on success, 1 on a failed rename, 3 on a journal that could not be written or used.
 #include "browse/BatchJournal.h"
-#include "browse/BatchRecord.h"
 #include "browse/JournalUndo.h"
 #include "browse/Listing.h"
 #include "core/Exception.h"
@@ -39,8 +38,7 @@ int batch(marv::RenameRequest request, const char* directory)
     }
     const std::vector<std::string> names = marv::listCurrentDirectory({"*"});
     try {
-        const marv::BatchRecord record = marv::recordBatch(names, request);
-        marv::writeJournal(marv::journalPathFor(marv::journalDirectory(), record.directory), record);
+        [[maybe_unused]] const std::string journal = marv::writeBatchJournal(marv::journalDirectory(), names, request);
     } catch (const marv::EInOutError& error) {
         std::printf("journal error code=%d\n", error.code());
         return 3;
