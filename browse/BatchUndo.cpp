@@ -219,4 +219,19 @@ UndoResult undoBatch(const std::vector<PlannedRename>& pairs, InodeStability sta
     return carryOut(planUndo(pairs, stability), observer);
 }
 
+UndoPlan planUndo(const BatchRecord& record, InodeStability stability)
+{
+    if (isSameDirectory(record.directory, identityOfCurrentDirectory()))
+        return planUndo(record.pairs, stability);
+    UndoPlan plan;
+    plan.stability = stability;
+    plan.stop = UndoFailure {UndoStop::OtherDirectory, 0, {}, {}, RenameResult {ErrorCode::PathNotFound, 0}};
+    return plan;
+}
+
+UndoResult undoBatch(const BatchRecord& record, InodeStability stability, RenameObserver* observer)
+{
+    return carryOut(planUndo(record, stability), observer);
+}
+
 } // namespace marv

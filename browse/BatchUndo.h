@@ -4,7 +4,7 @@
 // order with the same no-replace rename operation, each only while its new
 // name still holds the file the batch renamed. The first failure ends it.
 //
-//   const UndoPlan plan = planUndo(record.pairs, InodeStability::Stable); // the dry run
+//   const UndoPlan plan = planUndo(record, InodeStability::Stable); // the dry run
 //   const UndoResult result = carryOut(plan, &observer);
 //   if (!result.ok())
 //       throw EInOutError(result.failure->result.code);
@@ -51,6 +51,7 @@ enum class UndoStop {
     FileReplaced,  // another file is under the new name (its inode number, or what it looks like, differs)
     FileGone,      // the file the batch renamed is under neither of its names
     RenameFailed,  // the rename operation failed
+    OtherDirectory, // the current directory is not the one the batch ran in: nothing is touched
 };
 
 struct UndoFailure {
@@ -60,7 +61,8 @@ struct UndoFailure {
     std::string toName;        // the pair's listed name
     // What the window and the command line report: the rename operation's own
     // result; "exists" (AlreadyExists, EEXIST) for a taken name; "File not
-    // found" (FileNotFound) for a file that is not where the batch put it.
+    // found" (FileNotFound) for a file that is not where the batch put it;
+    // "Invalid filename" (PathNotFound) for another directory.
     RenameResult result;
 };
 
@@ -110,5 +112,11 @@ UndoResult carryOut(const UndoPlan& plan, RenameObserver* observer = nullptr);
 // planUndo() and carryOut() in one.
 UndoResult undoBatch(const std::vector<PlannedRename>& pairs, InodeStability stability,
                      RenameObserver* observer = nullptr);
+
+// The same for a whole record, as the window keeps it, after checking that
+// the current directory is the one the batch ran in: names alone would
+// otherwise find files of the same names in whatever directory is current.
+UndoPlan planUndo(const BatchRecord& record, InodeStability stability);
+UndoResult undoBatch(const BatchRecord& record, InodeStability stability, RenameObserver* observer = nullptr);
 
 } // namespace marv

@@ -11,7 +11,7 @@ JournalUndoOutcome undoJournaledBatch(const std::string& journalDirectory, Inode
     outcome.journal = readJournal(outcome.journalPath, here);
     if (outcome.journal.status != JournalStatus::Read)
         return outcome;
-    outcome.plan = planUndo(outcome.journal.batch.pairs, stability);
+    outcome.plan = planUndo(outcome.journal.batch, stability);
     if (mode == UndoMode::Rename)
         outcome.result = carryOut(outcome.plan, observer);
     return outcome;

@@ -66,6 +66,8 @@ const char* nameOf(UndoStop why)
         return "FileGone";
     case UndoStop::RenameFailed:
         return "RenameFailed";
+    case UndoStop::OtherDirectory:
+        return "OtherDirectory";
     }
     return "?";
 }

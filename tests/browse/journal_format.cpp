@@ -91,7 +91,9 @@ protected:
 
 TEST_F(JournalFile, GivesBackEveryByteOfEveryName)
 {
-    const BatchRecord record = sampleRecord();
+    BatchRecord record = sampleRecord();
+    // One record larger than the chunks the plan is written in.
+    record.pairs.push_back({"big", std::string(200000, 'g'), 15});
     writeJournal(journal, record);
     const JournalReadResult read = readJournal(journal, record.directory);
     ASSERT_EQ(read.status, JournalStatus::Read);
@@ -107,6 +109,19 @@ TEST_F(JournalFile, GivesBackARecordedBatch)
     ASSERT_EQ(read.status, JournalStatus::Read);
     EXPECT_EQ(read.batch, record);
     EXPECT_EQ(read.batch.pairs[0].newName, "caf\xe9 2");
+}
+
+// The command line's journal, written without a record in memory, is the
+// journal of the record.
+TEST_F(JournalFile, BatchJournalIsTheRecordsJournal)
+{
+    const Names names {"caf\xe9 1", "plain 1", "plain 1", "Upper 1"};
+    makeFiles(names);
+    const RenameRequest request {"1", "22", LowerCase::On};
+    const std::string written = writeBatchJournal(path("state"), names, request);
+    const BatchRecord record = recordBatch(names, request);
+    EXPECT_EQ(written, journalPathFor(path("state"), record.directory));
+    EXPECT_EQ(readFile(written), encodeJournal(record));
 }
 
 // Header, then per pair a fixed frame and the two names: nothing else.

@@ -260,6 +260,36 @@ TEST_F(BatchDirectoryTest, UndoneBatchHasNothingLeftToUndo)
     }
 }
 
+// The window's undo of the batch it keeps: in another directory, even one
+// with files of the same names, it touches nothing.
+TEST_F(BatchDirectoryTest, RecordIsUndoneOnlyInItsOwnDirectory)
+{
+    enter();
+    for (const char* sub : {"ran here", "then here"}) {
+        ASSERT_EQ(::mkdir(path(sub).c_str(), 0755), 0);
+        for (const char* name : {"a1", "b1"})
+            writeFile(path(std::string(sub) + "/" + name), name);
+    }
+    BatchRecord batch;
+    {
+        CurrentDirectoryScope ranHere(path("ran here"));
+        ASSERT_EQ(::unlink("b1"), 0);
+        batch = record({"a1"}, kAtoB);
+        ASSERT_EQ(run({"a1"}, kAtoB), 0);
+    }
+    CurrentDirectoryScope thenHere(path("then here"));
+    ASSERT_EQ(::unlink("a1"), 0);
+    for (const InodeStability stability : {InodeStability::Stable, InodeStability::Unstable}) {
+        const UndoResult result = undoBatch(batch, stability);
+        EXPECT_EQ(describe(result), "undone=0 | OtherDirectory  3") << nameOf(stability);
+        EXPECT_EQ(tree(), "ran here/ then here/");
+        EXPECT_EQ(describeDirectory(path("then here")), "b1=b1");
+    }
+    CurrentDirectoryScope back(path("ran here"));
+    EXPECT_EQ(describe(undoBatch(batch, InodeStability::Unstable)), "undone=1");
+    EXPECT_EQ(describeDirectory(path("ran here")), "a1=a1");
+}
+
 TEST_F(BatchDirectoryTest, RecordHoldsTheListedInodeNumbers)
 {
     enter();
