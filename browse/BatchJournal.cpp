@@ -157,6 +157,8 @@ public:
     void add(std::string_view listedName, std::string_view newName, std::uint64_t inode)
     {
         const std::size_t body = kPlannedRenameFixed + listedName.size() + newName.size();
+        if (body > 0xffffffffu) // names are bounded far below; a length must fit its field
+            throw Exception("A name is too long for the batch journal");
         if (m_chunk.size() + kRecordFrameSize + body > kChunkSize)
             flush();
         const std::size_t at = m_chunk.size();

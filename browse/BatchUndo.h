@@ -14,16 +14,21 @@
 // place are the first k pairs. Walking the pairs backwards over a model of
 // the directory's exact entries, each pair that took place is undone in the
 // model before the one before it is judged, so that names a batch reused
-// (a -> c, then b -> a) are read as the batch left them. A pair took place
-// when its new name holds its file and its listed name does not. "Holds" is
-// by the exact spelling of a directory entry, never by lookup: on a volume
-// that ignores case both spellings of a case-only rename answer a lookup. On
-// a volume with stable inode numbers it also needs the inode number the
-// listed file had; elsewhere names alone tell. Pairs after the last one that
-// took place are left alone: not reached, failed, or cut short by a kill
-// (a pair whose file is under neither name, as a kill in the middle of a
-// multi-step rename leaves it). Among the pairs before it, one that does not
-// look renamed ends the undo there.
+// (axxz -> axxxxz, then axz -> axxz) are read as the batch left them. A pair
+// took place when its new name holds its file and its listed name does not.
+// "Holds" is by the exact spelling of a directory entry, never by lookup: on
+// a volume that ignores case both spellings of a case-only rename answer a
+// lookup. On a volume with stable inode numbers it also needs the inode
+// number the listed file had; elsewhere names alone tell.
+// Walking back from the last pair, pairs are passed over until one took
+// place: their file is still under its listed name; or under neither name (a
+// kill in the middle of a multi-step rename leaves it under a temporary
+// name, where it stays); or, with names alone, both names are there (the
+// new name was taken, which is where the batch stopped). From the first pair
+// that took place on, every earlier one must have taken place too: one that
+// does not look so ends the undo there. With inode numbers, another file
+// under a pair's new name while its own is under neither name ends it
+// anywhere.
 #pragma once
 
 #include "browse/BatchRecord.h"
