@@ -1,0 +1,70 @@
+// What a batch leaves behind for its undo: the directory it ran in and, per
+// listed name in batch order, the new name and the inode number the listed
+// file had. The window keeps one in memory; the command line writes it to
+// the batch journal (BatchJournal.h). Taken before the first rename.
+//
+//   const BatchRecord record = recordBatch(names, request); // in the listed directory
+//   renameRun(names, request, reread);
+//   ... later, in the same directory: undoBatch(record.pairs, InodeStability::Stable);
+#pragma once
+
+#include "core/RenameRun.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace marv {
+
+// An inode number no file has: the listed name was not found when the batch
+// was recorded, so only names can tell that file.
+inline constexpr std::uint64_t kUnknownInode = 0;
+
+struct PlannedRename {
+    std::string listedName;
+    std::string newName;
+    // As the directory lists it (d_ino). The undo compares it with what the
+    // directory lists then, so both numbers come from the same call.
+    std::uint64_t inode = kUnknownInode;
+
+    bool operator==(const PlannedRename&) const = default;
+};
+
+// Which directory a batch ran in. The birth time, where the volume keeps one,
+// tells apart a directory made later under a reused inode number.
+struct DirectoryIdentity {
+    std::uint64_t device = 0; // st_dev
+    std::uint64_t inode = 0;  // st_ino
+    bool hasBirthTime = false;
+    std::int64_t birthSeconds = 0;
+    std::uint32_t birthNanoseconds = 0;
+
+    bool operator==(const DirectoryIdentity&) const = default;
+};
+
+// Same device and inode, and the same birth time where both know one.
+[[nodiscard]] bool isSameDirectory(const DirectoryIdentity& left, const DirectoryIdentity& right);
+
+// The process's current directory; raises EInOutError when it cannot be examined.
+[[nodiscard]] DirectoryIdentity identityOfCurrentDirectory();
+
+struct [[nodiscard]] BatchRecord {
+    DirectoryIdentity directory;
+    std::vector<PlannedRename> pairs; // in batch order, one per listed name
+
+    bool operator==(const BatchRecord&) const = default;
+};
+
+// The inode number of each of `names` as the current directory lists it
+// (kUnknownInode for a name it does not list), from one pass over the
+// directory: a stat per name would cost about as much as renaming it. Raises
+// EInOutError when the directory cannot be read.
+[[nodiscard]] std::vector<std::uint64_t> listedInodes(const std::vector<std::string>& names);
+
+// The batch that renameRun(names, request, ...) is about to carry out in the
+// current directory: the new names as the run computes them, and the inode
+// numbers from listedInodes(). Raises EInOutError when the directory cannot
+// be read.
+BatchRecord recordBatch(const std::vector<std::string>& names, const RenameRequest& request);
+
+} // namespace marv

@@ -1,0 +1,419 @@
+// The journal file: where it lives, that it gives back exactly the bytes of
+// every name, its size, that any damage, another format version or another
+// directory is told apart and renames nothing, and that a journal being
+// replaced is never seen in part.
+#include "journal_fixture.h"
+
+#include "browse/BatchJournal.h"
+#include "browse/JournalUndo.h"
+#include "filelist_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace marv::test {
+namespace {
+
+// ---- Where the journal lives ------------------------------------------------
+
+struct LocationCase {
+    const char* xdgStateHome;
+    const char* home;
+    const char* folder;
+};
+
+void PrintTo(const LocationCase& c, std::ostream* os)
+{
+    *os << "XDG_STATE_HOME=" << (c.xdgStateHome ? c.xdgStateHome : "(unset)") << " HOME=" << (c.home ? c.home : "(unset)");
+}
+
+class JournalLocation : public ::testing::TestWithParam<LocationCase> { };
+
+TEST_P(JournalLocation, FollowsTheXdgRules)
+{
+    EXPECT_EQ(journalDirectoryFrom(GetParam().xdgStateHome, GetParam().home), GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Environment, JournalLocation, ::testing::Values(
+    LocationCase{"/var/state", "/home/u", "/var/state/marvolettiskand"},
+    LocationCase{"/var/state/", "/home/u", "/var/state/marvolettiskand"},
+    LocationCase{"/", "/home/u", "/marvolettiskand"},
+    LocationCase{nullptr, "/home/u", "/home/u/.local/state/marvolettiskand"},
+    LocationCase{"", "/home/u", "/home/u/.local/state/marvolettiskand"},
+    // Relative values are ignored, as the XDG rules ask.
+    LocationCase{"state", "/home/u", "/home/u/.local/state/marvolettiskand"},
+    LocationCase{"./state", "/home/u/", "/home/u/.local/state/marvolettiskand"},
+    LocationCase{nullptr, "/", "/.local/state/marvolettiskand"},
+    LocationCase{nullptr, "home/u", ""},
+    LocationCase{"", "", ""},
+    LocationCase{nullptr, nullptr, ""}));
+
+TEST(JournalLocation, NamedAfterTheDirectorysDeviceAndInode)
+{
+    DirectoryIdentity directory;
+    directory.device = 2049;
+    directory.inode = 131;
+    EXPECT_EQ(journalPathFor("/s/marvolettiskand", directory), "/s/marvolettiskand/dir-2049-131.journal");
+}
+
+// ---- Contents -----------------------------------------------------------------
+
+BatchRecord sampleRecord()
+{
+    BatchRecord record;
+    record.directory = {0x0123456789abcdefull, 0xfedcba9876543210ull, true, -5, 999999999};
+    record.pairs = {
+        {"caf\xe9.jpg", "caf\xc3\xa9.jpg", 11},            // Latin-1 to UTF-8
+        {"\xff\xfe\x80", "\x80\xfe\xff", 0xffffffffffffffffull},
+        {"line\nbreak", "", 13},                            // an empty new name fails in the run, but is planned
+        {std::string(255, 'n'), std::string(4000, 'm'), kUnknownInode},
+        {"same", "same", 14},
+    };
+    return record;
+}
+
+class JournalFile : public BatchDirectoryTest {
+protected:
+    void SetUp() override
+    {
+        enter();
+        ASSERT_EQ(::mkdir(path("state").c_str(), 0700), 0);
+        journal = path("state/dir.journal");
+    }
+    std::string journal;
+};
+
+TEST_F(JournalFile, GivesBackEveryByteOfEveryName)
+{
+    BatchRecord record = sampleRecord();
+    // One record larger than the chunks the plan is written in.
+    record.pairs.push_back({"big", std::string(200000, 'g'), 15});
+    writeJournal(journal, record);
+    const JournalReadResult read = readJournal(journal, record.directory);
+    ASSERT_EQ(read.status, JournalStatus::Read);
+    EXPECT_EQ(read.batch, record);
+}
+
+TEST_F(JournalFile, GivesBackARecordedBatch)
+{
+    makeFiles({"caf\xe9 1", "\xff 1", "plain 1"});
+    const BatchRecord record = recordBatch({"caf\xe9 1", "\xff 1", "plain 1"}, {"1", "2", LowerCase::On});
+    writeJournal(journal, record);
+    const JournalReadResult read = readJournal(journal, identityOfCurrentDirectory());
+    ASSERT_EQ(read.status, JournalStatus::Read);
+    EXPECT_EQ(read.batch, record);
+    EXPECT_EQ(read.batch.pairs[0].newName, "caf\xe9 2");
+}
+
+// The command line's journal, written without a record in memory, is the
+// journal of the record.
+TEST_F(JournalFile, BatchJournalIsTheRecordsJournal)
+{
+    const Names names {"caf\xe9 1", "plain 1", "plain 1", "Upper 1"};
+    makeFiles(names);
+    const RenameRequest request {"1", "22", LowerCase::On};
+    const std::string written = writeBatchJournal(path("state"), names, request);
+    const BatchRecord record = recordBatch(names, request);
+    EXPECT_EQ(written, journalPathFor(path("state"), record.directory));
+    EXPECT_EQ(readFile(written), encodeJournal(record));
+}
+
+// Header, then per pair a fixed frame and the two names: nothing else.
+TEST_F(JournalFile, IsTheHeaderThePairsFramesAndTheNames)
+{
+    struct SizeCase {
+        const char* what;
+        std::vector<PlannedRename> pairs;
+        std::size_t names;
+    };
+    const SizeCase cases[] = {
+        {"no pairs", {}, 0},
+        {"one", {{"a", "bb", 1}}, 3},
+        {"long names", {{std::string(255, 'x'), std::string(1000, 'y'), 2}, {"c", "c", 3}}, 1257},
+        {"sample", sampleRecord().pairs, 0},
+    };
+    for (const SizeCase& c : cases) {
+        BatchRecord record;
+        record.pairs = c.pairs;
+        std::size_t names = 0;
+        for (const PlannedRename& pair : record.pairs)
+            names += pair.listedName.size() + pair.newName.size();
+        if (c.names != 0) {
+            ASSERT_EQ(names, c.names) << c.what;
+        }
+        writeJournal(journal, record);
+        struct stat info {};
+        ASSERT_EQ(::stat(journal.c_str(), &info), 0);
+        const std::size_t bound = kJournalHeaderSize + names + kJournalBytesPerPair * record.pairs.size();
+        EXPECT_EQ(static_cast<std::size_t>(info.st_size), bound) << c.what;
+        EXPECT_EQ(journalSize(record), bound) << c.what;
+    }
+    EXPECT_EQ(kJournalHeaderSize, 72u);
+    EXPECT_EQ(kJournalBytesPerPair, 17u);
+}
+
+TEST_F(JournalFile, MakesMissingFoldersForTheUserAlone)
+{
+    ASSERT_EQ(::mkdir(path("shared").c_str(), 0755), 0);
+    const std::string deep = path("shared/state/marvolettiskand/dir-1-2.journal");
+    writeJournal(deep, sampleRecord());
+    const std::pair<const char*, unsigned> modes[] = {
+        {"shared", 0755u}, {"shared/state", 0700u}, {"shared/state/marvolettiskand", 0700u}};
+    for (const auto& [folder, mode] : modes) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path(folder).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode) << folder;
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(deep.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// ---- Journals that cannot be used ---------------------------------------------
+
+std::uint32_t crc(std::string_view bytes)
+{
+    return static_cast<std::uint32_t>(::crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
+void put32(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// An intact header of another version: its own CRC made again.
+std::string withVersion(std::string bytes, std::uint32_t version)
+{
+    put32(bytes, 8, version);
+    put32(bytes, 68, crc(std::string_view(bytes).substr(0, 68)));
+    return bytes;
+}
+
+TEST(JournalChecks, EveryChangedByteIsDamage)
+{
+    const BatchRecord record = sampleRecord();
+    const std::string intact = encodeJournal(record);
+    ASSERT_EQ(decodeJournal(intact, record.directory).status, JournalStatus::Read);
+    for (std::size_t at = 0; at < intact.size(); ++at) {
+        for (const unsigned char flip : {0x01, 0x80, 0xff}) {
+            std::string damaged = intact;
+            damaged[at] = static_cast<char>(damaged[at] ^ flip);
+            ASSERT_EQ(decodeJournal(damaged, record.directory).status, JournalStatus::Damaged)
+                << "byte " << at << " ^ " << int(flip);
+        }
+    }
+}
+
+TEST(JournalChecks, EveryCutIsDamage)
+{
+    const BatchRecord record = sampleRecord();
+    const std::string intact = encodeJournal(record);
+    for (std::size_t length = 0; length < intact.size(); ++length)
+        ASSERT_EQ(decodeJournal(std::string_view(intact).substr(0, length), record.directory).status,
+                  JournalStatus::Damaged)
+            << "cut at " << length;
+    EXPECT_EQ(decodeJournal(intact + '\0', record.directory).status, JournalStatus::Damaged);
+    EXPECT_EQ(decodeJournal("a list of names\n", record.directory).status, JournalStatus::Damaged);
+}
+
+TEST(JournalChecks, AnotherVersionIsToldApartFromDamage)
+{
+    const BatchRecord record = sampleRecord();
+    for (const std::uint32_t version : {0u, 2u, 0xffffffffu}) {
+        const JournalReadResult read = decodeJournal(withVersion(encodeJournal(record), version), record.directory);
+        EXPECT_EQ(read.status, JournalStatus::OtherVersion) << version;
+        EXPECT_EQ(read.version, version);
+    }
+    // A later header may be longer; it still proves itself whole first.
+    std::string longer = encodeJournal(record);
+    longer.insert(68, 8, '\0');
+    put32(longer, 8, 2);
+    put32(longer, 12, 80);
+    put32(longer, 76, crc(std::string_view(longer).substr(0, 76)));
+    EXPECT_EQ(decodeJournal(longer, record.directory).status, JournalStatus::OtherVersion);
+}
+
+TEST(JournalChecks, AnotherDirectoryIsToldApart)
+{
+    const BatchRecord record = sampleRecord();
+    const std::string bytes = encodeJournal(record);
+    const DirectoryIdentity ours = record.directory;
+    struct DirectoryCase {
+        const char* what;
+        DirectoryIdentity expected;
+        JournalStatus status;
+    };
+    DirectoryIdentity otherDevice = ours, otherInode = ours, bornLater = ours, noBirthTime = ours;
+    otherDevice.device ^= 1;
+    otherInode.inode ^= 1;
+    bornLater.birthNanoseconds -= 1;
+    noBirthTime.hasBirthTime = false;
+    for (const DirectoryCase& c : {DirectoryCase{"the same", ours, JournalStatus::Read},
+                                   DirectoryCase{"another device", otherDevice, JournalStatus::OtherDirectory},
+                                   DirectoryCase{"another inode", otherInode, JournalStatus::OtherDirectory},
+                                   DirectoryCase{"inode reused by a newer directory", bornLater, JournalStatus::OtherDirectory},
+                                   DirectoryCase{"a volume without birth times", noBirthTime, JournalStatus::Read}})
+        EXPECT_EQ(decodeJournal(bytes, c.expected).status, c.status) << c.what;
+}
+
+TEST_F(JournalFile, WhatIsNotAJournalFileIsDamage)
+{
+    ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); // would block a reader that waited for a writer
+    EXPECT_EQ(readJournal(journal, {}).status, JournalStatus::Damaged);
+    ASSERT_EQ(::unlink(journal.c_str()), 0);
+    ASSERT_EQ(::mkdir(journal.c_str(), 0700), 0);
+    EXPECT_EQ(readJournal(journal, {}).status, JournalStatus::Damaged);
+    ASSERT_EQ(::rmdir(journal.c_str()), 0);
+    writeJournal(path("state/real.journal"), sampleRecord());
+    ASSERT_EQ(::symlink("real.journal", journal.c_str()), 0);
+    EXPECT_EQ(readJournal(journal, sampleRecord().directory).status, JournalStatus::Damaged);
+}
+
+TEST_F(JournalFile, MissingAndUnreadableAreToldApart)
+{
+    EXPECT_EQ(readJournal(journal, {}).status, JournalStatus::Missing);
+    EXPECT_EQ(readJournal(path("no such folder/dir.journal"), {}).status, JournalStatus::Missing);
+    writeJournal(journal, sampleRecord());
+    ASSERT_EQ(::chmod(journal.c_str(), 0), 0);
+    const std::string outcome = runUnprivileged([&]() -> std::string {
+        const JournalReadResult read = readJournal(journal, sampleRecord().directory);
+        if (read.status != JournalStatus::Unreadable || read.errnoValue != EACCES)
+            return "status " + std::to_string(int(read.status)) + " errno " + std::to_string(read.errnoValue);
+        return {};
+    });
+    EXPECT_EQ(outcome, "");
+}
+
+// The command line's undo: a journal that cannot be used renames nothing,
+// and each kind of trouble has its own status and text.
+class UnusableJournal : public JournalFile {
+protected:
+    void batchAndJournal()
+    {
+        ASSERT_EQ(::mkdir(path("work").c_str(), 0755), 0);
+        workDirectory.emplace(path("work"));
+        for (const char* name : {"a1", "a2"})
+            writeFile(path(std::string("work/") + name), name);
+        const BatchRecord record = recordBatch({"a1", "a2"}, {"a", "b", LowerCase::Off});
+        journal = journalPathFor(path("state"), record.directory);
+        writeJournal(journal, record);
+        ASSERT_EQ(run({"a1", "a2"}, {"a", "b", LowerCase::Off}), 0);
+    }
+    std::optional<CurrentDirectoryScope> workDirectory;
+};
+
+TEST_F(UnusableJournal, RenamesNothing)
+{
+    struct Trouble {
+        const char* what;
+        std::function<void(const std::string& journal)> harm;
+        JournalStatus status;
+        const char* text;
+    };
+    const auto rewrite = [](const std::string& file, const std::function<void(std::string&)>& change) {
+        std::string bytes = readFile(file).value();
+        change(bytes);
+        writeFile(file, bytes);
+    };
+    const Trouble troubles[] = {
+        {"intact", [](const std::string&) { }, JournalStatus::Read, ""},
+        {"none", [](const std::string& j) { ASSERT_EQ(::unlink(j.c_str()), 0); }, JournalStatus::Missing, "does not exist"},
+        {"cut short", [](const std::string& j) { ASSERT_EQ(::truncate(j.c_str(), 80), 0); }, JournalStatus::Damaged, "is damaged"},
+        {"a flipped byte", [&](const std::string& j) { rewrite(j, [](std::string& b) { b[b.size() - 2] ^= 0x20; }); },
+         JournalStatus::Damaged, "is damaged"},
+        {"another version", [&](const std::string& j) { rewrite(j, [](std::string& b) { b = withVersion(b, 7); }); },
+         JournalStatus::OtherVersion, "format version 7"},
+        {"another directory's",
+         [&](const std::string& j) {
+             BatchRecord other = sampleRecord();
+             writeJournal(j, other);
+         },
+         JournalStatus::OtherDirectory, "belongs to another directory"},
+    };
+    for (const Trouble& t : troubles) {
+        SCOPED_TRACE(t.what);
+        TearDown();
+        SetUp();
+        batchAndJournal();
+        t.harm(journal);
+        const std::string before = describeDirectory(path("work"));
+        ASSERT_EQ(before, "b1=a1 b2=a2");
+        const JournalUndoOutcome outcome = undoJournaledBatch(path("state"), InodeStability::Stable, UndoMode::Rename);
+        EXPECT_EQ(outcome.journalPath, journal);
+        EXPECT_EQ(outcome.journal.status, t.status);
+        const std::string text = journalProblemText(outcome.journal, journal);
+        EXPECT_NE(text.find(t.text), std::string::npos) << text;
+        if (t.status == JournalStatus::Read) {
+            EXPECT_TRUE(outcome.result.ok());
+            EXPECT_EQ(describeDirectory(path("work")), "a1=a1 a2=a2");
+        } else {
+            EXPECT_NE(text.find(journal), std::string::npos) << text;
+            EXPECT_TRUE(outcome.plan.steps.empty());
+            EXPECT_EQ(describeDirectory(path("work")), before);
+        }
+        workDirectory.reset();
+    }
+}
+
+TEST_F(UnusableJournal, DryRunRenamesNothing)
+{
+    batchAndJournal();
+    const JournalUndoOutcome outcome = undoJournaledBatch(path("state"), InodeStability::Stable, UndoMode::DryRun);
+    ASSERT_EQ(outcome.journal.status, JournalStatus::Read);
+    EXPECT_EQ(describe(outcome.plan), "a2<-b2 a1<-b1");
+    EXPECT_EQ(outcome.result.undone, 0u);
+    EXPECT_EQ(describeDirectory(path("work")), "b1=a1 b2=a2");
+    workDirectory.reset();
+}
+
+// ---- Replacing a journal -------------------------------------------------------
+
+// Readers racing a writer that replaces one large journal by another see
+// one or the other whole, never a part; no temporary file stays behind.
+TEST_F(JournalFile, ReplacementIsNeverSeenInPart)
+{
+    BatchRecord first = sampleRecord();
+    BatchRecord second = sampleRecord();
+    for (int i = 0; i < 20000; ++i) {
+        first.pairs.push_back({"first " + std::to_string(i), "1st " + std::to_string(i), std::uint64_t(i + 1)});
+        second.pairs.push_back({"second " + std::to_string(i), "2nd " + std::to_string(i), std::uint64_t(i + 2)});
+    }
+    writeJournal(journal, first);
+    std::atomic<int> written {0};
+    std::atomic<bool> stop {false};
+    std::thread writer([&] {
+        for (int i = 0; i < 40; ++i) {
+            writeJournal(journal, i % 2 == 0 ? second : first);
+            ++written;
+        }
+        stop = true;
+    });
+    int reads = 0;
+    std::string failure;
+    while (!stop || reads == 0) {
+        const JournalReadResult read = readJournal(journal, first.directory);
+        ++reads;
+        if (read.status != JournalStatus::Read) {
+            failure = "status " + std::to_string(int(read.status)) + " after " + std::to_string(written) + " writes";
+            break;
+        }
+        if (read.batch != first && read.batch != second) {
+            failure = "a journal that was never written";
+            break;
+        }
+    }
+    writer.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_GT(reads, 1);
+    EXPECT_EQ(dir->namesOnDisk("state"), Names {"dir.journal"});
+}
+
+} // namespace
+} // namespace marv::test

@@ -1,0 +1,84 @@
+// The undo of case-only renames on a volume that ignores letter case and
+// gives one file another inode number per spelling: an exFAT image mounted
+// with its FUSE driver, which case_volume.sh (tests/core) makes and names in
+// MARV_VOLUME_DIR. Names alone tell which rename took place there, by the
+// exact spelling of the directory's entries.
+#include "journal_fixture.h"
+
+#include "browse/Listing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace marv::test {
+namespace {
+
+class OnExfat : public BatchDirectoryTest {
+protected:
+    void SetUp() override
+    {
+        const char* volume = std::getenv("MARV_VOLUME_DIR");
+        ASSERT_TRUE(volume && *volume) << "runs inside case_volume.sh, which sets MARV_VOLUME_DIR";
+        enter(volume);
+    }
+    void reenter()
+    {
+        TearDown();
+        SetUp();
+    }
+};
+
+const RenameRequest kLower {"q", "q", LowerCase::On};
+const Names kFiles {"Mixed.Case.txt", "Photo.JPG", "README.TXT", "same.txt"};
+
+TEST_F(OnExfat, VolumeIgnoresCase)
+{
+    writeFile(path("probe"), "p");
+    ASSERT_EQ(readFile(path("PROBE")), "p") << "this volume tells case apart";
+}
+
+TEST_F(OnExfat, CaseOnlyBatchIsUndoneWhereverItEnded)
+{
+    for (std::size_t count = 0; count <= kFiles.size(); ++count) {
+        SCOPED_TRACE("after " + std::to_string(count) + " renames");
+        reenter();
+        makeFiles(kFiles);
+        const std::string original = tree();
+        const BatchRecord batch = record(listCurrentDirectory({"*"}), kLower);
+        ASSERT_EQ(applyPrefix(batch, count), count);
+        const UndoResult result = undoBatch(batch.pairs, InodeStability::Unstable);
+        EXPECT_TRUE(result.ok()) << describe(result);
+        EXPECT_EQ(tree(), original);
+    }
+}
+
+TEST_F(OnExfat, RunOfPlainAndCaseOnlyRenamesIsUndone)
+{
+    makeFiles({"IMG_1.JPG", "IMG_2.JPG", "img_3.jpg"});
+    const std::string original = tree();
+    const Names names = listCurrentDirectory({"*"});
+    const RenameRequest request {"IMG", "Img", LowerCase::On};
+    const BatchRecord batch = record(names, request);
+    ASSERT_EQ(run(names, request), 0);
+    ASSERT_EQ(tree(), "img_1.jpg=IMG_1.JPG img_2.jpg=IMG_2.JPG img_3.jpg=img_3.jpg");
+    const UndoResult result = undoBatch(batch.pairs, InodeStability::Unstable);
+    EXPECT_EQ(describe(result), "undone=2");
+    EXPECT_EQ(tree(), original);
+}
+
+// A file that took the old name in another spelling blocks the way back:
+// the volume finds it under the old name, and nothing is replaced.
+TEST_F(OnExfat, OldNameTakenInAnotherSpellingStopsTheUndo)
+{
+    makeFiles({"a1"});
+    const BatchRecord batch = record({"a1"}, {"a", "b", LowerCase::Off});
+    ASSERT_EQ(run({"a1"}, {"a", "b", LowerCase::Off}), 0);
+    writeFile(path("A1"), "theirs");
+    const UndoResult result = undoBatch(batch.pairs, InodeStability::Unstable);
+    EXPECT_EQ(describe(result), "undone=0 | OldNameTaken a1 183");
+    EXPECT_EQ(tree(), "A1=theirs b1=a1");
+}
+
+} // namespace
+} // namespace marv::test
