@@ -1,7 +1,7 @@
 #include "FileList.h"
 
+#include "BatchRun.h"
 #include "CurrentDirectory.h"
-#include "DirectoryWatch.h"
 #include "LetterCase.h"
 #include "Listing.h"
 #include "MaskList.h"
@@ -133,21 +133,16 @@ void FileList::runRename(const RenameRequest& request, RenameObserver* observer)
         }
     } busyRelease{this, longRun};
 
-    bool renamedAny = false;
-    // Entering the directory again only matters when its path may no longer
-    // lead to it; as long as nothing touched the path it changes nothing and
-    // cannot fail, so the watch lets the re-read skip it.
-    DirectoryWatch watch;
-    watch.start(m_directory);
-    const auto enterAfterRename = [this, &renamedAny, &watch] {
-        renamedAny = true;
-        if (watch.changedSinceLastLook())
-            enterDirectory(m_directory);
-    };
+    BatchRun batch(m_directory);
     try {
-        renameRun(names, request, enterAfterRename, observer);
+        batch.run(names, request, observer);
     } catch (...) {
-        if (renamedAny) {
+        // A directory no longer at its path is not listed again: the list
+        // keeps showing what it showed, and the process stays in the
+        // directory it listed, so that the names shown still name its files.
+        const bool directoryLost
+            = batch.stop() == BatchStop::DirectoryGone || batch.stop() == BatchStop::DirectoryReplaced;
+        if (batch.renamedAny() && !directoryLost) {
             try {
                 reread();
             } catch (...) {
@@ -156,7 +151,7 @@ void FileList::runRename(const RenameRequest& request, RenameObserver* observer)
         }
         throw;
     }
-    if (renamedAny)
+    if (batch.renamedAny())
         reread();
 }
 

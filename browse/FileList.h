@@ -50,15 +50,18 @@ public:
     std::function<void()> entriesAboutToChange;
     std::function<void()> entriesChanged;
 
-    // A rename run over the entries with the re-read coalesced: after each
-    // rename the directory is made current (so a failure ends the run where
-    // it should), and the listing itself happens once at the end. Entering
-    // is skipped while a watch on the directory and the ones above it sees
-    // nothing happen to them; without a watch it follows every rename.
-    // The list is listed again once whenever at least one rename took effect,
-    // also when the run then failed; when nothing was renamed it stays as it
-    // was. The run's own failure is the one raised. Runs over more than 100
-    // names keep the busy signal on from the start to the end.
+    // The batch (BatchRun) over the entries, with the re-read coalesced:
+    // the batch re-enters the directory whenever its path may have changed,
+    // so a failure ends the run where the re-read after each rename would,
+    // and the listing itself happens once at the end. The list is listed
+    // again once whenever at least one rename took effect, also when the run
+    // then failed; when nothing was renamed it stays as it was. When the
+    // directory is no longer at its path (gone, or another directory there)
+    // the list keeps what it showed and the process stays in the directory
+    // it listed, wherever that is now; the next re-read or change of
+    // directory goes by the path and finds whatever stands there. The run's
+    // own failure is the one raised. Runs over more than 100 names keep the
+    // busy signal on from the start to the end.
     void runRename(const RenameRequest& request, RenameObserver* observer = nullptr);
 
 private:

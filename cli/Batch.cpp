@@ -1,9 +1,9 @@
 #include "Batch.h"
 
 #include "BatchOutput.h"
+#include "browse/BatchRun.h"
 #include "browse/DirectoryModel.h"
 #include "browse/CurrentDirectory.h"
-#include "browse/DirectoryWatch.h"
 #include "browse/FileList.h"
 #include "browse/MaskList.h"
 #include "browse/Volumes.h"
@@ -74,39 +74,33 @@ public:
     void failed(const std::string& listedName, const std::string& newName, const RenameResult& result) override
     {
         m_output.renameFailed(listedName, newName, result);
-        m_reported = true;
     }
-    bool reportedFailure() const { return m_reported; }
 
 private:
     BatchOutput& m_output;
-    bool m_reported = false;
 };
 
 int renameForReal(const Listing& listing, const RenameRequest& request, BatchOutput& output)
 {
     PrintingObserver observer(output);
-    int rereadErrno = 0;
-    // The window's list re-reads after every rename; nothing here looks at
-    // the list during the batch, so the re-read only makes the directory
-    // current again, which ends the batch where the window's would end. As
-    // long as nothing touched the path, entering it again changes nothing
-    // and cannot fail, so the watch lets the re-read skip it.
-    DirectoryWatch watch;
-    watch.start(listing.directory);
-    const auto reread = [&] {
-        if (!watch.changedSinceLastLook())
-            return;
-        if (const int error = tryEnterDirectory(listing.directory)) {
-            rereadErrno = error;
-            raiseInOutErrorFromErrno(error);
-        }
-    };
+    BatchRun batch(listing.directory);
     try {
-        renameRun(listing.names, request, reread, &observer);
+        batch.run(listing.names, request, &observer);
     } catch (const EInOutError&) {
-        if (!observer.reportedFailure())
-            output.directoryFailed("cannot re-enter", listing.directory, rereadErrno);
+        switch (batch.stop()) {
+        case BatchStop::RenameFailed:
+            break; // the observer printed it
+        case BatchStop::DirectoryReplaced:
+            output.directoryFailed("another directory is now at", listing.directory,
+                                   RenameResult{ErrorCode::FileNotFound, 0});
+            break;
+        case BatchStop::DirectoryGone:
+        case BatchStop::ReentryFailed:
+            output.directoryFailed("cannot re-enter", listing.directory, batch.reentryErrno());
+            break;
+        case BatchStop::None:
+            throw;
+        }
         return ExitStatus::RenameFailed;
     }
     return ExitStatus::Success;

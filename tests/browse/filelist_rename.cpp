@@ -11,6 +11,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,129 +174,160 @@ TEST_F(RenameRun, AnEmptyListDoesNothing)
     EXPECT_TRUE(busy.empty());
 }
 
-// The directory moves away after the first rename: entering it fails, which
-// ends the run there with that failure, as a re-read's failure does.
-TEST_F(RenameRun, ADirectoryGoneMidRunEndsItAfterThatRename)
-{
-    start({ "a1", "a2", "a3" });
-    const std::string movedPath = dir.path() + ".moved";
-    recorder.afterRename = [&](int renamedSoFar) {
-        if (renamedSoFar == 1) {
-            ASSERT_EQ(std::rename(dir.path().c_str(), movedPath.c_str()), 0);
-        }
-    };
-    const Names before = list.entries();
-    const int code = run("a", "b");
-    const bool movedBack = std::rename(movedPath.c_str(), dir.path().c_str()) == 0;
-    ASSERT_TRUE(movedBack);
-    EXPECT_EQ(code, marv::messageCodeFromErrno(ENOENT));
-    EXPECT_EQ(recorder.steps, Names { "a1 -> b1" });
-    EXPECT_EQ(dir.namesOnDisk(), (Names { "a2", "a3", "b1" }));
-    // The directory could not be listed at the end either: the list keeps
-    // what it showed and is not reset.
-    EXPECT_EQ(list.entries(), before);
-    EXPECT_EQ(rereads, 0);
-}
-
-// Search right taken away between two renames, without root's privileges.
-TEST(RenameRunPermissions, ADirectoryClosedMidRunEndsItWithAccessDenied)
-{
-    const std::string outcome = marv::test::runUnprivileged([]() -> std::string {
-        ScratchDirectory dir;
-        dir.directory("work");
-        dir.files({ "work/x1", "work/x2", "work/x3" });
-        const std::string work = dir / "work";
-        FileList list;
-        list.setDirectory(work);
-        int rereads = 0;
-        list.entriesChanged = [&] { ++rereads; };
-        StepRecorder recorder;
-        recorder.afterRename = [&](int renamedSoFar) {
-            if (renamedSoFar == 2)
-                ::chmod(work.c_str(), 0600);
-        };
-        const Names before = list.entries();
-        int code = 0;
-        try {
-            list.runRename(RenameRequest { "x", "y", LowerCase::Off }, &recorder);
-        } catch (const marv::EInOutError& error) {
-            code = error.code();
-        }
-        ::chmod(work.c_str(), 0700);
-        if (code != marv::messageCodeFromErrno(EACCES))
-            return "ended with code " + std::to_string(code);
-        if (recorder.steps != Names { "x1 -> y1", "x2 -> y2" })
-            return "renames done: " + std::to_string(recorder.steps.size());
-        if (dir.namesOnDisk("work") != Names { "x3", "y1", "y2" })
-            return "the directory holds other names";
-        return list.entries() == before && rereads == 0 ? "" : "the list changed without a listing";
-    });
-    EXPECT_EQ(outcome, "");
-}
-
-// The path broken later in the run, at the directory or a level above it,
-// by a move or by taking the search right away. Nothing in the renames
-// themselves tells of it; the run must still end right after that rename.
-struct BrokenPathCase {
+// What happens to the listed directory's path before the run or between two
+// of its renames, and how the run answers. The tree holds up/work (listed),
+// up/other and elsewhere/work, each with k1 k2 k3, so that a rename that went
+// astray would succeed and show. Nothing in the renames themselves tells of
+// the change; the run must end right after the rename before it, never
+// renaming in another directory, or go on where the path still leads to the
+// listed directory.
+struct PathChangeCase {
     const char* what;
-    const char* movedFrom;   // relative to the scratch directory; null: no move
-    const char* closed;      // given mode 0600 instead; null: none
-    int error;
+    int changedAfter;                      // renames done before the change; 0: before the run
+    void (*change)(const ScratchDirectory&);
+    int code;                              // the EInOutError code; 0: the run goes to its end
+    const char* listedNowAt;               // where the listed directory is afterwards; null: removed
+    const char* otherNowAt;                // where the directory put in its place (or beside it) is
 };
 
-void PrintTo(const BrokenPathCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const PathChangeCase& c, std::ostream* out) { *out << c.what; }
 
-class PathBrokenMidRun : public testing::TestWithParam<BrokenPathCase> { };
-
-TEST_P(PathBrokenMidRun, EndsTheRunAfterTheRenameBeforeIt)
+void moveOrFail(const std::string& from, const std::string& to)
 {
-    const BrokenPathCase c = GetParam();
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw std::runtime_error("rename " + from + ": " + std::strerror(errno));
+}
+
+class PathChangedAroundTheRun : public testing::TestWithParam<PathChangeCase> { };
+
+TEST_P(PathChangedAroundTheRun, NeverRenamesOutsideTheListedDirectory)
+{
+    const PathChangeCase c = GetParam();
+    // Without root's privileges, so that taking a search right away counts.
     const std::string outcome = marv::test::runUnprivileged([&c]() -> std::string {
         ScratchDirectory dir;
-        dir.directory("up");
-        dir.directory("up/work");
-        dir.files({ "up/work/k1", "up/work/k2", "up/work/k3" });
+        for (const char* tree : { "up/work", "up/other", "elsewhere/work" })
+            dir.files({ std::string(tree) + "/k1", std::string(tree) + "/k2", std::string(tree) + "/k3" });
+        dir.symlink(dir / "up/work", "via");
         FileList list;
-        list.setDirectory(dir / "up/work");
+        // Entered through a link, as a user may; the list holds the path the
+        // system reports, which has no link in it.
+        list.setDirectory(dir / "via");
+        if (list.directory() != dir / "up/work")
+            return "the list took the path " + list.directory();
         int rereads = 0;
         list.entriesChanged = [&] { ++rereads; };
         StepRecorder recorder;
-        const std::string from = c.movedFrom ? dir / c.movedFrom : std::string();
-        const std::string closed = c.closed ? dir / c.closed : std::string();
         recorder.afterRename = [&](int renamedSoFar) {
-            if (renamedSoFar != 2)
-                return;
-            if (!from.empty())
-                std::rename(from.c_str(), (from + ".moved").c_str());
-            if (!closed.empty())
-                ::chmod(closed.c_str(), 0600);
+            if (renamedSoFar == c.changedAfter)
+                c.change(dir);
         };
         const Names before = list.entries();
+        if (c.changedAfter == 0)
+            c.change(dir);
         int code = 0;
         try {
             list.runRename(RenameRequest { "k", "m", LowerCase::Off }, &recorder);
         } catch (const marv::EInOutError& error) {
             code = error.code();
         }
-        if (!closed.empty())
-            ::chmod(closed.c_str(), 0700);
-        if (!from.empty() && std::rename((from + ".moved").c_str(), from.c_str()) != 0)
-            return "could not move the directory back";
-        if (code != marv::messageCodeFromErrno(c.error))
+        const std::string inDirectory = processDirectory();
+        for (const char* closable : { "up", "up/work", "up.old", "up.old/work" })
+            ::chmod((dir / closable).c_str(), 0755);
+
+        if (code != c.code)
             return "ended with code " + std::to_string(code);
-        if (recorder.steps != Names { "k1 -> m1", "k2 -> m2" })
+        const bool endsEarly = c.code != 0;
+        const Names renamed = endsEarly ? Names { "k1 -> m1", "k2 -> m2" } : Names { "k1 -> m1", "k2 -> m2", "k3 -> m3" };
+        const Names expectedSteps(renamed.begin(), renamed.begin() + (endsEarly ? c.changedAfter : 3));
+        if (recorder.steps != expectedSteps)
             return "renames done: " + std::to_string(recorder.steps.size());
-        if (dir.namesOnDisk("up/work") != Names { "k3", "m1", "m2" })
-            return "the directory holds other names";
-        return list.entries() == before && rereads == 0 ? "" : "the list changed without a listing";
+        if (dir.namesOnDisk(c.otherNowAt) != Names { "k1", "k2", "k3" })
+            return std::string("a name changed in ") + c.otherNowAt;
+        if (c.listedNowAt) {
+            const Names left = c.changedAfter == 0 ? Names { "k1", "k2", "k3" }
+                              : endsEarly         ? Names { "k3", "m1", "m2" }
+                                                  : Names { "m1", "m2", "m3" };
+            if (dir.namesOnDisk(c.listedNowAt) != left)
+                return "the listed directory holds other names";
+            // The process stays in the directory it listed, never in the
+            // one that took its place.
+            if (inDirectory != dir / c.listedNowAt)
+                return "the process is in " + inDirectory;
+        }
+        if (endsEarly)
+            return list.entries() == before && rereads == 0 ? "" : "the list changed";
+        return list.entries() == Names { "m1", "m2", "m3" } && rereads == 1 ? "" : "the list was not listed again";
     });
     EXPECT_EQ(outcome, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(AfterTheSecondRename, PathBrokenMidRun, testing::Values(
-    BrokenPathCase { "the directory moved", "up/work", nullptr, ENOENT },
-    BrokenPathCase { "the directory above moved", "up", nullptr, ENOENT },
-    BrokenPathCase { "the directory above closed", nullptr, "up", EACCES }));
+const int kReplaced = marv::ErrorCode::FileNotFound;
+const int kGone = marv::messageCodeFromErrno(ENOENT);
+const int kClosed = marv::messageCodeFromErrno(EACCES);
+
+INSTANTIATE_TEST_SUITE_P(Changes, PathChangedAroundTheRun, testing::Values(
+    PathChangeCase { "the directory moved away", 2,
+                     [](const ScratchDirectory& d) { moveOrFail(d / "up/work", d / "up/work.old"); },
+                     kGone, "up/work.old", "up/other" },
+    PathChangeCase { "the directory removed", 2,
+                     [](const ScratchDirectory& d) { marv::testsupport::removeTree(d / "up/work"); },
+                     kGone, nullptr, "up/other" },
+    PathChangeCase { "the directory above moved", 2,
+                     [](const ScratchDirectory& d) { moveOrFail(d / "up", d / "up.old"); },
+                     kGone, "up.old/work", "up.old/other" },
+    PathChangeCase { "the directory closed", 2,
+                     [](const ScratchDirectory& d) { ::chmod((d / "up/work").c_str(), 0600); },
+                     kClosed, "up/work", "up/other" },
+    PathChangeCase { "the directory above closed", 2,
+                     [](const ScratchDirectory& d) { ::chmod((d / "up").c_str(), 0600); },
+                     kClosed, "up/work", "up/other" },
+    PathChangeCase { "replaced by a link to another directory", 2,
+                     [](const ScratchDirectory& d) {
+                         moveOrFail(d / "up/work", d / "up/work.old");
+                         d.symlink(d / "up/other", "up/work");
+                     },
+                     kReplaced, "up/work.old", "up/other" },
+    PathChangeCase { "replaced by another directory", 2,
+                     [](const ScratchDirectory& d) {
+                         moveOrFail(d / "up/work", d / "up/work.old");
+                         moveOrFail(d / "up/other", d / "up/work");
+                     },
+                     kReplaced, "up/work.old", "up/work" },
+    PathChangeCase { "exchanged with another directory in one step", 2,
+                     [](const ScratchDirectory& d) {
+                         if (::renameat2(AT_FDCWD, (d / "up/work").c_str(), AT_FDCWD, (d / "up/other").c_str(),
+                                         RENAME_EXCHANGE) != 0)
+                             throw std::runtime_error(std::string("RENAME_EXCHANGE: ") + std::strerror(errno));
+                     },
+                     kReplaced, "up/other", "up/work" },
+    PathChangeCase { "the directory above replaced by a link", 2,
+                     [](const ScratchDirectory& d) {
+                         moveOrFail(d / "up", d / "up.old");
+                         d.symlink(d / "elsewhere", "up");
+                     },
+                     kReplaced, "up.old/work", "elsewhere/work" },
+    PathChangeCase { "replaced by a link before the run", 0,
+                     [](const ScratchDirectory& d) {
+                         moveOrFail(d / "up/work", d / "up/work.old");
+                         d.symlink(d / "up/other", "up/work");
+                     },
+                     kReplaced, "up/work.old", "up/other" },
+    PathChangeCase { "moved away before the run", 0,
+                     [](const ScratchDirectory& d) { moveOrFail(d / "up/work", d / "up/work.old"); },
+                     kGone, "up/work.old", "up/other" },
+    PathChangeCase { "moved away and back: still the listed directory", 2,
+                     [](const ScratchDirectory& d) {
+                         moveOrFail(d / "up/work", d / "up/work.old");
+                         moveOrFail(d / "up/work.old", d / "up/work");
+                     },
+                     0, "up/work", "up/other" },
+    PathChangeCase { "the link it was entered through pointed elsewhere", 2,
+                     [](const ScratchDirectory& d) {
+                         moveOrFail(d / "via", d / "via.old");
+                         d.symlink(d / "elsewhere/work", "via");
+                     },
+                     0, "up/work", "elsewhere/work" }));
 
 TEST_F(RenameRun, LongRunsKeepTheBusySignalOnOnce)
 {

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -34,7 +35,7 @@ struct Pipe {
 };
 
 int spawnAndWait(const std::vector<std::string>& command, const std::string& workingDirectory, std::string* out,
-                 std::string* err)
+                 std::string* err, const std::function<void(pid_t)>& whileRunning = {})
 {
     Pipe outPipe, errPipe;
     posix_spawn_file_actions_t actions;
@@ -50,11 +51,24 @@ int spawnAndWait(const std::vector<std::string>& command, const std::string& wor
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
 
+    // A group of its own lets the companion signal the program under its
+    // wrapper without reaching anything of the test's.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (whileRunning) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    }
+
     pid_t pid = -1;
-    const int spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawnError = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (spawnError != 0)
         return -1;
+    std::thread companion;
+    if (whileRunning)
+        companion = std::thread(whileRunning, pid);
     ::close(outPipe.writeEnd);
     outPipe.writeEnd = -1;
     ::close(errPipe.writeEnd);
@@ -84,6 +98,8 @@ int spawnAndWait(const std::vector<std::string>& command, const std::string& wor
         }
     }
 
+    if (companion.joinable())
+        companion.join();
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -97,7 +113,8 @@ CliOutcome runCli(const CliInvocation& invocation)
     command.push_back(MARV_CLI_PATH);
     command.insert(command.end(), invocation.arguments.begin(), invocation.arguments.end());
     CliOutcome outcome;
-    outcome.exitStatus = spawnAndWait(command, invocation.workingDirectory, &outcome.out, &outcome.err);
+    outcome.exitStatus =
+        spawnAndWait(command, invocation.workingDirectory, &outcome.out, &outcome.err, invocation.whileRunning);
     return outcome;
 }
 

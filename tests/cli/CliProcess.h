@@ -2,7 +2,9 @@
 // it prints and how it ends.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace marv::test {
@@ -17,6 +19,10 @@ struct CliInvocation {
     std::vector<std::string> arguments;
     std::vector<std::string> wrapper;  // e.g. setpriv ... or strace ..., put before the program
     std::string workingDirectory;      // empty: the test's own
+    // When set, the command leads a process group of its own, and this runs
+    // on a thread while it does, with the group's id; runCli returns once
+    // both have ended. It must not end before the program can go on.
+    std::function<void(pid_t group)> whileRunning = {};
 };
 
 CliOutcome runCli(const CliInvocation& invocation);

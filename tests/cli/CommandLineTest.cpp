@@ -7,18 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
-#include <atomic>
-#include <sys/syscall.h>
+#include <iterator>
+#include <stdexcept>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace marv::test {
 namespace {
@@ -249,108 +249,142 @@ TEST_F(CommandLineInjectedFault, FailedRenameInTheMiddleEndsTheBatch)
     EXPECT_EQ(tree.state(), expected);
 }
 
-TEST_F(CommandLineInjectedFault, DirectoryThatCannotBeReenteredAfterARenameEndsTheBatch)
+// The directory's path changes while the batch stands still after its second
+// rename: strace stops the program there (a SIGSTOP sent on entering that
+// rename takes effect once it is done), the change is made, and the program is
+// let go on. The tree holds up/work (listed), up/other and elsewhere/work, each
+// with k1 k2 k3, so that a rename that went astray would succeed and show.
+struct HeldChangeCase {
+    const char* what;
+    void (*change)(const ScratchTree&);
+    const char* injectAlso; // a further strace injection, or null
+    int exitStatus;
+    const char* message;    // standard error, with DIR for the listed directory's path
+    const char* listedNowAt; // null: removed
+    const char* otherNowAt;
+};
+
+void PrintTo(const HeldChangeCase& c, std::ostream* out) { *out << c.what; }
+
+void moveOrFail(const std::string& from, const std::string& to)
 {
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw std::runtime_error("rename " + from + ": " + std::strerror(errno));
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool hasEnded(pid_t process)
+{
+    const std::string stat = fileText("/proc/" + std::to_string(process) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
+class CommandLinePathChange : public CommandLineInjectedFault, public testing::WithParamInterface<HeldChangeCase> { };
+
+TEST_P(CommandLinePathChange, EndsTheBatchBeforeRenamingAnywhereElse)
+{
+    const HeldChangeCase& c = GetParam();
     ScratchTree tree;
-    tree.addAll({{"r1"}, {"r2"}, {"r3"}});
-    // The first chdir enters the directory; the second is the re-read after
-    // the first rename.
-    const CliOutcome outcome = runCli(CliInvocation{{"-C", tree.path(), "-v", "r", "s"},
-         strace({"-e", "trace=chdir", "-e", "inject=chdir:error=ENOENT:when=2"}),
-         {}});
-    EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.out, "r1 -> s1\n");
-    EXPECT_EQ(outcome.err, "marvolettiskand-cli: cannot re-enter " + tree.path()
-                               + ": File not found. (No such file or directory)\n");
-    const TreeState expected{{"s1", "file:r1"}, {"r2", "file:r2"}, {"r3", "file:r3"}};
-    EXPECT_EQ(tree.state(), expected);
-}
+    for (const char* directory : {"up/work", "up/other", "elsewhere/work"})
+        for (const char* name : {"k1", "k2", "k3"})
+            tree.add({std::string(directory) + "/" + name});
+    const std::string directory = tree / "up/work";
+    const std::string log = tree / "strace.log";
 
-// The process whose executable is `program` and whose words include
-// `argument`, or 0 while there is none.
-pid_t processRunning(const std::string& program, const std::string& argument)
-{
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::error_code error;
-        if (std::filesystem::read_symlink(entry.path() / "exe", error) != program)
-            continue;
-        std::ifstream cmdline(entry.path() / "cmdline");
-        for (std::string word; std::getline(cmdline, word, '\0');)
-            if (word == argument)
-                return pid_t(std::stol(name));
-    }
-    return 0;
-}
-
-// Whether `pid` is held in a renameat2 whose old name is `oldName`: the
-// system call and its arguments from /proc, the name from the process's memory.
-bool heldInRenameOf(pid_t pid, const std::string& oldName)
-{
-    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    unsigned long long oldDirectory = 0, oldPath = 0;
-    if (!(call >> number >> std::hex >> oldDirectory >> oldPath) || number != SYS_renameat2)
-        return false;
-    const int memory = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
-    if (memory < 0)
-        return false;
-    std::string seen(oldName.size() + 1, '\x7f');
-    const ssize_t got = ::pread(memory, seen.data(), seen.size(), off_t(oldPath));
-    ::close(memory);
-    return got == ssize_t(seen.size()) && seen == oldName + '\0';
-}
-
-// The directory moves away while the second rename is held: that rename
-// still happens (the process works in the directory itself), and the re-read
-// after it finds the path gone and ends the batch, as the window's would.
-TEST_F(CommandLineInjectedFault, DirectoryMovedDuringTheBatchEndsItAtTheNextReread)
-{
-    ScratchTree tree;
-    tree.addAll({{"t1"}, {"t2"}, {"t3"}});
-    const std::string directory = tree.path() + "/work";
-    const std::string movedTo = tree.path() + "/moved";
-    ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
-    for (const char* name : {"t1", "t2", "t3"})
-        ASSERT_EQ(std::rename((tree.path() + "/" + name).c_str(), (directory + "/" + name).c_str()), 0);
-
-    std::atomic<bool> finished{false};
-    std::atomic<bool> moved{false};
-    std::thread mover([&] {
-        // Once the second rename is held at its entry, the re-read after the
-        // first has passed: move the directory then.
-        const std::string program = std::filesystem::canonical(MARV_CLI_PATH);
-        pid_t cli = 0;
-        while (!finished) {
-            if (cli == 0)
-                cli = processRunning(program, directory);
-            if (cli != 0 && heldInRenameOf(cli, "t2")) {
-                moved = std::rename(directory.c_str(), movedTo.c_str()) == 0;
-                return;
+    std::vector<std::string> tracing{"-o", log, "-e", "trace=renameat2,fchdir", "-e",
+                                     "inject=renameat2:signal=SIGSTOP:when=2"};
+    if (c.injectAlso)
+        tracing.insert(tracing.end(), {"-e", std::string("inject=") + c.injectAlso});
+    std::string changeFailure = "the batch never stood still after its second rename";
+    CliInvocation invocation{{"-C", directory, "-v", "k", "m"}, strace(tracing), {}};
+    invocation.whileRunning = [&](pid_t group) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (fileText(log).find("--- stopped by SIGSTOP ---") == std::string::npos && !hasEnded(group)
+               && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!hasEnded(group) && std::chrono::steady_clock::now() < deadline) {
+            try {
+                c.change(tree);
+                changeFailure.clear();
+            } catch (const std::exception& error) {
+                changeFailure = error.what();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // between two looks, not a bet
         }
-    });
-    const CliOutcome outcome = runCli(CliInvocation{
-        {"-C", directory, "-v", "t", "u"},
-        strace({"-e", "trace=renameat2", "-e", "inject=renameat2:delay_enter=2500000:when=2"}),
-        {}});
-    finished = true;
-    mover.join();
-    ASSERT_TRUE(moved) << "the second rename was never seen held";
+        ::kill(-group, SIGCONT);
+    };
+    const CliOutcome outcome = runCli(invocation);
+    ::chmod(directory.c_str(), 0755);
 
-    EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.out, "t1 -> u1\nt2 -> u2\n");
-    EXPECT_EQ(outcome.err,
-              "marvolettiskand-cli: cannot re-enter " + directory + ": File not found. (No such file or directory)\n");
-    const TreeState expected{{"moved", "dir"}};
-    EXPECT_EQ(tree.state(), expected);
-    struct stat info {};
-    EXPECT_EQ(::stat((movedTo + "/u2").c_str(), &info), 0);
-    EXPECT_EQ(::stat((movedTo + "/t3").c_str(), &info), 0);
+    ASSERT_EQ(changeFailure, "");
+    EXPECT_EQ(outcome.exitStatus, c.exitStatus);
+    const bool endsEarly = c.exitStatus != 0;
+    EXPECT_EQ(outcome.out, endsEarly ? "k1 -> m1\nk2 -> m2\n" : "k1 -> m1\nk2 -> m2\nk3 -> m3\n");
+    std::string message = c.message;
+    if (const std::size_t at = message.find("DIR"); at != std::string::npos)
+        message.replace(at, 3, directory);
+    EXPECT_EQ(outcome.err, message);
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(tree.namesOnDisk(c.otherNowAt), (Names{"k1", "k2", "k3"}));
+    const Names listedLeft = endsEarly ? Names{"k3", "m1", "m2"} : Names{"m1", "m2", "m3"};
+    if (c.listedNowAt) {
+        EXPECT_EQ(tree.namesOnDisk(c.listedNowAt), listedLeft);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(HeldAfterTheSecondRename, CommandLinePathChange, testing::Values(
+    HeldChangeCase{"the directory moved away",
+                   [](const ScratchTree& t) { moveOrFail(t / "up/work", t / "up/work.old"); }, nullptr, 1,
+                   "marvolettiskand-cli: cannot re-enter DIR: File not found. (No such file or directory)\n",
+                   "up/work.old", "up/other"},
+    HeldChangeCase{"the directory removed",
+                   [](const ScratchTree& t) { testsupport::removeTree(t / "up/work"); }, nullptr, 1,
+                   "marvolettiskand-cli: cannot re-enter DIR: File not found. (No such file or directory)\n",
+                   nullptr, "up/other"},
+    HeldChangeCase{"entering again refused",
+                   [](const ScratchTree& t) { ::chmod((t / "up/work").c_str(), 0700); }, "fchdir:error=EACCES:when=2", 1,
+                   "marvolettiskand-cli: cannot re-enter DIR: File access denied. (Permission denied)\n",
+                   "up/work", "up/other"},
+    HeldChangeCase{"replaced by a link to another directory",
+                   [](const ScratchTree& t) {
+                       moveOrFail(t / "up/work", t / "up/work.old");
+                       t.symlink(t / "up/other", "up/work");
+                   },
+                   nullptr, 1, "marvolettiskand-cli: another directory is now at DIR: File not found.\n",
+                   "up/work.old", "up/other"},
+    HeldChangeCase{"replaced by another directory",
+                   [](const ScratchTree& t) {
+                       moveOrFail(t / "up/work", t / "up/work.old");
+                       moveOrFail(t / "up/other", t / "up/work");
+                   },
+                   nullptr, 1, "marvolettiskand-cli: another directory is now at DIR: File not found.\n",
+                   "up/work.old", "up/work"},
+    HeldChangeCase{"exchanged with another directory in one step",
+                   [](const ScratchTree& t) {
+                       if (::renameat2(AT_FDCWD, (t / "up/work").c_str(), AT_FDCWD, (t / "up/other").c_str(),
+                                       RENAME_EXCHANGE) != 0)
+                           throw std::runtime_error(std::string("RENAME_EXCHANGE: ") + std::strerror(errno));
+                   },
+                   nullptr, 1, "marvolettiskand-cli: another directory is now at DIR: File not found.\n",
+                   "up/other", "up/work"},
+    HeldChangeCase{"the directory above replaced by a link",
+                   [](const ScratchTree& t) {
+                       moveOrFail(t / "up", t / "up.old");
+                       t.symlink(t / "elsewhere", "up");
+                   },
+                   nullptr, 1, "marvolettiskand-cli: another directory is now at DIR: File not found.\n",
+                   "up.old/work", "elsewhere/work"},
+    HeldChangeCase{"moved away and back: still the listed directory",
+                   [](const ScratchTree& t) {
+                       moveOrFail(t / "up/work", t / "up/work.old");
+                       moveOrFail(t / "up/work.old", t / "up/work");
+                   },
+                   nullptr, 0, "", "up/work", "up/other"}));
 
 } // namespace
 } // namespace marv::test
