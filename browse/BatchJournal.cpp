@@ -1,5 +1,6 @@
 #include "browse/BatchJournal.h"
 
+#include "core/RenameOperation.h"
 #include "core/Exception.h"
 #include "core/NameRewrite.h"
 
@@ -60,12 +61,6 @@ std::uint64_t getLittleEndian(std::string_view bytes, std::size_t at, std::size_
     for (std::size_t i = 0; i < width; ++i)
         value |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
     return value;
-}
-
-bool isBareName(std::string_view name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
-        && name.find('\0') == std::string_view::npos;
 }
 
 JournalReadResult withStatus(JournalStatus status)

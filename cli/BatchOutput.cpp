@@ -72,7 +72,7 @@ void BatchOutput::directoryFailed(const std::string& what, const std::string& di
 
 void BatchOutput::directoryFailed(const std::string& what, const std::string& directory, const Exception& failure)
 {
-    writeError(what + " " + escapeForTerminal(directory) + ": " + displayText(failure.message()));
+    writeError(what + " " + escapeForDisplay(directory) + ": " + displayText(failure.message()));
 }
 
 void BatchOutput::writeError(const std::string& line)
