@@ -21,7 +21,8 @@ struct CliInvocation {
     std::string workingDirectory;      // empty: the test's own
     // When set, the command leads a process group of its own, and this runs
     // on a thread while it does, with the group's id; runCli returns once
-    // both have ended. It must not end before the program can go on.
+    // both have ended. It must leave the program able to end by itself: a
+    // program it finds stopped, it continues before it returns.
     std::function<void(pid_t group)> whileRunning = {};
 };
 
