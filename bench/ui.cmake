@@ -21,6 +21,4 @@ add_custom_target(bench-ui
     DEPENDS ui_startup_floor ui_startup_app ui_startup_bench ui_window_run_bench cli_make_files
     USES_TERMINAL
     COMMENT "Window: start-up and memory against an empty Qt window, a 100,000-file run against the command line")
-if(TARGET marvolettiskand-cli)
-    add_dependencies(bench-ui marvolettiskand-cli)
-endif()
+add_dependencies(bench-ui marvolettiskand-cli)

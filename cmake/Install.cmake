@@ -5,11 +5,11 @@
 set(MARV_APP_ID io.github.marvolettiskand.Marvolettiskand)
 set(MARV_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
-foreach(program marvolettiskand marvolettiskand-cli)
-    if(TARGET ${program})
-        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    endif()
-endforeach()
+set(programs marvolettiskand-cli)
+if(MARV_BUILD_UI)
+    list(APPEND programs marvolettiskand)
+endif()
+install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/icons/marvolettiskand-32.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME marvolettiskand.png)

@@ -7,12 +7,11 @@ endif()
 find_program(MARV_FUZZ_CXX NAMES clang++-14 clang++)
 set(MARV_FUZZ_SECONDS 25 CACHE STRING "How long the repl fuzz test runs")
 if(NOT MARV_FUZZ_CXX)
-    message(STATUS "clang++-14 not found: the repl fuzz test is left out (apt-get install clang-14 libclang-rt-14-dev)")
-    return()
+    message(FATAL_ERROR "clang++-14 not found: the repl fuzz test needs it (apt-get install clang-14 libclang-rt-14-dev)")
 endif()
 
-# A compiler without the fuzzer runtime (libclang-rt-14-dev) leaves the test out
-# rather than breaking the build.
+# A compiler without the fuzzer runtime (libclang-rt-14-dev) is told at
+# configure time, not by a link error deep in the build.
 set(probe_dir ${CMAKE_CURRENT_BINARY_DIR}/fuzz-probe)
 file(WRITE ${probe_dir}/probe.cpp
      "#include <cstddef>\n#include <cstdint>\nextern \"C\" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }\n")
@@ -20,8 +19,7 @@ execute_process(
     COMMAND ${MARV_FUZZ_CXX} -fsanitize=fuzzer,address,undefined ${probe_dir}/probe.cpp -o ${probe_dir}/probe
     RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
 if(NOT probe_result EQUAL 0)
-    message(STATUS "${MARV_FUZZ_CXX} cannot build libFuzzer targets: the repl fuzz test is left out (apt-get install libclang-rt-14-dev)")
-    return()
+    message(FATAL_ERROR "${MARV_FUZZ_CXX} cannot build libFuzzer targets: the repl fuzz test needs libclang-rt-14-dev")
 endif()
 
 set(fuzz_binary ${CMAKE_CURRENT_BINARY_DIR}/core_repl_fuzz)
