@@ -206,8 +206,9 @@ void ListsTest::namesShowEscapedAndWholeInTheirTooltips()
     QVERIFY(tip->width() <= window->screen()->geometry().width());
 
     // The disk keeps the bytes: a run over the undecodable names renames them byte for byte.
+    // "?" is one character: an undecodable byte, or a letter in UTF-8.
     window->filter->setText(QStringLiteral("caf?.txt"));
-    QCOMPARE(marv::test::entriesOf(*window), (Names{"caf\xe8.txt", "caf\xe9.txt"}));
+    QCOMPARE(marv::test::entriesOf(*window), (Names{"caf\xc3\xa9.txt", "caf\xe8.txt", "caf\xe9.txt"}));
     window->search->setText(QStringLiteral("caf"));
     window->replace->setText(QStringLiteral("cafe"));
     QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
