@@ -93,7 +93,7 @@ void FileList::holdBusy(bool on)
     }
 }
 
-void FileList::runRename(const RenameRequest& request, RenameObserver* observer)
+RunOutcome FileList::runRename(const RenameRequest& request, RenameObserver* observer)
 {
     const std::vector<std::string> names = m_entries;
     const bool longRun = names.size() >= kBusyFromCount;
@@ -120,8 +120,9 @@ void FileList::runRename(const RenameRequest& request, RenameObserver* observer)
         if (watch.changedSinceLastLook())
             enterDirectory(m_directory);
     };
+    RunOutcome outcome;
     try {
-        renameRun(names, request, enterAfterRename, observer);
+        outcome = renameRun(names, request, enterAfterRename, observer);
     } catch (...) {
         if (renamedAny) {
             try {
@@ -134,6 +135,7 @@ void FileList::runRename(const RenameRequest& request, RenameObserver* observer)
     }
     if (renamedAny)
         reread();
+    return outcome;
 }
 
 } // namespace marv

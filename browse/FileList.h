@@ -51,8 +51,10 @@ public:
     // The list is listed again once whenever at least one rename took effect,
     // also when the run then failed; when nothing was renamed it stays as it
     // was. The run's own failure is the one raised. Runs over more than 100
-    // names keep the busy signal on from the start to the end.
-    void runRename(const RenameRequest& request, RenameObserver* observer = nullptr);
+    // names keep the busy signal on from the start to the end. A stop that
+    // the observer asks for ends the run like its last name: the list is
+    // listed again when a rename took effect, and the outcome tells.
+    RunOutcome runRename(const RenameRequest& request, RenameObserver* observer = nullptr);
 
 private:
     // Lists the current directory into the entries; a failed listing leaves

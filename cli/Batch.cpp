@@ -2,6 +2,7 @@
 
 #include "BatchOutput.h"
 #include "DirectoryModel.h"
+#include "StopSignals.h"
 #include "browse/CurrentDirectory.h"
 #include "browse/DirectoryWatch.h"
 #include "browse/FileList.h"
@@ -64,6 +65,11 @@ class PrintingObserver : public RenameObserver {
 public:
     explicit PrintingObserver(BatchOutput& output) : m_output(output) { }
 
+    bool stopRequested() override { return m_output.stopRequested(); }
+    void starting(std::size_t index, std::size_t total, const std::string& listedName) override
+    {
+        m_output.starting(index, total, listedName);
+    }
     void renamed(const std::string& listedName, const std::string& newName) override
     {
         m_output.renamed(listedName, newName);
@@ -100,7 +106,9 @@ int renameForReal(const Listing& listing, const RenameRequest& request, BatchOut
         }
     };
     try {
-        renameRun(listing.names, request, reread, &observer);
+        const RunOutcome outcome = renameRun(listing.names, request, reread, &observer);
+        if (outcome.end == RunEnd::Stopped)
+            return output.stopped(outcome.done, listing.names);
     } catch (const EInOutError&) {
         if (!observer.reportedFailure())
             output.directoryFailed("cannot re-enter", listing.directory, rereadErrno);
@@ -116,7 +124,11 @@ int playOnModel(const Listing& listing, const RenameRequest& request, BatchOutpu
         output.directoryFailed("cannot list", listing.directory, error);
         return ExitStatus::Trouble;
     }
-    for (const std::string& listedName : listing.names) {
+    for (std::size_t index = 0; index < listing.names.size(); ++index) {
+        if (output.stopRequested())
+            return output.stopped(index, listing.names);
+        const std::string& listedName = listing.names[index];
+        output.starting(index, listing.names.size(), listedName);
         const std::string newName = newNameFor(listedName, request.search, request.replacement, request.lowerCase);
         const RenameResult result = model.rename(listedName, newName);
         if (!result.ok()) {
@@ -138,6 +150,9 @@ int runBatch(const CliOptions& options)
     const std::optional<Listing> listing = enterAndList(options, output);
     if (!listing)
         return ExitStatus::Trouble;
+    // Only from here on: a listing changes nothing, so a signal may still end
+    // it at once (one that hangs on a dead volume included).
+    catchStopSignals();
 
     const RenameRequest request{options.search, options.replacement, options.lowerCase};
     const int status = options.mode == RunMode::DryRun ? playOnModel(*listing, request, output)

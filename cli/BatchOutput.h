@@ -1,18 +1,38 @@
 // What the command line prints about a batch: each rename (with -v, or the
-// plan with -n) and the message for the rename that ends it.
+// plan with -n), the progress line on a terminal, the message for the rename
+// that ends it, and where a stopped batch stopped.
+//
+//   BatchOutput output(PairFormat::Arrow, Verbosity::EachRename);
+//   output.starting(0, names.size(), names[0]);
+//   output.renamed(names[0], newName);          // "OLD -> NEW"
+//   if (output.stopRequested()) return output.stopped(1, names);
+//   return output.finish() ? 0 : 1;
+//
+// Standard output is line-buffered on a terminal. Into a pipe or a file it
+// goes out in blocks, except the first rename, which is written at once, so
+// that an output that takes nothing (a closed pipe, /dev/full) stops the batch
+// after one rename rather than a block later; whatever ends the batch, the
+// block is written before the program ends, so that the log shows every rename
+// done and no other. A failed write stops the batch after the rename in hand.
 #pragma once
 
 #include "CommandLine.h"
+#include "ProgressLine.h"
 #include "core/RenameOperation.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace marv {
 
 class BatchOutput {
 public:
     BatchOutput(PairFormat format, Verbosity verbosity);
+
+    // The name at `index` (from 0) of `total` is in hand: the progress line.
+    void starting(std::size_t index, std::size_t total, const std::string& listedName);
 
     // One rename, done or planned: "OLD -> NEW" escaped, or OLD NUL NEW NUL raw.
     void renamed(const std::string& listedName, const std::string& newName);
@@ -24,14 +44,32 @@ public:
     void directoryFailed(const std::string& what, const std::string& directory, const RenameResult& failure);
     void directoryFailed(const std::string& what, const std::string& directory, int errnoValue);
 
-    // Flushes standard output; false (with a message) when it could not be written.
-    bool finish();
+    // True once a stop signal came or standard output could not be written:
+    // the batch is to stop before its next rename.
+    [[nodiscard]] bool stopRequested() const;
+
+    // Reports a batch that stopped before names[done]: the write error, if
+    // there was one, then "marvolettiskand-cli: stopped by SIGTERM after 5 of
+    // 12 names, before NAME" ("stopped after ..." for a write error) on stderr.
+    // Gives the exit status: 128 + the signal's number, else 1.
+    [[nodiscard]] int stopped(std::size_t done, const std::vector<std::string>& names);
+
+    // Wipes the progress line and flushes standard output; false (with a
+    // message, unless one was given already) when it could not be written.
+    [[nodiscard]] bool finish();
 
 private:
+    void noteWriteError();
+    void reportWriteError();
     void writeError(const std::string& line);
 
     PairFormat m_format;
     Verbosity m_verbosity;
+    bool m_outputIsTerminal;
+    std::size_t m_written = 0;
+    int m_writeError = 0; // errno of the first failed write, 0 while none failed
+    bool m_writeErrorReported = false;
+    ProgressLine m_progress;
 };
 
 } // namespace marv
