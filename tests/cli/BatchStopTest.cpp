@@ -186,10 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Stops, BatchStops, testing::Values(
              {"-e", "trace=renameat2,linkat", "-e", "inject=renameat2:error=EINVAL", "-e",
               "inject=linkat:signal=SIGTERM:when=3"},
              Output::Read, 128 + SIGTERM, "", " by SIGTERM", 3},
-    // A dry run renames nothing; the first planned line is written at once,
-    // and the signal comes in that write.
-    StopCase{"SIGINT in a dry run", 12, 5, {"-n"}, {"-e", "trace=write", "-e", "inject=write:signal=SIGINT:when=1"},
-             Output::Read, 128 + SIGINT, "", " by SIGINT", 1},
+    // A dry run renames nothing, and stops at the same place between names.
+    StopCase{"/dev/full in a dry run", 12, 5, {"-n"}, {}, Output::DevFull, 1, kDiskFull, "", 1},
     StopCase{"a pipe closed from the start", 12, 5, {"-v"}, {}, Output::PipeClosedFromTheStart, 1, kBrokenPipe, "",
              1},
     StopCase{"/dev/full", 12, 5, {"-v"}, {}, Output::DevFull, 1, kDiskFull, "", 1},
