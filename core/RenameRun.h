@@ -13,7 +13,7 @@
 // temporary name). A signal handler that wants to stop a run must therefore
 // do nothing but set a flag that `stopRequested()` reads, and be installed
 // with SA_RESTART, so that no system call of the rename in hand comes back
-// with EINTR half-way (cli/StopSignals.h is such a handler).
+// with EINTR half-way; the command line's handlers are made so.
 #pragma once
 
 #include "NameRewrite.h"
