@@ -25,13 +25,13 @@ struct OwnedDescriptor {
 
 BatchRun::BatchRun(std::string directory) : m_directory(std::move(directory)) { }
 
-void BatchRun::run(const std::vector<std::string>& names, const RenameRequest& request, RenameObserver* observer)
+RunOutcome BatchRun::run(const std::vector<std::string>& names, const RenameRequest& request, RenameObserver* observer)
 {
     m_renamed = 0;
     m_stop = BatchStop::None;
     m_reentryErrno = 0;
     if (names.empty())
-        return;
+        return {};
 
     // The names were listed in the directory the process is in, wherever its
     // path leads by now. An empty path looks at it without a look-up, which
@@ -54,7 +54,7 @@ void BatchRun::run(const std::vector<std::string>& names, const RenameRequest& r
             reenter(startedIn);
     };
     try {
-        renameRun(names, request, afterRename, observer);
+        return renameRun(names, request, afterRename, observer);
     } catch (const EInOutError&) {
         if (m_stop == BatchStop::None)
             m_stop = BatchStop::RenameFailed;

@@ -47,8 +47,9 @@ public:
     // directory stands at the path; the code of the re-entry's failure when
     // the path leads nowhere or may not be entered. Other exceptions of the
     // observer pass unchanged and leave stop() at None. An empty list does
-    // nothing at all, not even a look-up.
-    void run(const std::vector<std::string>& names, const RenameRequest& request,
+    // nothing at all, not even a look-up. A stop that the observer asks for
+    // ends the batch between two renames; the outcome tells where.
+    [[nodiscard]] RunOutcome run(const std::vector<std::string>& names, const RenameRequest& request,
              RenameObserver* observer = nullptr);
 
     [[nodiscard]] std::size_t renamedCount() const { return m_renamed; }

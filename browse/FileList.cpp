@@ -117,7 +117,7 @@ void FileList::holdBusy(bool on)
     }
 }
 
-void FileList::runRename(const RenameRequest& request, RenameObserver* observer)
+RunOutcome FileList::runRename(const RenameRequest& request, RenameObserver* observer)
 {
     const std::vector<std::string> names = m_entries;
     const bool longRun = names.size() >= kBusyFromCount;
@@ -134,8 +134,9 @@ void FileList::runRename(const RenameRequest& request, RenameObserver* observer)
     } busyRelease{this, longRun};
 
     BatchRun batch(m_directory);
+    RunOutcome outcome;
     try {
-        batch.run(names, request, observer);
+        outcome = batch.run(names, request, observer);
     } catch (...) {
         // A directory no longer at its path is not listed again: the list
         // keeps showing what it showed, and the process stays in the
@@ -153,6 +154,7 @@ void FileList::runRename(const RenameRequest& request, RenameObserver* observer)
     }
     if (batch.renamedAny())
         reread();
+    return outcome;
 }
 
 } // namespace marv

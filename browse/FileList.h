@@ -61,8 +61,10 @@ public:
     // it listed, wherever that is now; the next re-read or change of
     // directory goes by the path and finds whatever stands there. The run's
     // own failure is the one raised. Runs over more than 100 names keep the
-    // busy signal on from the start to the end.
-    void runRename(const RenameRequest& request, RenameObserver* observer = nullptr);
+    // busy signal on from the start to the end. A stop that the observer
+    // asks for ends the run like its last name: the list is listed again
+    // when a rename took effect, and the outcome tells.
+    RunOutcome runRename(const RenameRequest& request, RenameObserver* observer = nullptr);
 
 private:
     // Lists the current directory into the entries; a failed listing leaves

@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include "BatchOutput.h"
+#include "StopSignals.h"
 #include "browse/BatchRun.h"
 #include "browse/DirectoryModel.h"
 #include "browse/CurrentDirectory.h"
@@ -67,6 +68,11 @@ class PrintingObserver : public RenameObserver {
 public:
     explicit PrintingObserver(BatchOutput& output) : m_output(output) { }
 
+    bool stopRequested() override { return m_output.stopRequested(); }
+    void starting(std::size_t index, std::size_t total, const std::string& listedName) override
+    {
+        m_output.starting(index, total, listedName);
+    }
     void renamed(const std::string& listedName, const std::string& newName) override
     {
         m_output.renamed(listedName, newName);
@@ -85,7 +91,9 @@ int renameForReal(const Listing& listing, const RenameRequest& request, BatchOut
     PrintingObserver observer(output);
     BatchRun batch(listing.directory);
     try {
-        batch.run(listing.names, request, &observer);
+        const RunOutcome outcome = batch.run(listing.names, request, &observer);
+        if (outcome.end == RunEnd::Stopped)
+            return output.stopped(outcome.done, listing.names);
     } catch (const EInOutError&) {
         switch (batch.stop()) {
         case BatchStop::RenameFailed:
@@ -113,7 +121,11 @@ int playOnModel(const Listing& listing, const RenameRequest& request, BatchOutpu
         output.directoryFailed("cannot list", listing.directory, error);
         return ExitStatus::Trouble;
     }
-    for (const std::string& listedName : listing.names) {
+    for (std::size_t index = 0; index < listing.names.size(); ++index) {
+        if (output.stopRequested())
+            return output.stopped(index, listing.names);
+        const std::string& listedName = listing.names[index];
+        output.starting(index, listing.names.size(), listedName);
         const std::string newName = newNameFor(listedName, request.search, request.replacement, request.lowerCase);
         const PlannedRename planned = model.rename(listedName, newName);
         if (!planned.result.ok()) {
@@ -135,6 +147,9 @@ int runBatch(const CliOptions& options)
     const std::optional<Listing> listing = enterAndList(options, output);
     if (!listing)
         return ExitStatus::Trouble;
+    // Only from here on: a listing changes nothing, so a signal may still end
+    // it at once (one that hangs on a dead volume included).
+    catchStopSignals();
 
     const RenameRequest request{options.search, options.replacement, options.lowerCase};
     const int status = options.mode == RunMode::DryRun ? playOnModel(*listing, request, output)

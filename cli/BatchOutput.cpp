@@ -1,10 +1,13 @@
 #include "BatchOutput.h"
 
+#include "Batch.h"
+#include "StopSignals.h"
 #include "browse/NameDisplay.h"
 #include "core/IoErrorTexts.h"
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace marv {
 namespace {
@@ -20,12 +23,18 @@ std::string failureText(std::int32_t code, int errnoValue)
 } // namespace
 
 BatchOutput::BatchOutput(PairFormat format, Verbosity verbosity)
-    : m_format(format), m_verbosity(verbosity)
+    : m_format(format), m_verbosity(verbosity), m_outputIsTerminal(::isatty(STDOUT_FILENO) == 1),
+      m_progress(STDERR_FILENO)
 {
-    // Whole blocks even on a terminal: a line per rename would cost a
-    // system call per rename.
+    // Someone reads a terminal as the renames happen. Elsewhere whole blocks:
+    // a line per rename would cost a system call per rename.
     static char buffer[1 << 16];
-    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    std::setvbuf(stdout, buffer, m_outputIsTerminal ? _IOLBF : _IOFBF, sizeof buffer);
+}
+
+void BatchOutput::starting(std::size_t index, std::size_t total, const std::string& listedName)
+{
+    m_progress.update(index, total, listedName);
 }
 
 void BatchOutput::renamed(const std::string& listedName, const std::string& newName)
@@ -39,8 +48,11 @@ void BatchOutput::renamed(const std::string& listedName, const std::string& newN
         m_hiddenNames.push_back(newName);
     if (m_verbosity == Verbosity::Quiet)
         return;
+    if (m_outputIsTerminal)
+        m_progress.clear();
+    errno = 0;
     if (m_format == PairFormat::NulSeparated) {
-        std::fwrite(listedName.data(), 1, listedName.size() , stdout);
+        std::fwrite(listedName.data(), 1, listedName.size(), stdout);
         std::fputc('\0', stdout);
         std::fwrite(newName.data(), 1, newName.size(), stdout);
         std::fputc('\0', stdout);
@@ -49,6 +61,17 @@ void BatchOutput::renamed(const std::string& listedName, const std::string& newN
                                  + (visibility == Visibility::BecomesHidden ? " (becomes hidden)\n" : "\n");
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
+    // On a terminal NUL-separated pairs hold no newline to flush at.
+    if (m_outputIsTerminal || m_written == 0)
+        std::fflush(stdout);
+    ++m_written;
+    noteWriteError();
+}
+
+void BatchOutput::noteWriteError()
+{
+    if (m_writeError == 0 && std::ferror(stdout))
+        m_writeError = errno != 0 ? errno : EIO;
 }
 
 void BatchOutput::renameFailed(const std::string& listedName, const std::string& newName, const RenameResult& result)
@@ -75,8 +98,37 @@ void BatchOutput::directoryFailed(const std::string& what, const std::string& di
     writeError(what + " " + escapeForDisplay(directory) + ": " + displayText(failure.message()));
 }
 
+bool BatchOutput::stopRequested() const
+{
+    return stopSignal() != 0 || m_writeError != 0;
+}
+
+int BatchOutput::stopped(std::size_t done, const std::vector<std::string>& names)
+{
+    if (m_writeError != 0)
+        reportWriteError();
+    const int signal = stopSignal();
+    std::string line = "stopped";
+    if (signal != 0)
+        line += " by " + signalName(signal);
+    line += " after " + std::to_string(done) + " of " + std::to_string(names.size()) + " names";
+    if (done < names.size())
+        line += ", before " + escapeForDisplay(names[done]);
+    writeError(line);
+    return signal != 0 ? 128 + signal : ExitStatus::RenameFailed;
+}
+
+void BatchOutput::reportWriteError()
+{
+    if (m_writeErrorReported)
+        return;
+    m_writeErrorReported = true;
+    writeError(std::string("write error: ") + std::strerror(m_writeError));
+}
+
 void BatchOutput::writeError(const std::string& line)
 {
+    m_progress.clear();
     // What was printed before the failure comes first.
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", kProgramName, line.c_str());
@@ -84,14 +136,17 @@ void BatchOutput::writeError(const std::string& line)
 
 bool BatchOutput::finish()
 {
+    m_progress.clear();
+    errno = 0;
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    const int error = errno;
+    if (!written)
+        noteWriteError();
     for (const std::string& name : m_hiddenNames)
         std::fprintf(stderr, "%s: note: %s: a name that begins with '.' is hidden: the file leaves the list\n",
                      kProgramName, escapeForDisplay(name).c_str());
     if (written)
         return true;
-    std::fprintf(stderr, "%s: write error: %s\n", kProgramName, std::strerror(error));
+    reportWriteError();
     return false;
 }
 

@@ -180,10 +180,20 @@ std::string helpText()
            "Names on a terminal are shown with control bytes, backslashes and bytes\n"
            "that are not UTF-8 escaped (\\n, \\\\, \\x1b); with -0 they are raw.\n"
            "\n"
+           "SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the batch after the rename in\n"
+           "hand, and so does output that cannot be written (a closed pipe, a full\n"
+           "disk); the renames done are all reported, and a last message says where\n"
+           "the batch stopped. Printed renames are written line by line to a terminal,\n"
+           "in blocks to a pipe or a file, and always in full before the program ends.\n"
+           "On a terminal, a batch that lasts over a second shows its progress on\n"
+           "standard error.\n"
+           "\n"
            "Exit status:\n"
            " 0  if every rename succeeded (with -n: would succeed),\n"
-           " 1  if a rename failed (with -n: would fail),\n"
-           " 2  on a usage error, or when DIR cannot be entered or listed.\n";
+           " 1  if a rename failed (with -n: would fail), or the output could not\n"
+           "    be written,\n"
+           " 2  on a usage error, or when DIR cannot be entered or listed,\n"
+           " 128+N  when signal N stopped the batch (130 for SIGINT, 143 for SIGTERM).\n";
 }
 
 std::string versionText()

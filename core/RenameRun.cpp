@@ -4,12 +4,21 @@
 
 namespace marv {
 
-void renameRun(const std::vector<std::string>& names, const RenameRequest& request,
-               const std::function<void()>& reread, RenameObserver* observer)
+RunOutcome renameRun(const std::vector<std::string>& names, const RenameRequest& request,
+                     const std::function<void()>& reread, RenameObserver* observer)
 {
     // Lower-casing a big folder on a volume that ignores case stays linear.
     RenameContext context;
+    RunOutcome outcome;
+    const std::size_t total = names.size();
     for (const std::string& listedName : names) {
+        if (observer) {
+            if (observer->stopRequested()) {
+                outcome.end = RunEnd::Stopped;
+                return outcome;
+            }
+            observer->starting(outcome.done, total, listedName);
+        }
         const std::string newName = newNameFor(listedName, request.search, request.replacement, request.lowerCase);
         const RenameResult result = renameEntry(listedName, newName, &context);
         if (!result.ok()) {
@@ -17,11 +26,19 @@ void renameRun(const std::vector<std::string>& names, const RenameRequest& reque
                 observer->failed(listedName, newName, result);
             throw EInOutError(result.code);
         }
+        ++outcome.done;
         if (observer)
             observer->renamed(listedName, newName);
         if (reread)
             reread();
     }
+    return outcome;
+}
+
+void renameRun(const std::vector<std::string>& names, const RenameRequest& request,
+               const std::function<void()>& reread)
+{
+    static_cast<void>(renameRun(names, request, reread, nullptr));
 }
 
 } // namespace marv

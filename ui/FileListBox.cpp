@@ -100,9 +100,11 @@ void FileListBox::reread()
     withBusyCursor([&] { m_list.reread(); });
 }
 
-void FileListBox::runRename(const RenameRequest& request)
+RunOutcome FileListBox::runRename(const RenameRequest& request, RenameObserver* observer)
 {
-    withBusyCursor([&] { m_list.runRename(request); });
+    RunOutcome outcome;
+    withBusyCursor([&] { outcome = m_list.runRename(request, observer); });
+    return outcome;
 }
 
 void FileListBox::showEvent(QShowEvent* event)

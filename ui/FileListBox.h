@@ -49,7 +49,7 @@ public:
     void setMask(const std::string& maskList);
     void applyPath(const std::string& path);
     void reread();
-    void runRename(const RenameRequest& request);
+    [[nodiscard]] RunOutcome runRename(const RenameRequest& request, RenameObserver* observer);
 
 protected:
     // The first showing performs the first re-read.

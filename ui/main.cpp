@@ -7,6 +7,7 @@
 #include "ui/DriveComboBox.h"
 #include "ui/ExceptionDisplay.h"
 #include "ui/FileListBox.h"
+#include "ui/RunProgress.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCheckBox>
@@ -260,7 +261,11 @@ void TForm1::BitBtn1Click(QObject* /*Sender*/)
     request.search = bytesOf(search->text());
     request.replacement = bytesOf(replace->text());
     request.lowerCase = lcase->isChecked() ? marv::LowerCase::On : marv::LowerCase::Off;
-    filebox->runRename(request);
+    // A run that goes on for a second shows its progress and can be
+    // cancelled; a cancelled run ends here as a finished one does, its list
+    // read again and no message shown: the user asked for the stop.
+    marv::RunProgress progress(this);
+    static_cast<void>(filebox->runRename(request, &progress));
 }
 
 std::string TForm1::repl(std::string_view listed, std::string_view searchText, std::string_view replacement)

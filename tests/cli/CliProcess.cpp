@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <csignal>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -34,38 +35,53 @@ struct Pipe {
     }
 };
 
-int spawnAndWait(const std::vector<std::string>& command, const std::string& workingDirectory, std::string* out,
-                 std::string* err, const std::function<void(pid_t)>& whileRunning = {})
+struct Ending {
+    int exitStatus = -1;
+    int killedBy = 0;
+};
+
+Ending spawnAndWait(const std::vector<std::string>& command, const std::string& workingDirectory, std::string* out,
+                    std::string* err, const CliStreams& streams = {},
+                    const std::function<void(pid_t)>& whileRunning = {})
 {
     Pipe outPipe, errPipe;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe.writeEnd, 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe.writeEnd, 2);
+    posix_spawn_file_actions_adddup2(&actions, streams.standardOutput >= 0 ? streams.standardOutput : outPipe.writeEnd,
+                                     1);
+    posix_spawn_file_actions_adddup2(&actions, streams.standardError >= 0 ? streams.standardError : errPipe.writeEnd,
+                                     2);
     if (!workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    // A group of its own lets the companion signal the program under its
+    // wrapper without reaching anything of the test's.
+    if (whileRunning) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
 
     std::vector<char*> argv;
     for (const std::string& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
 
-    // A group of its own lets the companion signal the program under its
-    // wrapper without reaching anything of the test's.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (whileRunning) {
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    }
-
     pid_t pid = -1;
     const int spawnError = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawnError != 0)
-        return -1;
+        return {};
     std::thread companion;
     if (whileRunning)
         companion = std::thread(whileRunning, pid);
@@ -91,6 +107,12 @@ int spawnAndWait(const std::vector<std::string>& command, const std::string& wor
             if (got > 0) {
                 if (sinks[i])
                     sinks[i]->append(buffer, std::size_t(got));
+                if (i == 0 && streams.keepReadingOutput && !streams.keepReadingOutput(sinks[0] ? *sinks[0] : "")) {
+                    ::close(outPipe.readEnd);
+                    outPipe.readEnd = -1;
+                    fds[0].fd = -1;
+                    --open;
+                }
             } else if (got == 0 || errno != EINTR) {
                 fds[i].fd = -1;
                 --open;
@@ -102,25 +124,51 @@ int spawnAndWait(const std::vector<std::string>& command, const std::string& wor
         companion.join();
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Ending ending;
+    if (WIFEXITED(status))
+        ending.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        ending.killedBy = WTERMSIG(status);
+    return ending;
 }
 
 } // namespace
 
 CliOutcome runCli(const CliInvocation& invocation)
 {
+    return runCli(invocation, CliStreams{});
+}
+
+CliOutcome runCli(const CliInvocation& invocation, const CliStreams& streams)
+{
     std::vector<std::string> command = invocation.wrapper;
     command.push_back(MARV_CLI_PATH);
     command.insert(command.end(), invocation.arguments.begin(), invocation.arguments.end());
     CliOutcome outcome;
-    outcome.exitStatus =
-        spawnAndWait(command, invocation.workingDirectory, &outcome.out, &outcome.err, invocation.whileRunning);
+    const Ending ending = spawnAndWait(command, invocation.workingDirectory, &outcome.out, &outcome.err, streams,
+                                       invocation.whileRunning);
+    outcome.exitStatus = ending.exitStatus;
+    outcome.killedBy = ending.killedBy;
     return outcome;
 }
 
 bool commandSucceeds(const std::vector<std::string>& command)
 {
-    return spawnAndWait(command, {}, nullptr, nullptr) == 0;
+    return spawnAndWait(command, {}, nullptr, nullptr).exitStatus == 0;
+}
+
+std::vector<std::string> underStrace(const std::vector<std::string>& arguments)
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> command{"strace", "-qq", "-o", "/dev/null", "-E",
+                                     std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+bool straceWorks()
+{
+    return commandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"});
 }
 
 } // namespace marv::test

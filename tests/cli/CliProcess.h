@@ -11,6 +11,7 @@ namespace marv::test {
 
 struct CliOutcome {
     int exitStatus = -1; // -1 when the process did not exit normally
+    int killedBy = 0;    // the signal that ended it, when one did
     std::string out;
     std::string err;
 };
@@ -26,7 +27,20 @@ struct CliInvocation {
     std::function<void(pid_t group)> whileRunning = {};
 };
 
+// Where the program's standard output and error go instead of the pipes
+// that runCli reads, and a look at the output as it comes.
+struct CliStreams {
+    int standardOutput = -1; // a descriptor of the test's, handed over as it is (/dev/full, a pty); -1: read
+    int standardError = -1;
+    // Called after each read of standard output with all of it so far;
+    // false closes the reading end, as a reader that has had enough does.
+    std::function<bool(const std::string& outSoFar)> keepReadingOutput;
+};
+
+// The program starts with the default action for every signal and none blocked,
+// whatever the test runner left to its own children.
 CliOutcome runCli(const CliInvocation& invocation);
+CliOutcome runCli(const CliInvocation& invocation, const CliStreams& streams);
 inline CliOutcome runCli(std::vector<std::string> arguments)
 {
     return runCli(CliInvocation{std::move(arguments), {}, {}});
@@ -34,5 +48,12 @@ inline CliOutcome runCli(std::vector<std::string> arguments)
 
 // Whether `program ARGS` can be started and exits with 0 (e.g. a ptrace check).
 bool commandSucceeds(const std::vector<std::string>& command);
+
+// A wrapper that runs the program under strace with `arguments` (-e ...),
+// quiet, its trace thrown away. LeakSanitizer cannot work under ptrace, so a
+// sanitized program is told to leave leak checking out.
+std::vector<std::string> underStrace(const std::vector<std::string>& arguments);
+// Whether strace can trace here (installed, and ptrace allowed).
+bool straceWorks();
 
 } // namespace marv::test

@@ -214,20 +214,14 @@ TEST(CommandLineOutput, FailureMessageEscapesNamesToo)
 // Faults the model cannot foresee, injected into the real run with strace.
 class CommandLineInjectedFault : public testing::Test {
 protected:
-    // strace with `arguments`; LeakSanitizer cannot work under ptrace, so a
-    // sanitized program is told to leave leak checking out.
-    static std::vector<std::string> strace(std::vector<std::string> arguments)
+    static std::vector<std::string> strace(const std::vector<std::string>& arguments)
     {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        std::vector<std::string> command{"strace", "-qq", "-o", "/dev/null", "-E",
-                                         std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return command;
+        return underStrace(arguments);
     }
 
     void SetUp() override
     {
-        if (!commandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"}))
+        if (!straceWorks())
             GTEST_SKIP() << "strace cannot trace here (no ptrace permission or no strace)";
     }
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sys/stat.h>
 
 namespace marv {
@@ -56,7 +57,9 @@ TEST_P(RenameRunOnDisk, RenamesInOrderAndStopsAtTheFirstFailure)
     std::string error;
     std::int32_t code = 0;
     try {
-        renameRun(c.names, c.request, [&] { ++rereads; }, &observer);
+        const RunOutcome outcome = renameRun(c.names, c.request, [&] { ++rereads; }, &observer);
+        EXPECT_EQ(outcome.end, RunEnd::Finished);
+        EXPECT_EQ(outcome.done, c.names.size());
     } catch (const EInOutError& e) {
         error = e.message();
         code = e.code();
@@ -91,6 +94,99 @@ INSTANTIATE_TEST_SUITE_P(Runs, RenameRunOnDisk, ::testing::Values(
     RunCase{"lower case only", {"README.TXT", "x.txt"}, {"README.TXT", "x.txt"}, {"q", "q", LowerCase::On}, 2, "",
             0, "readme.txt=README.TXT x.txt=x.txt", {"README.TXT>readme.txt", "x.txt>x.txt"}},
     RunCase{"empty list", {"a"}, {}, kOneToTwo, 0, "", 0, "a=a", {}}));
+
+// Asked whether to stop before every rename; a stop asked for while a name
+// is in hand is acted on before the next one.
+struct StoppingObserver : RenameObserver {
+    bool requested = false;
+    std::optional<std::size_t> requestWhileStarting;
+    std::vector<std::string> events;
+
+    bool stopRequested() override
+    {
+        events.push_back("ask");
+        return requested;
+    }
+    void starting(std::size_t index, std::size_t total, const std::string& listed) override
+    {
+        events.push_back(std::to_string(index) + "/" + std::to_string(total) + " " + listed);
+        if (requestWhileStarting == index)
+            requested = true;
+    }
+    void renamed(const std::string& listed, const std::string& newName) override
+    {
+        events.push_back(listed + ">" + newName);
+    }
+    void failed(const std::string& listed, const std::string& newName, const RenameResult& result) override
+    {
+        events.push_back(listed + "!" + newName + ":" + std::to_string(result.code));
+    }
+};
+
+struct StopCase {
+    const char* what;
+    std::vector<std::string> files;
+    bool requestedAtStart;
+    std::optional<std::size_t> requestWhileStarting;
+    RunEnd end;
+    std::size_t done;
+    std::int32_t code; // of the failure that ends the run instead, else 0
+    std::string after;
+    std::vector<std::string> events;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.what; }
+
+class RenameRunStops : public ::testing::TestWithParam<StopCase> {
+protected:
+    test::ScratchDirectory dir;
+    test::CurrentDirectoryScope inside{dir.path()};
+};
+
+TEST_P(RenameRunStops, StopsBetweenRenamesAndTellsWhere)
+{
+    const StopCase& c = GetParam();
+    for (const std::string& name : c.files)
+        test::writeFile(dir / name, name);
+    std::vector<std::string> names;
+    for (const std::string& name : c.files)
+        if (name[0] == 'a')
+            names.push_back(name);
+    StoppingObserver observer;
+    observer.requested = c.requestedAtStart;
+    observer.requestWhileStarting = c.requestWhileStarting;
+    int rereads = 0;
+    RunOutcome outcome{RunEnd::Finished, 999};
+    std::int32_t code = 0;
+    try {
+        outcome = renameRun(names, {"a", "b", LowerCase::Off}, [&] { ++rereads; }, &observer);
+    } catch (const EInOutError& e) {
+        code = e.code();
+    }
+    EXPECT_EQ(code, c.code);
+    if (c.code == 0) {
+        EXPECT_EQ(outcome.end, c.end);
+        EXPECT_EQ(outcome.done, c.done);
+        EXPECT_EQ(rereads, int(c.done));
+    }
+    EXPECT_EQ(test::describeDirectory(dir.path()), c.after);
+    EXPECT_EQ(observer.events, c.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RenameRunStops, ::testing::Values(
+    StopCase{"asked before the first rename", {"a1", "a2"}, true, {}, RunEnd::Stopped, 0, 0, "a1=a1 a2=a2",
+             {"ask"}},
+    StopCase{"asked while the second is in hand", {"a1", "a2", "a3", "a4"}, false, 1, RunEnd::Stopped, 2, 0,
+             "a3=a3 a4=a4 b1=a1 b2=a2",
+             {"ask", "0/4 a1", "a1>b1", "ask", "1/4 a2", "a2>b2", "ask"}},
+    StopCase{"asked while the last is in hand: nothing is left to stop", {"a1", "a2"}, false, 1, RunEnd::Finished,
+             2, 0, "b1=a1 b2=a2", {"ask", "0/2 a1", "a1>b1", "ask", "1/2 a2", "a2>b2"}},
+    StopCase{"asked while a rename that fails is in hand: the failure ends it", {"a1", "a2", "b2"}, false, 1,
+             RunEnd::Finished, 1, 183, "a2=a2 b1=a1 b2=b2",
+             {"ask", "0/2 a1", "a1>b1", "ask", "1/2 a2", "a2!b2:183"}},
+    StopCase{"never asked", {"a1", "a2"}, false, {}, RunEnd::Finished, 2, 0, "b1=a1 b2=a2",
+             {"ask", "0/2 a1", "a1>b1", "ask", "1/2 a2", "a2>b2"}},
+    StopCase{"an empty list asks nothing", {"x"}, true, {}, RunEnd::Finished, 0, 0, "x=x", {}}));
 
 TEST(RenameRun, LetsTheRereadExceptionPassUnchanged)
 {
