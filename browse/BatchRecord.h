@@ -65,6 +65,6 @@ struct [[nodiscard]] BatchRecord {
 // current directory: the new names as the run computes them, and the inode
 // numbers from listedInodes(). Raises EInOutError when the directory cannot
 // be read.
-BatchRecord recordBatch(const std::vector<std::string>& names, const RenameRequest& request);
+[[nodiscard]] BatchRecord recordBatch(const std::vector<std::string>& names, const RenameRequest& request);
 
 } // namespace marv

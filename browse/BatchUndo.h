@@ -106,22 +106,22 @@ struct [[nodiscard]] UndoResult {
 // Reads the current directory once and works out the undo of `pairs` (in
 // batch order). Renames nothing: this is also the dry run. Raises EInOutError
 // when the directory cannot be read.
-UndoPlan planUndo(const std::vector<PlannedRename>& pairs, InodeStability stability);
+[[nodiscard]] UndoPlan planUndo(const std::vector<PlannedRename>& pairs, InodeStability stability);
 
 // Carries out the steps of `plan` in order with renameEntry(), each only
 // while its new name still holds the file it held at planning (the same
 // inode where stable), then ends with the plan's stop, if any. The first
 // failure ends it; `observer` hears of each rename and of the failure.
-UndoResult carryOut(const UndoPlan& plan, RenameObserver* observer = nullptr);
+[[nodiscard]] UndoResult carryOut(const UndoPlan& plan, RenameObserver* observer = nullptr);
 
 // planUndo() and carryOut() in one.
-UndoResult undoBatch(const std::vector<PlannedRename>& pairs, InodeStability stability,
+[[nodiscard]] UndoResult undoBatch(const std::vector<PlannedRename>& pairs, InodeStability stability,
                      RenameObserver* observer = nullptr);
 
 // The same for a whole record, as the window keeps it, after checking that
 // the current directory is the one the batch ran in: names alone would
 // otherwise find files of the same names in whatever directory is current.
-UndoPlan planUndo(const BatchRecord& record, InodeStability stability);
-UndoResult undoBatch(const BatchRecord& record, InodeStability stability, RenameObserver* observer = nullptr);
+[[nodiscard]] UndoPlan planUndo(const BatchRecord& record, InodeStability stability);
+[[nodiscard]] UndoResult undoBatch(const BatchRecord& record, InodeStability stability, RenameObserver* observer = nullptr);
 
 } // namespace marv

@@ -7,12 +7,12 @@
 namespace marv {
 
 // getcwd(); raises EInOutError when it cannot be had.
-std::string currentDirectory();
+[[nodiscard]] std::string currentDirectory();
 
 // chdir(); raises EInOutError with the mapped code on failure.
 void enterDirectory(const std::string& path);
 
 // chdir() without raising; returns the errno value, 0 on success.
-int tryEnterDirectory(const std::string& path);
+[[nodiscard]] int tryEnterDirectory(const std::string& path);
 
 } // namespace marv

@@ -1,6 +1,7 @@
 // The directory list: its rows and moving between directories while keeping
 // the process's current directory where the rest of the program expects it.
 #include "DirectoryList.h"
+#include "core/NameRewrite.h"
 
 #include "CurrentDirectory.h"
 #include "Volumes.h"
@@ -64,12 +65,9 @@ std::wstring collationKey(const std::string& name)
     return key;
 }
 
-std::string asciiFolded(std::string text)
+std::string asciiFolded(std::string_view text)
 {
-    for (char& ch : text)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = char(ch - 'A' + 'a');
-    return text;
+    return lowerAscii(text);
 }
 
 // Equality of two paths on a volume that ignores case: letters of either

@@ -21,7 +21,7 @@ struct DirRow {
 // and hidden ones; sorted case-insensitively in the order of the C library's
 // current locale (LC_COLLATE, LC_CTYPE), ties by bytes. A byte that does not
 // decode sorts as the Latin-1 letter of its value. Empty when unreadable.
-std::vector<std::string> listSubdirectories(const std::string& directory);
+[[nodiscard]] std::vector<std::string> listSubdirectories(const std::string& directory);
 
 class DirectoryList {
 public:

@@ -27,9 +27,9 @@ public:
     void noteDirectory(const std::string& directory);
 
     // Where going to volume `index` leads: the last directory noted there, or its mount point.
-    std::string targetFor(int index) const;
+    [[nodiscard]] std::string targetFor(int index) const;
 
-    int volumeIndexOf(const std::string& path) const;
+    [[nodiscard]] int volumeIndexOf(const std::string& path) const;
 
 private:
     std::vector<Volume> m_volumes;

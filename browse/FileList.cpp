@@ -7,6 +7,7 @@
 #include "MaskList.h"
 #include "Volumes.h"
 #include "core/Exception.h"
+#include "core/ScopeExit.h"
 #include "core/NameRewrite.h"
 
 #include <algorithm>
@@ -47,15 +48,16 @@ void FileList::setDirectory(const std::string& path)
     if (path == m_directory || sameDirectoryIgnoringCase(path, m_directory))
         return;
     // A relative path is taken from the list's own directory; if that has
-    // gone meanwhile, from wherever the process is.
-    tryEnterDirectory(m_directory);
+    // gone meanwhile, from wherever the process is: its failure is no failure.
+    (void)tryEnterDirectory(m_directory);
     enterDirectory(path);
     std::string entered;
     try {
         entered = currentDirectory();
     } catch (...) {
-        // Keep the coupling: the list still shows its old directory.
-        tryEnterDirectory(m_directory);
+        // Keep the coupling: the list still shows its old directory. The
+        // failure being raised is the one to report.
+        (void)tryEnterDirectory(m_directory);
         throw;
     }
     m_directory = std::move(entered);
@@ -73,7 +75,7 @@ void FileList::listIntoEntries()
     const std::vector<std::string> parts = splitMaskList(m_mask);
     std::vector<std::string> fresh;
     try {
-        listCurrentDirectoryInto(fresh, parts, [this](bool on) { holdBusy(on); });
+        listCurrentDirectoryInto(fresh, parts, [this](bool on) { holdBusy(on ? BusyHold::Take : BusyHold::Release); });
     } catch (const EOutOfResources&) {
         // A full list keeps the entries it took.
         replaceEntries(std::move(fresh));
@@ -107,9 +109,9 @@ void FileList::replaceEntries(std::vector<std::string> fresh)
         entriesChanged();
 }
 
-void FileList::holdBusy(bool on)
+void FileList::holdBusy(BusyHold hold)
 {
-    if (on) {
+    if (hold == BusyHold::Take) {
         if (m_busyHolds++ == 0 && busyChanged)
             busyChanged(true);
     } else if (m_busyHolds > 0 && --m_busyHolds == 0 && busyChanged) {
@@ -122,16 +124,11 @@ RunOutcome FileList::runRename(const RenameRequest& request, RenameObserver* obs
     const std::vector<std::string> names = m_entries;
     const bool longRun = names.size() >= kBusyFromCount;
     if (longRun)
-        holdBusy(true);
-    struct BusyRelease {
-        FileList* list;
-        bool held;
-        ~BusyRelease()
-        {
-            if (held)
-                list->holdBusy(false);
-        }
-    } busyRelease{this, longRun};
+        holdBusy(BusyHold::Take);
+    const ScopeExit busyRelease([this, longRun] {
+        if (longRun)
+            holdBusy(BusyHold::Release);
+    });
 
     BatchRun batch(m_directory);
     RunOutcome outcome;

@@ -64,7 +64,7 @@ public:
     // busy signal on from the start to the end. A stop that the observer
     // asks for ends the run like its last name: the list is listed again
     // when a rename took effect, and the outcome tells.
-    RunOutcome runRename(const RenameRequest& request, RenameObserver* observer = nullptr);
+    [[nodiscard]] RunOutcome runRename(const RenameRequest& request, RenameObserver* observer = nullptr);
 
 private:
     // Lists the current directory into the entries; a failed listing leaves
@@ -72,7 +72,8 @@ private:
     // keeps what it took.
     void listIntoEntries();
     void replaceEntries(std::vector<std::string> fresh);
-    void holdBusy(bool on);
+    enum class BusyHold { Take, Release };
+    void holdBusy(BusyHold hold);
 
     std::string m_directory;
     std::string m_mask = "*.*";

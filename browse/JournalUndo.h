@@ -29,7 +29,7 @@ struct [[nodiscard]] JournalUndoOutcome {
 // Finds the journal of the current directory in `journalDirectory`, checks
 // it, plans the undo of its batch and, unless `mode` is DryRun, carries it
 // out. Raises EInOutError when the current directory cannot be examined.
-JournalUndoOutcome undoJournaledBatch(const std::string& journalDirectory, InodeStability stability, UndoMode mode,
+[[nodiscard]] JournalUndoOutcome undoJournaledBatch(const std::string& journalDirectory, InodeStability stability, UndoMode mode,
                                       RenameObserver* observer = nullptr);
 
 } // namespace marv

@@ -1,4 +1,5 @@
 #include "LetterCase.h"
+#include "core/NameRewrite.h"
 
 #include <cstdint>
 #include <cstring>
@@ -32,7 +33,7 @@ private:
 
 char32_t foldAscii(unsigned char byte)
 {
-    return (byte >= 'A' && byte <= 'Z') ? char32_t(byte + ('a' - 'A')) : char32_t(byte);
+    return char32_t(static_cast<unsigned char>(lowerAsciiByte(char(byte))));
 }
 
 struct Decoded {

@@ -53,6 +53,6 @@ void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vect
 
 // The order of the list: bytes compared with A-Z folded to a-z, ties by the
 // bytes themselves, so equal lists always come out in one order.
-bool listOrderLess(const std::string& left, const std::string& right);
+[[nodiscard]] bool listOrderLess(const std::string& left, const std::string& right);
 
 } // namespace marv

@@ -3,6 +3,7 @@
 // (MountTable.cpp) and the probe (SystemVolumeProbe.cpp) read only /proc,
 // /sys, /run/udev and devices, none of which can hang on a dead mount.
 #include "Volumes.h"
+#include "core/NameRewrite.h"
 
 #include <algorithm>
 #include <climits>
@@ -41,12 +42,9 @@ bool isAtOrBelow(std::string_view path, std::string_view dir)
     return path.size() == dir.size() || path[dir.size()] == '/';
 }
 
-std::string asciiLower(std::string text)
+std::string asciiLower(std::string_view text)
 {
-    for (char& ch : text)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = char(ch - 'A' + 'a');
-    return text;
+    return lowerAscii(text);
 }
 
 // File systems no user would pick as a drive.

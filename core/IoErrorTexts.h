@@ -22,10 +22,10 @@ inline constexpr std::int32_t AlreadyExists = 183;
 std::int32_t messageCodeFromErrno(int errnoValue);
 
 // "File not found", "Invalid filename", ..., "I/O error %d" for any other code.
-std::string ioErrorText(std::int32_t code);
+[[nodiscard]] std::string ioErrorText(std::int32_t code);
 
 // The text the central exception display shows for a message: a "." is
 // appended when the message is not empty and its last byte is above 46.
-std::string displayText(std::string_view message);
+[[nodiscard]] std::string displayText(std::string_view message);
 
 } // namespace marv

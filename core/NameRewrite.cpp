@@ -139,10 +139,8 @@ std::string repl(std::string_view listed, std::string_view search, std::string_v
 std::string lowerAscii(std::string_view text)
 {
     std::string result(text);
-    for (char& byte : result) {
-        if (byte >= 'A' && byte <= 'Z')
-            byte = static_cast<char>(byte + ('a' - 'A'));
-    }
+    for (char& byte : result)
+        byte = lowerAsciiByte(byte);
     return result;
 }
 

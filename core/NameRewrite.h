@@ -57,4 +57,10 @@ std::string replWithGrowthBound(std::string_view listed, std::string_view search
 std::string replaceEachOnce(std::string_view listed, std::string_view search, std::string_view replacement);
 } // namespace detail
 
+// One byte of the lower-casing: A-Z become a-z, every other byte stays.
+[[nodiscard]] constexpr char lowerAsciiByte(char byte)
+{
+    return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte + ('a' - 'A')) : byte;
+}
+
 } // namespace marv

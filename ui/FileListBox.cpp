@@ -1,5 +1,6 @@
 #include "ui/FileListBox.h"
 
+#include "core/ScopeExit.h"
 #include "ui/ExceptionDisplay.h"
 #include "ui/RowHeightDelegate.h"
 #include "ui/ShownName.h"
@@ -78,10 +79,7 @@ void FileListBox::setBusy(bool busy)
 template <class Action>
 void FileListBox::withBusyCursor(Action&& action)
 {
-    struct Restore {
-        FileListBox* box;
-        ~Restore() { box->setBusy(false); }
-    } restore{this};
+    const ScopeExit restore([this] { setBusy(false); });
     action();
 }
 

@@ -66,7 +66,7 @@ protected:
     int run(const std::string& search, const std::string& replacement, LowerCase lower = LowerCase::Off)
     {
         try {
-            list.runRename(RenameRequest { search, replacement, lower }, &recorder);
+            (void)list.runRename(RenameRequest { search, replacement, lower }, &recorder); // nothing stops it
         } catch (const marv::EInOutError& error) {
             EXPECT_EQ(error.message(), marv::ioErrorText(error.code()));
             return error.code();
@@ -227,7 +227,7 @@ TEST_P(PathChangedAroundTheRun, NeverRenamesOutsideTheListedDirectory)
             c.change(dir);
         int code = 0;
         try {
-            list.runRename(RenameRequest { "k", "m", LowerCase::Off }, &recorder);
+            (void)list.runRename(RenameRequest { "k", "m", LowerCase::Off }, &recorder); // nothing stops it
         } catch (const marv::EInOutError& error) {
             code = error.code();
         }
