@@ -255,6 +255,13 @@ bool linksRefused(int errnoValue)
             return linkError;
         }
     }
+    if (refused.noReplaceFlag && refused.links) {
+        // The attempts skipped would have found a missing file first, as a
+        // rename does; taking the new name first would answer "exists".
+        struct stat source {};
+        if (::fstatat(AT_FDCWD, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+    }
     const int error = reserveThenRename(from.c_str(), to.c_str());
     if (error == 0)
         refused = {true, true};
