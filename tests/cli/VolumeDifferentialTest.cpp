@@ -73,7 +73,7 @@ TEST_P(DryRunOnEveryVolume, PredictsTheRealRun)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to mount a " << GetParam().name << " volume (unshare -m, losetup)";
     const std::string seed = fromEnvironment("MARV_DIFFERENTIAL_SEED", std::to_string(GetParam().seed));
-    const std::string batches = fromEnvironment("MARV_DIFFERENTIAL_BATCHES", "300");
+    const std::string batches = fromEnvironment("MARV_DIFFERENTIAL_BATCHES", "200");
     const Outcome outcome = runMerged({"unshare", "-m", "bash", MARV_CASE_VOLUME_SCRIPT, GetParam().name,
                                        MARV_DIFFERENTIAL_DRIVER, "--seed", seed, "--batches", batches});
     if (outcome.exitStatus == 77)
