@@ -27,6 +27,11 @@ struct MountCase {
     const char* kind;
 };
 
+void PrintTo(const MountCase& c, std::ostream* out)
+{
+    *out << c.fsType << " " << c.superOptions << " " << c.blockFsType;
+}
+
 class RowOfMount : public testing::TestWithParam<MountCase> { };
 
 TEST_P(RowOfMount, FollowsTheFileSystemType)
@@ -77,6 +82,11 @@ struct RefusalCase {
     int error;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << c.kind << ": " << testing::PrintToString(c.name);
+}
+
 class Refusal : public testing::TestWithParam<RefusalCase> { };
 
 TEST_P(Refusal, IsWhatTheRenameMeets)
@@ -115,6 +125,12 @@ struct FoldCase {
     const char* b;
     bool oneName;
 };
+
+void PrintTo(const FoldCase& c, std::ostream* out)
+{
+    *out << c.kind << ": " << testing::PrintToString(std::string(c.a)) << " / "
+         << testing::PrintToString(std::string(c.b));
+}
 
 class Folding : public testing::TestWithParam<FoldCase> { };
 
