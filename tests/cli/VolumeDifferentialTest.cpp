@@ -2,14 +2,13 @@
 // can mount: each kind is made and mounted in a mount namespace of its own
 // by tests/core/case_volume.sh, which runs cli_volume_differential on it.
 // MARV_DIFFERENTIAL_SEED and MARV_DIFFERENTIAL_BATCHES replay or widen a run.
-#include "CliProcess.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 #include <unistd.h>
 
 namespace marv::test {
