@@ -331,13 +331,20 @@ RenameResult renameEntry(const std::string& listedName, const std::string& newNa
 
     DirectorySpellings ownSpellings;
     DirectorySpellings& spellings = context ? *context->m_spellings : ownSpellings;
-    const int error = renameNoReplace(listedName, newName, spellings.refusedWays());
-    if (error == 0) {
-        spellings.renamed(listedName, newName);
-        return success();
+    // Once the batch has seen this volume fold names and keep the spelling
+    // asked for, a change of A-Z case only needs no attempt: it would answer
+    // "exists".
+    const bool knownCaseChange = context != nullptr && spellings.spellingConfirmed() && spellings.isRead()
+                                 && lowerAscii(listedName) == lowerAscii(newName);
+    if (!knownCaseChange) {
+        const int error = renameNoReplace(listedName, newName, spellings.refusedWays());
+        if (error == 0) {
+            spellings.renamed(listedName, newName);
+            return success();
+        }
+        if (error != EEXIST)
+            return RenameResult::failure(error);
     }
-    if (error != EEXIST)
-        return RenameResult::failure(error);
 
     if (const int readError = spellings.ensureRead())
         return RenameResult::failure(readError);
