@@ -51,7 +51,13 @@
 //    a full read the first time only (a volume that keeps the spelling asked
 //    for keeps it for every name), and afterwards only that the new name
 //    finds the file: linear in the batch, where reading the directory per
-//    rename made lower-casing a big folder quadratic.
+//    rename made lower-casing a big folder quadratic. Once it has seen that,
+//    an A-Z case change goes through the temporary name without the attempt
+//    that would answer "exists".
+//  - Within a batch (with a RenameContext) a volume that refused the flag, or
+//    links, is not asked again; the listed file is then looked up first, so
+//    that a missing one still reads "File not found" before "exists", in the
+//    kernel's order.
 #include "core/RenameOperation.h"
 
 #include "core/IoErrorTexts.h"
