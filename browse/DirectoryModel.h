@@ -47,7 +47,9 @@ public:
     // What renameEntry(listedName, newName) would give back, checked in the
     // order in which the rename operation and the volume check; on success
     // the model takes the new name in place of the old one. Asks the disk
-    // only about a file that a rename would move (one statx call).
+    // only about a file that a rename would move, and only where the volume
+    // can hold immutable or append-only files or the directory is sticky
+    // (one statx call).
     [[nodiscard]] PlannedRename rename(const std::string& listedName, const std::string& newName);
 
     [[nodiscard]] const VolumeRules& rules() const { return m_rules; }

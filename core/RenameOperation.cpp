@@ -51,7 +51,13 @@
 //    a full read the first time only (a volume that keeps the spelling asked
 //    for keeps it for every name), and afterwards only that the new name
 //    finds the file: linear in the batch, where reading the directory per
-//    rename made lower-casing a big folder quadratic.
+//    rename made lower-casing a big folder quadratic. Once it has seen that,
+//    an A-Z case change goes through the temporary name without the attempt
+//    that would answer "exists".
+//  - Within a batch (with a RenameContext) a volume that refused the flag, or
+//    links, is not asked again; the listed file is then looked up first, so
+//    that a missing one still reads "File not found" before "exists", in the
+//    kernel's order.
 #include "core/RenameOperation.h"
 
 #include "core/IoErrorTexts.h"
@@ -255,6 +261,13 @@ bool linksRefused(int errnoValue)
             return linkError;
         }
     }
+    if (refused.noReplaceFlag && refused.links) {
+        // The attempts skipped would have found a missing file first, as a
+        // rename does; taking the new name first would answer "exists".
+        struct stat source {};
+        if (::fstatat(AT_FDCWD, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+    }
     const int error = reserveThenRename(from.c_str(), to.c_str());
     if (error == 0)
         refused = {true, true};
@@ -324,13 +337,20 @@ RenameResult renameEntry(const std::string& listedName, const std::string& newNa
 
     DirectorySpellings ownSpellings;
     DirectorySpellings& spellings = context ? *context->m_spellings : ownSpellings;
-    const int error = renameNoReplace(listedName, newName, spellings.refusedWays());
-    if (error == 0) {
-        spellings.renamed(listedName, newName);
-        return success();
+    // Once the batch has seen this volume fold names and keep the spelling
+    // asked for, a change of A-Z case only needs no attempt: it would answer
+    // "exists".
+    const bool knownCaseChange = context != nullptr && spellings.spellingConfirmed() && spellings.isRead()
+                                 && lowerAscii(listedName) == lowerAscii(newName);
+    if (!knownCaseChange) {
+        const int error = renameNoReplace(listedName, newName, spellings.refusedWays());
+        if (error == 0) {
+            spellings.renamed(listedName, newName);
+            return success();
+        }
+        if (error != EEXIST)
+            return RenameResult::failure(error);
     }
-    if (error != EEXIST)
-        return RenameResult::failure(error);
 
     if (const int readError = spellings.ensureRead())
         return RenameResult::failure(readError);

@@ -44,6 +44,9 @@ const CaseScenario kCaseScenarios[] = {
     {"name taken beyond A-Z", {"x-\xc3\xa4", "\xc3\x84"}, {"-m", "*", "x-", ""}, 1,
      "x-\xc3\xa4 -> \xc3\xa4: I/O error 183. (File exists)"},
     {"name too long in bytes, not in UTF-16 units", {"e"}, {"-m", "*", "e", times("\xc3\xa9", 200)}, 0, ""},
+    // The file is gone from the listed name: "not found" comes before "exists".
+    {"listed twice, renamed by its first entry", {"IMG.jpg"}, {"-m", "*.jpg;*.JPG", "IMG", "x"}, 1,
+     "IMG.jpg -> x.jpg: File not found. (No such file or directory)"},
     {"a byte exFAT refuses", {"a1"}, {"1", ":"}, 1, "a1 -> a:: File not found. (No such file or directory)"},
     {"case-only change among plain renames", {"One.TXT", "two.txt", "TWO-2.txt"}, {"-l", "--", "-2", ""}, 1,
      "TWO-2.txt -> two.txt: I/O error 183. (File exists)"},

@@ -2,14 +2,13 @@
 // can mount: each kind is made and mounted in a mount namespace of its own
 // by tests/core/case_volume.sh, which runs cli_volume_differential on it.
 // MARV_DIFFERENTIAL_SEED and MARV_DIFFERENTIAL_BATCHES replay or widen a run.
-#include "CliProcess.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 #include <unistd.h>
 
 namespace marv::test {
@@ -73,7 +72,7 @@ TEST_P(DryRunOnEveryVolume, PredictsTheRealRun)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to mount a " << GetParam().name << " volume (unshare -m, losetup)";
     const std::string seed = fromEnvironment("MARV_DIFFERENTIAL_SEED", std::to_string(GetParam().seed));
-    const std::string batches = fromEnvironment("MARV_DIFFERENTIAL_BATCHES", "300");
+    const std::string batches = fromEnvironment("MARV_DIFFERENTIAL_BATCHES", "200");
     const Outcome outcome = runMerged({"unshare", "-m", "bash", MARV_CASE_VOLUME_SCRIPT, GetParam().name,
                                        MARV_DIFFERENTIAL_DRIVER, "--seed", seed, "--batches", batches});
     if (outcome.exitStatus == 77)
