@@ -67,12 +67,13 @@ struct RewrittenName {
 //    does not contain it, every substitution makes the working text longer,
 //    and whether they end depends on the name ("ab" -> "bbaa" ends for "ab",
 //    never for "aab"; "ab" -> "bba" ends for every name, but for thirteen
-//    "a" and a "b" only at 8205 bytes). The rule runs until the working text is more than
-//    kGrowthBound bytes longer than `listed`. Whatever it would come to from
-//    there is too long for any volume: the result is TooLong, the working
-//    text of that moment, cut. So a name whose substitutions end within the
-//    bound gets the rule's own result, and every other one fails its rename
-//    with "I/O error 206." (or "Invalid filename.", see RewrittenName).
+//    "a" and a "b" only at 8205 bytes). The rule runs until the working
+//    text is more than kGrowthBound bytes longer than `listed`. Whatever it
+//    would come to from there is too long for any volume: the result is
+//    TooLong, the working text of that moment, cut. So a name whose
+//    substitutions end within the bound gets the rule's own result, and
+//    every other one fails its rename with "I/O error 206." (or "Invalid
+//    filename.", see RewrittenName).
 // Every other pair of texts ends by itself and gets the rule's own result.
 //
 // Cost: linear in the number of bytes the rule scans, which is the length of
