@@ -4,17 +4,17 @@
 #include "core/Exception.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <new>
-#include <string_view>
-#include <unordered_map>
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <new>
+#include <string_view>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace marv {
 

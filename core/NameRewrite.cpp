@@ -1,10 +1,14 @@
 #include "core/NameRewrite.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace marv {
+
+// A text stopped at the growth bound is longer than the length it is cut at,
+// so that it is refused by the kernel whatever the volume.
+static_assert(kGrowthBound >= kRefusedNameLength);
 
 namespace {
 
@@ -23,6 +27,79 @@ std::vector<std::uint32_t> borders(std::string_view pattern)
     return prefix;
 }
 
+// Builds a new name no longer than it must be to show that it is too long:
+// keeps the first `limit` bytes appended, and of the bytes beyond them only
+// whether they hold a "/" or a NUL (see RewrittenName).
+class BoundedName {
+public:
+    explicit BoundedName(std::size_t limit) : m_limit(limit) { }
+
+    void append(std::string_view piece)
+    {
+        const std::size_t room = m_limit - m_text.size();
+        if (piece.size() <= room) {
+            m_text.append(piece);
+            return;
+        }
+        m_text.append(piece.substr(0, room));
+        noteBeyond(piece.substr(room));
+    }
+
+    // `reversed` holds its bytes last first, as the scan's stack of pending bytes does.
+    void appendReversed(std::string_view reversed)
+    {
+        const std::size_t taken = std::min(m_limit - m_text.size(), reversed.size());
+        m_text.append(reversed.rbegin(), reversed.rbegin() + std::ptrdiff_t(taken));
+        if (taken < reversed.size())
+            noteBeyond(reversed.substr(0, reversed.size() - taken));
+    }
+
+    // Bytes that come after the kept ones, in any order.
+    void noteBeyond(std::string_view bytes)
+    {
+        m_cut = true;
+        if (m_slashBeyond || bytes.empty())
+            return;
+        m_slashBeyond = bytes.find('/') != std::string_view::npos;
+        m_nulBeyond = m_nulBeyond || bytes.find('\0') != std::string_view::npos;
+    }
+
+    bool cut() const { return m_cut; }
+
+    // `cut` TooLong marks the name too long even where nothing had to be cut.
+    RewrittenName finish(NameCut cut = NameCut::Whole) &&
+    {
+        if (m_cut) {
+            cut = NameCut::TooLong;
+            const bool keptHoldsOne = m_text.find('/') != std::string::npos || m_text.find('\0') != std::string::npos;
+            if (!keptHoldsOne && (m_slashBeyond || m_nulBeyond))
+                m_text.push_back(m_slashBeyond ? '/' : '\0');
+        }
+        return {std::move(m_text), cut};
+    }
+
+private:
+    std::size_t m_limit;
+    std::string m_text;
+    bool m_cut = false;
+    bool m_slashBeyond = false;
+    bool m_nulBeyond = false;
+};
+
+// The length from which a new name is cut: beyond every volume's limit, and
+// longer than the listed name, so that the cut name is never the listed one.
+std::size_t cutLimitFor(std::string_view listed, std::size_t cutLength)
+{
+    return std::max(cutLength, listed.size() + 1);
+}
+
+RewrittenName cutToLimit(std::string_view text, std::size_t limit)
+{
+    BoundedName name(limit);
+    name.append(text);
+    return std::move(name).finish();
+}
+
 // The leftmost-restart rule as one scan with two stacks. `done` holds the
 // bytes already scanned, which never hold a whole occurrence, together with
 // the matcher state after each of them; `pending` holds, reversed, the bytes
@@ -38,9 +115,10 @@ std::vector<std::uint32_t> borders(std::string_view pattern)
 // following borders or when an occurrence is dropped, so the border walks cost
 // no more than the scanned bytes in total.
 //
-// Gives nullopt once the working text is longer than `lengthLimit`.
-std::optional<std::string> substituteUntilNone(std::string_view listed, std::string_view search,
-                                               std::string_view replacement, std::size_t lengthLimit)
+// Once the working text is longer than `lengthLimit` it stops and gives that
+// working text, cut at `cutLimit` and TooLong.
+RewrittenName substituteUntilNone(std::string_view listed, std::string_view search, std::string_view replacement,
+                                  std::size_t lengthLimit, std::size_t cutLimit)
 {
     const std::vector<std::uint32_t> prefix = borders(search);
     const std::uint32_t m = static_cast<std::uint32_t>(search.size());
@@ -78,12 +156,44 @@ std::optional<std::string> substituteUntilNone(std::string_view listed, std::str
         done.resize(done.size() - (m - 1));
         states.resize(states.size() - (m - 1));
         state = states.back();
-        pending.append(replacement.rbegin(), replacement.rend());
         workingLength = workingLength - m + replacement.size();
-        if (workingLength > lengthLimit)
-            return std::nullopt;
+        if (workingLength > lengthLimit) {
+            // The working text is done + replacement + pending (last first) + the rest of `listed`.
+            BoundedName name(cutLimit);
+            name.append(done);
+            name.append(replacement);
+            name.appendReversed(pending);
+            name.append(listed.substr(nextListed));
+            return std::move(name).finish(NameCut::TooLong);
+        }
+        pending.append(replacement.rbegin(), replacement.rend());
     }
-    return done;
+    return cutToLimit(done, cutLimit);
+}
+
+// The one pass, built no further than `cutLimit` bytes.
+RewrittenName replaceEachOnceBounded(std::string_view listed, std::string_view search, std::string_view replacement,
+                                     std::size_t cutLimit)
+{
+    if (search.empty())
+        return cutToLimit(listed, cutLimit);
+    BoundedName name(cutLimit);
+    // Past the cut, copies of the replacement beyond it tell nothing new
+    // once one of them has been looked at.
+    bool replacementNoted = false;
+    std::size_t from = 0;
+    for (std::size_t at = listed.find(search); at != std::string_view::npos; at = listed.find(search, from)) {
+        name.append(listed.substr(from, at - from));
+        if (!name.cut())
+            name.append(replacement);
+        else if (!replacementNoted) {
+            name.noteBeyond(replacement);
+            replacementNoted = true;
+        }
+        from = at + search.size();
+    }
+    name.append(listed.substr(from));
+    return std::move(name).finish();
 }
 
 } // namespace
@@ -110,30 +220,34 @@ std::string replaceEachOnce(std::string_view listed, std::string_view search, st
     return result;
 }
 
-std::string replWithGrowthBound(std::string_view listed, std::string_view search,
-                                std::string_view replacement, std::size_t growthBound)
+RewrittenName substituteWithBounds(std::string_view listed, std::string_view search, std::string_view replacement,
+                                   RewriteBounds bounds)
 {
+    const std::size_t cutLimit = cutLimitFor(listed, bounds.cut);
     if (search.empty() || listed.find(search) == std::string_view::npos)
-        return std::string(listed);
+        return cutToLimit(listed, cutLimit);
     // A replacement that holds the search text never ends (one pass by our
     // rule); a single-byte search text that it lacks is replaced once per
     // occurrence and can form no new one, which is the same one pass.
     if (search.size() == 1 || replacement.find(search) != std::string_view::npos)
-        return replaceEachOnce(listed, search, replacement);
+        return replaceEachOnceBounded(listed, search, replacement, cutLimit);
     // Only a longer replacement of a search text of two or more bytes can grow
     // without end; a single byte that the replacement lacks runs out.
     const bool mayGrowForever = search.size() >= 2 && replacement.size() > search.size();
-    const std::size_t lengthLimit = mayGrowForever ? listed.size() + growthBound : SIZE_MAX;
-    if (std::optional<std::string> result = substituteUntilNone(listed, search, replacement, lengthLimit))
-        return std::move(*result);
-    return replaceEachOnce(listed, search, replacement);
+    const std::size_t lengthLimit = mayGrowForever ? listed.size() + bounds.growth : SIZE_MAX;
+    return substituteUntilNone(listed, search, replacement, lengthLimit, cutLimit);
 }
 
 } // namespace detail
 
+RewrittenName substitute(std::string_view listed, std::string_view search, std::string_view replacement)
+{
+    return detail::substituteWithBounds(listed, search, replacement, {});
+}
+
 std::string repl(std::string_view listed, std::string_view search, std::string_view replacement)
 {
-    return detail::replWithGrowthBound(listed, search, replacement, kGrowthBound);
+    return substitute(listed, search, replacement).text;
 }
 
 std::string lowerAscii(std::string_view text)
@@ -144,13 +258,19 @@ std::string lowerAscii(std::string_view text)
     return result;
 }
 
+RewrittenName rewriteName(std::string_view listed, std::string_view search, std::string_view replacement,
+                          LowerCase lowerCase)
+{
+    RewrittenName name = substitute(listed, search, replacement);
+    if (lowerCase == LowerCase::On)
+        name.text = lowerAscii(name.text);
+    return name;
+}
+
 std::string newNameFor(std::string_view listed, std::string_view search, std::string_view replacement,
                        LowerCase lowerCase)
 {
-    std::string name = repl(listed, search, replacement);
-    if (lowerCase == LowerCase::On)
-        return lowerAscii(name);
-    return name;
+    return rewriteName(listed, search, replacement, lowerCase).text;
 }
 
 } // namespace marv

@@ -1,7 +1,11 @@
 // Computing a file's new name: the repeated leftmost substitution and the
 // A-to-Z lower-casing that follows it when asked for.
+//
+//   const RewrittenName name = rewriteName("IMG_0001.JPG", "IMG_", "photo_", LowerCase::On);
+//   // name.text == "photo_0001.jpg", name.tooLong() == false
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,26 +14,66 @@ namespace marv {
 
 enum class LowerCase { Off, On };
 
-// Working texts that grow this many bytes beyond the listed name count as
-// endless growth (see repl).
-inline constexpr std::size_t kGrowthBound = 1u << 20;
+// The kernel takes no path of PATH_MAX (4096) bytes or more: it refuses one
+// with ENAMETOOLONG ("I/O error 206.") before it looks at any volume, so a
+// name that long fails the same way everywhere, whatever follows its first
+// 4096 bytes. Names any volume takes are far shorter (255 bytes on most,
+// 255 UTF-16 units, up to 765 bytes, on exFAT and NTFS).
+inline constexpr std::size_t kRefusedNameLength = PATH_MAX;
+
+// A working text that grows more than this many bytes beyond the listed name
+// is at least kRefusedNameLength + 1 bytes long, and since every substitution
+// that can still follow only makes it longer, it can no longer end as a name
+// any volume takes (see repl).
+inline constexpr std::size_t kGrowthBound = kRefusedNameLength;
+
+// Whether a new name is given whole, or cut because it is too long for any
+// volume.
+enum class NameCut { Whole, TooLong };
+
+// A new name, and whether it is too long for any volume. A name that is
+// TooLong is given as no more than its first L bytes, L being
+// kRefusedNameLength or the listed name's length + 1, whichever is more:
+//  - those bytes are already too long for every volume, and differ from the
+//    listed name, so the rename of the cut name fails exactly as that of the
+//    whole one would: "I/O error 206." on every volume;
+//  - except where the whole name holds a "/" or a NUL: then the rename stops
+//    with "Invalid filename." before any volume is asked. So that the cut
+//    name stops with the same message, when its L bytes hold neither but
+//    the bytes beyond them do, it ends with one more byte: "/" where the rest
+//    holds one, else the NUL.
+// Building no more than that keeps every absurd name cheap. The dry run and
+// the preview show a TooLong name as cut and too long (the command line's dry
+// run prints it as it is).
+struct RewrittenName {
+    std::string text;
+    NameCut cut = NameCut::Whole;
+    bool tooLong() const { return cut == NameCut::TooLong; }
+};
 
 // Replaces the leftmost occurrence of `search` in a working copy of `listed`
 // by `replacement`, and searches again from the start of the new working
 // text, until no occurrence is left. Byte-exact, no locale. An empty search
-// text, or one that does not occur, gives `listed` back unchanged.
+// text, or one that does not occur, gives `listed` back unchanged. A result
+// longer than L bytes (see RewrittenName) is cut and TooLong.
 //
-// Endless cases. Where the substitutions would never end, the result is one
-// left-to-right pass over `listed` that replaces each non-overlapping
-// occurrence once, leftmost first:
-//  - when `replacement` contains `search` (equal texts included): always;
-//    so "photo" -> "photo_old" turns "photo1.jpg" into "photo_old1.jpg";
+// Endless cases. Where the substitutions may never end:
+//  - when `replacement` contains `search` (equal texts included) they never
+//    end for a name that holds `search`; the result is then one left-to-right
+//    pass over `listed` that replaces each non-overlapping occurrence once,
+//    leftmost first: "photo" -> "photo_old" turns "photo1.jpg" into
+//    "photo_old1.jpg";
 //  - when `replacement` is longer than a `search` of two or more bytes and
-//    does not contain it, the rule runs until the working text is more than
-//    kGrowthBound bytes longer than `listed` (every substitution makes it
-//    longer, so from there it could only keep growing); past the bound, the
-//    one pass. A result that the rule would reach only beyond the bound is
-//    thus replaced by the one pass as well.
+//    does not contain it, every substitution makes the working text longer,
+//    and whether they end depends on the name ("ab" -> "bbaa" ends for "ab",
+//    never for "aab"; "ab" -> "bba" ends for every name, but for thirteen
+//    "a" and a "b" only at 8205 bytes). The rule runs until the working
+//    text is more than kGrowthBound bytes longer than `listed`. Whatever it
+//    would come to from there is too long for any volume: the result is
+//    TooLong, the working text of that moment, cut. So a name whose
+//    substitutions end within the bound gets the rule's own result, and
+//    every other one fails its rename with "I/O error 206." (or "Invalid
+//    filename.", see RewrittenName).
 // Every other pair of texts ends by itself and gets the rule's own result.
 //
 // Cost: linear in the number of bytes the rule scans, which is the length of
@@ -38,23 +82,38 @@ inline constexpr std::size_t kGrowthBound = 1u << 20;
 // quadratic restart from the first byte. The number of substitutions is the
 // rule's own: a few equal-length pairs need many ("ab" -> "ba" sorts the
 // text, n * n / 4 of them), which for names of file-name length is still
-// microseconds.
-std::string repl(std::string_view listed, std::string_view search, std::string_view replacement);
+// microseconds. A growing text reaches the bound within 4097 substitutions,
+// and no result is built beyond L + 1 bytes.
+[[nodiscard]] RewrittenName substitute(std::string_view listed, std::string_view search,
+                                       std::string_view replacement);
+
+// The text of substitute().
+[[nodiscard]] std::string repl(std::string_view listed, std::string_view search, std::string_view replacement);
 
 // Bytes 'A'..'Z' become 'a'..'z'; every other byte is kept. Same length.
-std::string lowerAscii(std::string_view text);
+[[nodiscard]] std::string lowerAscii(std::string_view text);
 
-// repl() followed by lowerAscii() when `lowerCase` is On.
-std::string newNameFor(std::string_view listed, std::string_view search, std::string_view replacement,
-                       LowerCase lowerCase);
+// substitute() followed by lowerAscii() when `lowerCase` is On: the new name
+// a rename run gives the file, with whether it is too long.
+[[nodiscard]] RewrittenName rewriteName(std::string_view listed, std::string_view search,
+                                        std::string_view replacement, LowerCase lowerCase);
+
+// The text of rewriteName().
+[[nodiscard]] std::string newNameFor(std::string_view listed, std::string_view search,
+                                     std::string_view replacement, LowerCase lowerCase);
 
 namespace detail {
-// repl() with another growth bound, so that tests and the fuzz target can
-// reach the bound with small inputs.
-std::string replWithGrowthBound(std::string_view listed, std::string_view search,
-                                std::string_view replacement, std::size_t growthBound);
-// The one left-to-right pass of the endless cases.
-std::string replaceEachOnce(std::string_view listed, std::string_view search, std::string_view replacement);
+// The two bounds, smaller in tests and the fuzz target so that small inputs
+// reach them.
+struct RewriteBounds {
+    std::size_t growth = kGrowthBound;
+    std::size_t cut = kRefusedNameLength;
+};
+[[nodiscard]] RewrittenName substituteWithBounds(std::string_view listed, std::string_view search,
+                                                 std::string_view replacement, RewriteBounds bounds);
+// The one left-to-right pass of the endless cases, whole.
+[[nodiscard]] std::string replaceEachOnce(std::string_view listed, std::string_view search,
+                                          std::string_view replacement);
 } // namespace detail
 
 // One byte of the lower-casing: A-Z become a-z, every other byte stays.

@@ -1,5 +1,6 @@
 // repl on adversarial names: times at two sizes four times apart and the
-// ratio between them (near-linear cost keeps it close to 4).
+// ratio between them (near-linear cost keeps it close to 4); then the cost
+// of absurd texts on names of file-name length, which end too long.
 #include "core/NameRewrite.h"
 
 #include <algorithm>
@@ -78,6 +79,39 @@ int main()
         std::printf("%-34s %12.3f %12.3f %12.3f %7.2f\n", a.what, times[0], times[1], times[2], ratio);
     }
     std::printf("near-linear (every ratio <= 5): %s\n", allNearLinear ? "yes" : "NO");
+
+    // Absurd texts over names of file-name length: each is too long for any
+    // volume, and costs what it takes to know that, not what the whole name
+    // or the endless growth would.
+    struct AbsurdName {
+        const char* what;
+        std::string listed;
+        std::string search;
+        std::string replacement;
+    };
+    const std::string mebibyte(1u << 20, 'x');
+    const std::vector<AbsurdName> absurd{
+        {"aab.txt, ab -> bbaa (endless)", "aab.txt", "ab", "bbaa"},
+        {"IMG_0001.JPG, G_ -> G_G (endless, one pass)", "IMG_0001.JPG", "G_", "G_G"},
+        {"13 a + b, ab -> bba (ends at 8205 B)", std::string(13, 'a') + "b", "ab", "bba"},
+        {"255 a, a -> 1 MiB", std::string(255, 'a'), "a", mebibyte},
+        {"255 a, a -> 1 MiB + /", std::string(255, 'a'), "a", mebibyte + "/"},
+        {"aab, ab -> 1 MiB + a (grows past)", "aab", "ab", mebibyte + "a"},
+        {"IMG_0001.JPG, 0 -> 0 + 4 KiB (one pass)", "IMG_0001.JPG", "0", "0" + std::string(4096, 'y')},
+    };
+    std::printf("\nabsurd texts on names of file-name length (thread CPU time, best of 7; goal well under 1 ms)\n");
+    std::printf("%-44s %12s %10s %9s\n", "case", "us a name", "bytes", "too long");
+    bool allFast = true;
+    for (const AbsurdName& a : absurd) {
+        marv::RewrittenName name;
+        const double ms = bestMilliseconds([&] {
+            for (int i = 0; i < 20; ++i)
+                name = marv::rewriteName(a.listed, a.search, a.replacement, marv::LowerCase::Off);
+        }, 7) / 20;
+        allFast = allFast && ms < 0.2;
+        std::printf("%-44s %12.1f %10zu %9s\n", a.what, ms * 1e3, name.text.size(), name.tooLong() ? "yes" : "no");
+    }
+    std::printf("every absurd name under 0.2 ms: %s\n\n", allFast ? "yes" : "NO");
 
     // Names of ordinary length: the cost the rename run pays per file.
     const std::vector<std::string> names{"IMG_20240101_120000.JPG", "holiday photo 12.jpeg", "README.TXT"};

@@ -373,9 +373,8 @@ TEST_P(ListLimits, AFullListKeepsWhatItTook)
     ScratchDirectory dir;
     Names names;
     for (std::size_t i = 0; i < c.files; ++i) {
-        char name[8];
-        std::snprintf(name, sizeof name, "n%03zu", i);
-        names.emplace_back(name);
+        const std::string number = std::to_string(i);
+        names.push_back("n" + std::string(3 - std::min<std::size_t>(3, number.size()), '0') + number);
     }
     dir.files(names);
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);

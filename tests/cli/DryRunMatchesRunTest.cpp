@@ -87,8 +87,9 @@ const Scenario kScenarios[] = {
     {"new name \"..\"", {{"a"}, {"x.."}}, {}, "x", "", 1, 1, "x.. -> ..: Invalid filename."},
     {"name longer than the file system takes", {{"0"}, {kLongName}}, {}, "a", "aa", 1, 1,
      kLongName + " -> " + kLongName + kLongName + ": I/O error 206. (File name too long)\n"},
+    // The new name of 5000 bytes is built, and shown, only as far as 4096.
     {"new path longer than the system takes", {{kLongName}}, {}, "a", std::string(25, 'a'), 1, 0,
-     kLongName + " -> " + std::string(5000, 'a') + ": I/O error 206. (File name too long)\n"},
+     kLongName + " -> " + std::string(4096, 'a') + ": I/O error 206. (File name too long)\n"},
     {"change of letter case only", {{"README.TXT"}, {"Notes.txt"}}, {"-l"}, "x", "y", 0, 2, ""},
     {"change of letter case onto another file", {{"README.TXT"}, {"readme.txt"}}, {"-l"}, "x", "y", 1, 0,
      "README.TXT -> readme.txt: I/O error 183. (File exists)\n"},

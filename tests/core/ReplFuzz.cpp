@@ -1,6 +1,7 @@
 // libFuzzer target: repl against the plain rule, for every input on which
 // the plain rule ends within a few thousand substitutions.
-// Input: two length bytes, a flags byte, then search, replacement and listed name.
+// Input: two length bytes (the first also gives the cut length), a flags byte
+// (the growth bound), then search, replacement and listed name.
 #include "core/NameRewrite.h"
 
 #include "ReplReference.h"
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 3)
         return 0;
     const std::size_t searchLength = data[0] % 8;
+    const std::size_t cutLength = data[0] >> 3;
     const std::size_t replacementLength = data[1] % 12;
     const bool smallAlphabet = (data[2] & 1) != 0;
     const std::size_t growthBound = data[2] >> 1;
@@ -41,18 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string replacement = take(data, size, replacementLength, smallAlphabet);
     const std::string listed = take(data, size, size, smallAlphabet);
 
-    const auto expected = marv::test::referenceRepl(listed, search, replacement, growthBound, 5000);
+    const auto expected = marv::test::referenceRepl(listed, search, replacement, growthBound, cutLength, 5000);
     if (!expected)
         return 0;
-    const std::string actual = marv::detail::replWithGrowthBound(listed, search, replacement, growthBound);
-    if (actual != *expected) {
-        std::fprintf(stderr, "repl(\"%s\", \"%s\", \"%s\", bound %zu) gave \"%s\", expected \"%s\"\n", listed.c_str(),
-                     search.c_str(), replacement.c_str(), growthBound, actual.c_str(), expected->c_str());
+    const marv::RewrittenName actual =
+        marv::detail::substituteWithBounds(listed, search, replacement, {growthBound, cutLength});
+    if (actual.text != expected->text || actual.tooLong() != expected->tooLong) {
+        std::fprintf(stderr, "repl(\"%s\", \"%s\", \"%s\", bound %zu, cut %zu) gave \"%s\"%s, expected \"%s\"%s\n",
+                     listed.c_str(), search.c_str(), replacement.c_str(), growthBound, cutLength, actual.text.c_str(),
+                     actual.tooLong() ? " (too long)" : "", expected->text.c_str(), expected->tooLong ? " (too long)" : "");
         std::abort();
     }
-    // Where the texts can only end by themselves the bound plays no part.
+    // Where the texts can only end by themselves the growth bound plays no part.
     const bool mayGrowForever = search.size() >= 2 && replacement.size() > search.size();
-    if (!mayGrowForever && marv::repl(listed, search, replacement) != actual)
-        std::abort();
+    if (!mayGrowForever) {
+        const marv::RewrittenName unbounded =
+            marv::detail::substituteWithBounds(listed, search, replacement, {marv::kGrowthBound, cutLength});
+        if (unbounded.text != actual.text || unbounded.cut != actual.cut)
+            std::abort();
+    }
     return 0;
 }
