@@ -18,7 +18,7 @@ target_link_libraries(ui_window_run_bench PRIVATE marv_ui)
 
 add_custom_target(bench-ui
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/ui_bench.sh ${CMAKE_BINARY_DIR}
-    DEPENDS ui_startup_floor ui_startup_app ui_startup_bench ui_window_run_bench cli_make_files
+    DEPENDS ui_startup_floor ui_startup_app ui_startup_bench ui_window_run_bench cli_make_files marv_bench_bare_listing
     USES_TERMINAL
     COMMENT "Window: start-up and memory against an empty Qt window, a 100,000-file run against the command line")
 add_dependencies(bench-ui marvolettiskand-cli)

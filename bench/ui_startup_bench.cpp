@@ -7,6 +7,9 @@
 //   Prints per program the median time and peak RSS, and the ratios to the
 //   floor; NAMES_BYTES (the bytes of the names in DIR) is what the memory goal
 //   allows on top of 1.3x the floor.
+//   With MARV_BARE_LISTING set to a program that lists DIR with one bare
+//   readdir+sort (marv_bench_bare_listing), that is timed RUNS times too and
+//   the start-up goal printed: the program within the floor plus 1.2x it.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -70,6 +73,26 @@ T median(std::vector<T> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Wall time of `program DIR` to its exit.
+double bareListingMilliseconds(const char* program, const char* directory)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::freopen("/dev/null", "w", stdout) == nullptr)
+            std::_Exit(126);
+        ::execl(program, program, directory, static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed in %s (status %d)\n", program, directory, status);
+        std::exit(1);
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 std::string baseName(const char* path)
 {
     const char* slash = std::strrchr(path, '/');
@@ -91,14 +114,20 @@ int main(int argc, char** argv)
     std::vector<std::vector<double>> times(static_cast<std::size_t>(programs));
     std::vector<std::vector<long>> rss(static_cast<std::size_t>(programs));
 
+    const char* bare = std::getenv("MARV_BARE_LISTING");
+    std::vector<double> bareTimes;
     runOnce(argv[4], directory); // warm the caches (fonts, libraries) once
-    for (int round = 0; round < runs; ++round)
+    for (int round = 0; round < runs; ++round) {
         for (int k = 0; k < programs; ++k) {
             const int p = (k + round) % programs;
             const Sample sample = runOnce(argv[4 + p], directory);
             times[std::size_t(p)].push_back(sample.milliseconds);
             rss[std::size_t(p)].push_back(sample.maxRssKiB);
         }
+        // Interleaved with the start-ups, so that both see the same load.
+        if (bare != nullptr && *bare != '\0')
+            bareTimes.push_back(bareListingMilliseconds(bare, directory));
+    }
 
     const double floorMs = median(times[0]);
     const double floorKiB = double(median(rss[0]));
@@ -111,6 +140,17 @@ int main(int argc, char** argv)
             std::printf("; goal 1.3x + names = %.0f KiB: %s", 1.3 * floorKiB + namesKiB,
                         kib <= 1.3 * floorKiB + namesKiB ? "met" : "MISSED");
         std::printf(")\n");
+    }
+    if (!bareTimes.empty()) {
+        const double bareMs = median(bareTimes);
+        const double goalMs = floorMs + 1.2 * bareMs;
+        std::printf("  bare readdir+sort     %7.1f ms\n", bareMs);
+        for (int p = 1; p < programs; ++p) {
+            const double ms = median(times[std::size_t(p)]);
+            std::printf("  %-22s start-up goal floor + 1.2x bare = %.1f ms: %s (over the floor: %.2fx bare)\n",
+                        baseName(argv[4 + p]).c_str(), goalMs, ms <= goalMs ? "met" : "MISSED",
+                        (ms - floorMs) / bareMs);
+        }
     }
     return 0;
 }

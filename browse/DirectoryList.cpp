@@ -4,6 +4,7 @@
 #include "core/NameRewrite.h"
 
 #include "CurrentDirectory.h"
+#include "DirectoryPass.h"
 #include "Volumes.h"
 #include "core/Exception.h"
 
@@ -112,16 +113,6 @@ std::string absoluteLexically(const std::string& path, const std::string& base)
     return out;
 }
 
-bool isDirectoryEntry(int directoryFd, const dirent* entry)
-{
-    if (entry->d_type == DT_DIR)
-        return true;
-    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-        return false;
-    struct stat st {};
-    return ::fstatat(directoryFd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Holds the process's current directory so it can be restored even when its
 // path has gone away or changed meanwhile.
 class SavedWorkingDirectory {
@@ -147,21 +138,8 @@ private:
 
 } // namespace
 
-std::vector<std::string> listSubdirectories(const std::string& directory)
+std::vector<std::string> sortSubdirectories(std::vector<std::string> names)
 {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(directory.c_str());
-    if (dir == nullptr)
-        return names; // enterable but unreadable: nothing to show below it
-    const int fd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue; // ".", ".." and hidden names
-        if (isDirectoryEntry(fd, entry))
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-
     struct Keyed {
         std::wstring key;
         std::string name;
@@ -185,8 +163,15 @@ std::vector<std::string> listSubdirectories(const std::string& directory)
     return names;
 }
 
+std::vector<std::string> listSubdirectories(const std::string& directory)
+{
+    // Enterable but unreadable: nothing to show below it.
+    return sortSubdirectories(readDirectoryPass(directory).subdirectories);
+}
+
 // Path rows from "/" down to `directory`, then its subdirectories one level deeper.
-static std::vector<DirRow> rowsFor(const std::string& directory, int& currentRow)
+static std::vector<DirRow> rowsFor(const std::string& directory, std::vector<std::string> subdirectories,
+                                   int& currentRow)
 {
     std::vector<DirRow> rows;
     rows.push_back({ "/", "/", DirRowKind::OpenFolder, 0 });
@@ -205,7 +190,7 @@ static std::vector<DirRow> rowsFor(const std::string& directory, int& currentRow
     currentRow = int(rows.size()) - 1;
 
     const std::string prefix = directory == "/" ? std::string("/") : directory + "/";
-    for (std::string& name : listSubdirectories(directory)) {
+    for (std::string& name : sortSubdirectories(std::move(subdirectories))) {
         std::string path = prefix + name;
         rows.push_back({ std::move(name), std::move(path), DirRowKind::ClosedFolder, depth + 1 });
     }
@@ -220,7 +205,17 @@ DirectoryList::DirectoryList()
 
 void DirectoryList::rebuild()
 {
-    m_rows = rowsFor(m_directory, m_currentRow);
+    DirectoryPass pass = readDirectoryPass(m_directory);
+    m_rows = rowsFor(m_directory, std::move(pass.subdirectories), m_currentRow);
+    pass.subdirectories.clear();
+    m_pass = std::move(pass);
+}
+
+std::optional<DirectoryPass> DirectoryList::takePass()
+{
+    std::optional<DirectoryPass> pass = std::move(m_pass);
+    m_pass.reset();
+    return pass;
 }
 
 void DirectoryList::openRow(int row)
@@ -246,6 +241,7 @@ void DirectoryList::moveTo(const std::string& path)
     }
     std::string directory;
     std::vector<DirRow> rows;
+    DirectoryPass pass;
     int currentRow = 0;
     try {
         directory = currentDirectory();
@@ -254,7 +250,9 @@ void DirectoryList::moveTo(const std::string& path)
             saved.restore();
             return;
         }
-        rows = rowsFor(directory, currentRow);
+        pass = readDirectoryPass(directory);
+        rows = rowsFor(directory, std::move(pass.subdirectories), currentRow);
+        pass.subdirectories.clear();
     } catch (...) {
         saved.restore();
         throw;
@@ -264,6 +262,7 @@ void DirectoryList::moveTo(const std::string& path)
     m_directory = std::move(directory);
     m_rows = std::move(rows);
     m_currentRow = currentRow;
+    m_pass = std::move(pass);
     if (changed)
         changed();
 }

@@ -2,7 +2,10 @@
 // current directory, then its subdirectories, and moving between them.
 #pragma once
 
+#include "DirectoryPass.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,9 @@ struct DirRow {
 // current locale (LC_COLLATE, LC_CTYPE), ties by bytes. A byte that does not
 // decode sorts as the Latin-1 letter of its value. Empty when unreadable.
 [[nodiscard]] std::vector<std::string> listSubdirectories(const std::string& directory);
+
+// The same order and rule over names a DirectoryPass found, duplicates dropped.
+std::vector<std::string> sortSubdirectories(std::vector<std::string> names);
 
 class DirectoryList {
 public:
@@ -44,6 +50,11 @@ public:
     // relative path is taken from the list's directory.
     void moveTo(const std::string& path);
 
+    // The plain files of the pass that built the present rows, once: the
+    // file list serves its listing at this change of directory from them
+    // instead of reading the directory a second time. Empty once taken.
+    [[nodiscard]] std::optional<DirectoryPass> takePass();
+
     // Called right before the directory and its rows change; `changed`
     // follows once they have (the window's model resets between the two).
     std::function<void()> rowsAboutToChange;
@@ -55,6 +66,7 @@ private:
     std::string m_directory;
     std::vector<DirRow> m_rows;
     int m_currentRow = 0;
+    std::optional<DirectoryPass> m_pass;
 };
 
 } // namespace marv

@@ -31,6 +31,13 @@ bool sameDirectoryIgnoringCase(const std::string& left, const std::string& right
     return volume >= 0 && volume == volumeIndexOf(volumes, right);
 }
 
+// A mask list that can match nothing lists without reading the directory.
+bool readsAnything(const std::vector<std::string>& parts)
+{
+    return std::any_of(parts.begin(), parts.end(),
+                       [](const std::string& part) { return !MaskPattern(part).matchesNothing(); });
+}
+
 } // namespace
 
 FileList::FileList() : m_directory(currentDirectory()) { }
@@ -43,7 +50,7 @@ void FileList::setMask(const std::string& maskList)
     reread();
 }
 
-void FileList::setDirectory(const std::string& path)
+void FileList::setDirectory(const std::string& path, std::optional<DirectoryPass> pass)
 {
     if (path == m_directory || sameDirectoryIgnoringCase(path, m_directory))
         return;
@@ -61,21 +68,37 @@ void FileList::setDirectory(const std::string& path)
         throw;
     }
     m_directory = std::move(entered);
-    reread();
+    rereadServedBy(std::move(pass));
 }
 
 void FileList::reread()
 {
-    enterDirectory(m_directory);
-    listIntoEntries();
+    rereadServedBy(std::nullopt);
 }
 
-void FileList::listIntoEntries()
+void FileList::rereadServedBy(std::optional<DirectoryPass> pass)
+{
+    enterDirectory(m_directory);
+    // A pass of another directory, or of one that has since been replaced
+    // at this path, would show names that are not here.
+    if (pass && pass->directory == m_directory && describesCurrentDirectory(*pass))
+        listIntoEntries(&*pass);
+    else
+        listIntoEntries();
+}
+
+void FileList::listIntoEntries(DirectoryPass* pass)
 {
     const std::vector<std::string> parts = splitMaskList(m_mask);
     std::vector<std::string> fresh;
     try {
-        listCurrentDirectoryInto(fresh, parts, [this](bool on) { holdBusy(on ? BusyHold::Take : BusyHold::Release); });
+        const auto busy = [this](bool on) { holdBusy(on ? BusyHold::Take : BusyHold::Release); };
+        if (pass == nullptr)
+            listCurrentDirectoryInto(fresh, parts, busy);
+        else if (pass->readError != 0 && readsAnything(parts))
+            raiseInOutErrorFromErrno(pass->readError);
+        else
+            listNamesInto(fresh, parts, std::move(pass->files), busy);
     } catch (const EOutOfResources&) {
         // A full list keeps the entries it took.
         replaceEntries(std::move(fresh));
@@ -95,7 +118,7 @@ void FileList::listIntoEntries()
     }
     // A mask list that can match nothing reads nothing, and so says nothing
     // of whether the directory has become readable.
-    if (std::any_of(parts.begin(), parts.end(), [](const std::string& part) { return !MaskPattern(part).matchesNothing(); }))
+    if (readsAnything(parts))
         m_reportedUnreadable.clear();
     replaceEntries(std::move(fresh));
 }

@@ -2,10 +2,12 @@
 // the mask list selects, kept sorted, and the current-directory coupling.
 #pragma once
 
+#include "DirectoryPass.h"
 #include "Listing.h"
 #include "core/RenameRun.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,15 @@ public:
     // Raises EInOutError: when the path cannot be entered, directory and
     // entries are kept; when it is entered but cannot be read, it becomes the
     // directory and the list is empty.
-    void setDirectory(const std::string& path);
-    void applyPath(const std::string& path) { setDirectory(path); }
+    // A `pass` of the directory entered (the directory list's, read at this
+    // change of directory) serves the listing in place of a second read;
+    // one of another directory, or of one no longer at its path, is dropped
+    // and the directory read as ever.
+    void setDirectory(const std::string& path, std::optional<DirectoryPass> pass = {});
+    void applyPath(const std::string& path, std::optional<DirectoryPass> pass = {})
+    {
+        setDirectory(path, std::move(pass));
+    }
 
     // Makes the directory current (EInOutError on failure, entries kept), then
     // lists. A listing that fails leaves the list empty and raises EInOutError
@@ -41,6 +50,9 @@ public:
     // directory, ends that. A list that cannot take another entry (ListLimit)
     // raises EOutOfResources and keeps the entries it took.
     void reread();
+    // The same, served from `pass` where it was read from the list's
+    // directory as that stands now (the first listing at start-up).
+    void rereadServedBy(std::optional<DirectoryPass> pass);
 
     // Called with true once an entry lands at position 100, false at the end.
     std::function<void(bool)> busyChanged;
@@ -70,7 +82,8 @@ private:
     // Lists the current directory into the entries; a failed listing leaves
     // the list empty, never showing names of another directory; a full one
     // keeps what it took.
-    void listIntoEntries();
+    // From `pass` when given (its files, or its read error), else from disk.
+    void listIntoEntries(DirectoryPass* pass = nullptr);
     void replaceEntries(std::vector<std::string> fresh);
     enum class BusyHold { Take, Release };
     void holdBusy(BusyHold hold);

@@ -127,17 +127,19 @@ public:
 
     // Takes `times` entries of `name`, or as many as the limit leaves room
     // for; false once the list is full (or memory ran out).
-    bool add(std::string_view name, std::size_t times)
+    template <class Name>
+    bool add(Name&& name, std::size_t times)
     {
+        const std::size_t size = std::string_view(name).size();
         const std::size_t roomByCount = m_limit.entries - m_count;
-        const std::size_t roomByBytes = (m_limit.nameBytes - m_nameBytes) / std::max<std::size_t>(name.size(), 1);
+        const std::size_t roomByBytes = (m_limit.nameBytes - m_nameBytes) / std::max<std::size_t>(size, 1);
         const std::size_t fits = std::min({times, roomByCount, roomByBytes});
         if (fits < times)
             m_full = true;
         if (fits == 0)
             return false;
         try {
-            m_names.emplace_back(name);
+            m_names.emplace_back(std::forward<Name>(name));
             if (m_repeats)
                 m_times.push_back(fits);
         } catch (const std::bad_alloc&) {
@@ -147,7 +149,7 @@ public:
             return false;
         }
         m_count += fits;
-        m_nameBytes += fits * name.size();
+        m_nameBytes += fits * size;
         return !m_full;
     }
 
@@ -220,56 +222,116 @@ bool listOrderLess(const std::string& left, const std::string& right)
     return folded != 0 ? folded < 0 : left < right;
 }
 
+namespace {
+
+// The listing rule's choice among names, wherever they come from: which
+// names the mask parts take and how often, the busy signal, and the sort.
+class Selection {
+public:
+    Selection(const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy, ListLimit limit)
+        : m_busySignal(busy), m_groups(groupParts(maskParts)),
+          m_takeAll(std::all_of(m_groups.begin(), m_groups.end(),
+                                [](const PartGroup& group) { return group.pattern.matchesEverything(); })),
+          m_timesForAll(timesForAll(m_groups)),
+          // Each matching name once, with how often it stands when that is
+          // more than once, so that the sort sees every name once however
+          // many parts take it.
+          m_taken(limit, m_timesForAll > 1)
+    {
+    }
+
+    bool takesNothing() const { return m_groups.empty(); }
+
+    // How many entries `name` stands for; 0 when no part matches it.
+    std::size_t timesFor(std::string_view name)
+    {
+        if (m_takeAll)
+            return m_timesForAll;
+        std::size_t times = 0;
+        m_subject.take(name);
+        for (const PartGroup& group : m_groups)
+            times += group.pattern.matches(m_subject) ? group.times : 0;
+        return times;
+    }
+
+    // False once the list is full.
+    template <class Name>
+    bool take(Name&& name, std::size_t times)
+    {
+        const bool roomLeft = m_taken.add(std::forward<Name>(name), times);
+        if (m_taken.count() >= kBusyFromCount)
+            m_busySignal.switchOn();
+        return roomLeft;
+    }
+
+    void sortInto(std::vector<std::string>& entries)
+    {
+        m_taken.sortInto(entries);
+        if (m_taken.full())
+            throw EOutOfResources();
+    }
+
+private:
+    static std::size_t timesForAll(const std::vector<PartGroup>& groups)
+    {
+        std::size_t times = 0;
+        for (const PartGroup& group : groups)
+            times += group.times;
+        return times;
+    }
+
+    BusySignal m_busySignal;
+    std::vector<PartGroup> m_groups;
+    bool m_takeAll;
+    std::size_t m_timesForAll;
+    MaskSubject m_subject;
+    Taken m_taken;
+};
+
+} // namespace
+
 void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
                               const std::function<void(bool)>& busy, ListLimit limit)
 {
     entries.clear();
-    BusySignal busySignal(busy);
-    const std::vector<PartGroup> groups = groupParts(maskParts);
-    if (groups.empty())
+    Selection selection(maskParts, busy, limit);
+    if (selection.takesNothing())
         return;
-    const bool takeAll = std::all_of(groups.begin(), groups.end(),
-                                     [](const PartGroup& group) { return group.pattern.matchesEverything(); });
-    std::size_t timesForAll = 0;
-    for (const PartGroup& group : groups)
-        timesForAll += group.times;
-
-    // Each matching name once, with how often it stands when that is more
-    // than once, so that the sort sees every name once however many parts
-    // take it.
-    Taken taken(limit, timesForAll > 1);
     try {
         DirectoryStream directory;
-        MaskSubject subject;
         while (const dirent* entry = directory.next()) {
             const char* name = entry->d_name;
             if (name[0] == '.')
                 continue;
             const std::string_view nameView(name);
-            std::size_t times = timesForAll;
-            if (!takeAll) {
-                times = 0;
-                subject.take(nameView);
-                for (const PartGroup& group : groups)
-                    times += group.pattern.matches(subject) ? group.times : 0;
-                if (times == 0)
-                    continue;
-            }
+            const std::size_t times = selection.timesFor(nameView);
+            if (times == 0)
+                continue;
             if (!isListedEntryType(directory.fd(), name, entry->d_type))
                 continue;
-            const bool roomLeft = taken.add(nameView, times);
-            if (taken.count() >= kBusyFromCount)
-                busySignal.switchOn();
-            if (!roomLeft)
+            if (!selection.take(nameView, times))
                 break;
         }
     } catch (const EInOutError&) {
         entries.clear();
         throw;
     }
-    taken.sortInto(entries);
-    if (taken.full())
-        throw EOutOfResources();
+    selection.sortInto(entries);
+}
+
+void listNamesInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
+                   std::vector<std::string> names, const std::function<void(bool)>& busy, ListLimit limit)
+{
+    entries.clear();
+    Selection selection(maskParts, busy, limit);
+    if (selection.takesNothing())
+        return;
+    for (std::string& name : names) {
+        const std::size_t times = selection.timesFor(name);
+        if (times != 0 && !selection.take(std::move(name), times))
+            break;
+    }
+    selection.sortInto(entries);
 }
 
 std::vector<std::string> listCurrentDirectory(const std::vector<std::string>& maskParts,

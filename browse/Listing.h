@@ -46,6 +46,13 @@ void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vect
 [[nodiscard]] std::vector<std::string> listCurrentDirectory(const std::vector<std::string>& maskParts,
                                                             const std::function<void(bool)>& busy = {});
 
+// The same rule over `names` already known to be of a listed type (see
+// DirectoryPass.h), in the order the directory gave them: the masks choose,
+// the busy signal and the limit work as above. Nothing is read from disk.
+void listNamesInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
+                   std::vector<std::string> names, const std::function<void(bool)>& busy = {},
+                   ListLimit limit = {});
+
 // Whether the entry `name` of the open directory `dirFd` is listed, given the
 // type its directory entry reports (d_type). Only DT_LNK and DT_UNKNOWN cost a
 // look-up: links are followed to see whether they lead to a directory.

@@ -88,9 +88,9 @@ void FileListBox::setMask(const std::string& maskList)
     withBusyCursor([&] { m_list.setMask(maskList); });
 }
 
-void FileListBox::applyPath(const std::string& path)
+void FileListBox::applyPath(const std::string& path, std::optional<DirectoryPass> pass)
 {
-    withBusyCursor([&] { m_list.applyPath(path); });
+    withBusyCursor([&] { m_list.applyPath(path, std::move(pass)); });
 }
 
 void FileListBox::reread()
@@ -111,7 +111,8 @@ void FileListBox::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    runGuarded([this] { reread(); });
+    runGuarded([this] { withBusyCursor([this] { m_list.rereadServedBy(std::move(m_startPass)); }); });
+    m_startPass.reset();
 }
 
 } // namespace marv

@@ -47,7 +47,10 @@ public:
 
     // These raise what the FileList raises; the wait cursor never outlives them.
     void setMask(const std::string& maskList);
-    void applyPath(const std::string& path);
+    void applyPath(const std::string& path, std::optional<DirectoryPass> pass = {});
+    // The first showing lists from this pass (the directory list's at
+    // start-up) where it still describes the list's directory.
+    void setStartPass(std::optional<DirectoryPass> pass) { m_startPass = std::move(pass); }
     void reread();
     [[nodiscard]] RunOutcome runRename(const RenameRequest& request, RenameObserver* observer);
 
@@ -65,6 +68,7 @@ private:
     RowHeightDelegate* m_delegate;
     bool m_busy = false;
     bool m_shownOnce = false;
+    std::optional<DirectoryPass> m_startPass;
 };
 
 } // namespace marv

@@ -237,6 +237,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     chainTabOrder(*this);
     drivebox->setFocus(Qt::OtherFocusReason);
     connectHandlers(*this);
+    // Both lists start in the process's directory: one read serves both.
+    filebox->setStartPass(dirbox->list().takePass());
 
     marv::placeOuterGeometry(this, QRect(marv::kWindowLeft, marv::kWindowTop, marv::kWindowWidth,
                                          marv::kWindowHeight));
@@ -252,7 +254,8 @@ void TForm1::driveboxChange(QObject* /*Sender*/)
 void TForm1::dirboxChange(QObject* /*Sender*/)
 {
     drivebox->noteDirectory(dirbox->directory());
-    filebox->applyPath(dirbox->directory());
+    // The directory list has just read the directory; its pass serves the file list too.
+    filebox->applyPath(dirbox->directory(), dirbox->list().takePass());
 }
 
 void TForm1::BitBtn1Click(QObject* /*Sender*/)

@@ -8,6 +8,7 @@ add_executable(marv_test_filelist
     filelist_listing.cpp
     filelist_directory.cpp
     filelist_rename.cpp
+    filelist_pass.cpp
 )
 target_include_directories(marv_test_filelist PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(marv_test_filelist PRIVATE marv_browse GTest::gtest_main)
