@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     window.search->setText(QStringLiteral("IMG_"));
     window.replace->setText(QStringLiteral("img-"));
 
-    std::vector<double> rereads, opens, scrolls;
+    std::vector<double> rereads, opens, plans, scrolls;
     for (int run = 0; run < runs; ++run) {
         const Clock::time_point rereadStart = Clock::now();
         window.filebox->reread();
@@ -77,8 +77,9 @@ int main(int argc, char** argv)
 
         const Clock::time_point openStart = Clock::now();
         marv::RenameRequest request{"IMG_", "img-", marv::LowerCase::Off};
-        marv::PreviewDialog dialog(marv::planBatch(window.filebox->directory(), window.filebox->entries(), request),
-                                   window.BitBtn1, &window);
+        marv::BatchPlan plan = marv::planBatch(window.filebox->directory(), window.filebox->entries(), request);
+        plans.push_back(secondsSince(openStart));
+        marv::PreviewDialog dialog(std::move(plan), window.BitBtn1, &window);
         dialog.show();
         dialog.table()->viewport()->repaint();
         QApplication::processEvents();
@@ -95,7 +96,7 @@ int main(int argc, char** argv)
     const double reread = median(rereads);
     const double open = median(opens);
     std::printf("preview on %d names: open %.1f ms, re-read %.1f ms, ratio %.2f (goal <= 1.5); "
-                "one scroll step %.2f ms\n",
-                count, open * 1e3, reread * 1e3, open / reread, median(scrolls) * 1e3);
+                "of it the model's plan %.1f ms; one scroll step %.2f ms\n",
+                count, open * 1e3, reread * 1e3, open / reread, median(plans) * 1e3, median(scrolls) * 1e3);
     return open <= 1.5 * reread ? 0 : 1;
 }
