@@ -22,3 +22,8 @@ add_custom_target(bench-ui
     USES_TERMINAL
     COMMENT "Window: start-up and memory against an empty Qt window, a 100,000-file run against the command line")
 add_dependencies(bench-ui marvolettiskand-cli)
+
+# Opening the preview on 100,000 names against one re-read of the list.
+#   build/bench/ui_preview_bench "$(mktemp -d)" 100000 5   (QT_QPA_PLATFORM=offscreen, or under Xvfb)
+add_executable(ui_preview_bench ui_preview_bench.cpp)
+target_link_libraries(ui_preview_bench PRIVATE marv_ui)

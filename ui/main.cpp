@@ -1,5 +1,6 @@
 #include "ui/main.h"
 
+#include "browse/BatchPlan.h"
 #include "core/NameRewrite.h"
 #include "core/RenameRun.h"
 #include "ui/ApplicationTitle.h"
@@ -7,6 +8,8 @@
 #include "ui/DriveComboBox.h"
 #include "ui/ExceptionDisplay.h"
 #include "ui/FileListBox.h"
+#include "ui/LastBatch.h"
+#include "ui/PreviewDialog.h"
 #include "ui/RunProgress.h"
 #include "ui/WindowPlacement.h"
 
@@ -163,7 +166,12 @@ void createMenu(TForm1& form)
 {
     form.MainMenu1 = form.menuBar();
     form.File1 = form.MainMenu1->addMenu(QStringLiteral("&File"));
+    form.Preview1 = form.File1->addAction(QStringLiteral("Preview..."));
     form.Exit1 = form.File1->addAction(QStringLiteral("Exit"));
+    // No Ctrl+Z: in a field it must keep undoing the typing.
+    form.Edit1 = form.MainMenu1->addMenu(QStringLiteral("&Edit"));
+    form.UndoRename1 = form.Edit1->addAction(QStringLiteral("Undo Rename"));
+    form.UndoRename1->setEnabled(false);
     form.Help1 = form.MainMenu1->addMenu(QStringLiteral("&Help"));
     form.About1 = form.Help1->addAction(QStringLiteral("About"));
 }
@@ -187,6 +195,11 @@ void connectHandlers(TForm1& form)
     QObject::connect(f->filter, &QLineEdit::textChanged, f, guarded([f] { f->filterChange(f->filter); }));
     QObject::connect(f->Exit1, &QAction::triggered, f, guarded([f] { f->Exit1Click(f->Exit1); }));
     QObject::connect(f->About1, &QAction::triggered, f, guarded([f] { f->About1Click(f->About1); }));
+    QObject::connect(f->Preview1, &QAction::triggered, f, guarded([f] { f->Preview1Click(f->Preview1); }));
+    QObject::connect(f->UndoRename1, &QAction::triggered, f,
+                     guarded([f] { f->UndoRename1Click(f->UndoRename1); }));
+    QObject::connect(marv::LastBatch::of(*f), &marv::LastBatch::undoableChanged, f->UndoRename1,
+                     &QAction::setEnabled);
     QObject::connect(f->search, &QLineEdit::textChanged, f, guarded([f] { f->searchChange(f->search); }));
     QObject::connect(f->replace, &QLineEdit::textChanged, f, guarded([f] { f->replaceChange(f->replace); }));
 }
@@ -234,6 +247,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     fitPageToControls(scroller, page);
     setCentralWidget(scroller);
     createMenu(*this);
+    new marv::LastBatch(this);
     chainTabOrder(*this);
     drivebox->setFocus(Qt::OtherFocusReason);
     connectHandlers(*this);
@@ -268,7 +282,9 @@ void TForm1::BitBtn1Click(QObject* /*Sender*/)
     // cancelled; a cancelled run ends here as a finished one does, its list
     // read again and no message shown: the user asked for the stop.
     marv::RunProgress progress(this);
-    static_cast<void>(filebox->runRename(request, &progress));
+    // Kept for Edit > "Undo Rename" when the run renames something.
+    marv::LastBatch::Recording recording(*marv::LastBatch::of(*this), filebox->entries(), request, &progress);
+    static_cast<void>(filebox->runRename(request, &recording));
 }
 
 std::string TForm1::repl(std::string_view listed, std::string_view searchText, std::string_view replacement)
@@ -298,6 +314,41 @@ void TForm1::About1Click(QObject* /*Sender*/)
     box.setEscapeButton(ok);
     marv::frameAsDialog(box);
     marv::execCentredOnScreen(box);
+}
+
+void TForm1::Preview1Click(QObject* /*Sender*/)
+{
+    // The request as BitBtn1Click builds it; the dialog is modal, so the
+    // fields cannot change under it.
+    marv::RenameRequest request;
+    request.search = bytesOf(search->text());
+    request.replacement = bytesOf(replace->text());
+    request.lowerCase = lcase->isChecked() ? marv::LowerCase::On : marv::LowerCase::Off;
+    marv::PreviewDialog dialog(marv::planBatch(filebox->directory(), filebox->entries(), request), BitBtn1, this);
+    dialog.exec();
+}
+
+void TForm1::UndoRename1Click(QObject* /*Sender*/)
+{
+    marv::LastBatch* lastBatch = marv::LastBatch::of(*this);
+    if (lastBatch == nullptr || !lastBatch->canUndo())
+        return;
+    std::exception_ptr failure;
+    try {
+        lastBatch->undo(filebox->directory());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The list shows what the undo left, also after a failure, whose box
+    // is the one the user must see.
+    try {
+        filebox->reread();
+    } catch (...) {
+        if (!failure)
+            throw;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TForm1::searchChange(QObject* /*Sender*/)

@@ -41,7 +41,10 @@ public:
     QCheckBox* lcase;
     QMenuBar* MainMenu1;
     QMenu* File1;
+    QAction* Preview1;
     QAction* Exit1;
+    QMenu* Edit1;
+    QAction* UndoRename1;
     QMenu* Help1;
     QAction* About1;
 
@@ -52,6 +55,8 @@ public:
     void filterChange(QObject* Sender);
     void Exit1Click(QObject* Sender);
     void About1Click(QObject* Sender);
+    void Preview1Click(QObject* Sender);
+    void UndoRename1Click(QObject* Sender);
     void searchChange(QObject* Sender);
     void replaceChange(QObject* Sender);
 };

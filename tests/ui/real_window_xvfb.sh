@@ -274,8 +274,35 @@ click_client 268 208
 wait_files "$work/files/sub" "outer.txt " || fail "no run in the subdirectory: $(files "$work/files/sub")"
 shot window-after
 
-# File > Exit: Alt+F opens the menu on its item, Enter chooses it.
+# File > Preview... from the keyboard (Alt+F opens the menu on its first
+# item): the run above shows as one rename the search text no longer finds,
+# so the row stays. Closed with Escape, which changes nothing.
 key alt+f
+key Return
+preview=
+for _ in $(seq 300); do
+    preview=$(xdotool search --onlyvisible --name "^Preview" 2>/dev/null | head -n 1)
+    [ -n "$preview" ] && break
+    sleep 0.1
+done
+[ -n "$preview" ] || fail "no Preview dialog"
+wait_drawn "$preview"
+shot preview
+xdotool windowfocus --sync "$preview"
+key Escape
+wait_gone "$preview" || fail "the Preview dialog stayed"
+[ "$(files "$work/files/sub")" = "outer.txt " ] || fail "the preview changed files: $(files "$work/files/sub")"
+
+# Edit > Undo Rename puts the run in the subdirectory back.
+xdotool windowfocus --sync "$main"
+key alt+e
+key Return
+wait_files "$work/files/sub" "inner.txt " || fail "the undo did not put the file back: $(files "$work/files/sub")"
+shot window-undone
+
+# File > Exit: Alt+F opens the menu on its first item, Preview...; Exit is next.
+key alt+f
+key Down
 key Return
 wait_exit "$app_pid" || fail "File > Exit did not end the program"
 app_pid=

@@ -134,18 +134,24 @@ void WindowTest::startsInItsDesignedState()
     QCOMPARE(window->Label1->text(), QStringLiteral("Search for"));
     QCOMPARE(window->Label2->text(), QStringLiteral("Replace with"));
 
-    // The menu: two menus with one item each, no shortcut keys.
+    // The menu: File (Preview..., Exit), Edit (Undo Rename, off until a
+    // batch renamed something), Help (About); no shortcut keys.
     QCOMPARE(window->MainMenu1, window->menuBar());
     const QList<QAction*> menus = window->MainMenu1->actions();
-    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus.size(), 3);
     QCOMPARE(menus[0]->text(), QStringLiteral("&File"));
-    QCOMPARE(menus[1]->text(), QStringLiteral("&Help"));
-    QCOMPARE(window->File1->actions(), QList<QAction*>{window->Exit1});
+    QCOMPARE(menus[1]->text(), QStringLiteral("&Edit"));
+    QCOMPARE(menus[2]->text(), QStringLiteral("&Help"));
+    QCOMPARE(window->File1->actions(), (QList<QAction*>{window->Preview1, window->Exit1}));
+    QCOMPARE(window->Edit1->actions(), QList<QAction*>{window->UndoRename1});
     QCOMPARE(window->Help1->actions(), QList<QAction*>{window->About1});
+    QCOMPARE(window->Preview1->text(), QStringLiteral("Preview..."));
     QCOMPARE(window->Exit1->text(), QStringLiteral("Exit"));
+    QCOMPARE(window->UndoRename1->text(), QStringLiteral("Undo Rename"));
     QCOMPARE(window->About1->text(), QStringLiteral("About"));
-    QVERIFY(window->Exit1->shortcut().isEmpty());
-    QVERIFY(window->About1->shortcut().isEmpty());
+    QVERIFY(!window->UndoRename1->isEnabled());
+    for (QAction* item : {window->Preview1, window->Exit1, window->UndoRename1, window->About1})
+        QVERIFY(item->shortcut().isEmpty());
 }
 
 void WindowTest::placesControlsAsDrawn()
