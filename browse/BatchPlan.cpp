@@ -25,7 +25,7 @@ BatchPlan planBatch(const std::string& directory, const std::vector<std::string>
         } else {
             // The model is asked even for a name that stays: a name listed
             // twice, or one the volume refuses, fails there as it does on disk.
-            const PlannedRename planned = model.rename(listedName, step.newName);
+            const ModelledRename planned = model.rename(listedName, step.newName);
             if (!planned.result.ok()) {
                 step.outcome = PlannedOutcome::StopsHere;
                 step.result = planned.result;

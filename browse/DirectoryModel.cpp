@@ -153,12 +153,12 @@ int DirectoryModel::refusalOfFile(const std::string& listedName) const
     return 0;
 }
 
-PlannedRename DirectoryModel::rename(const std::string& listedName, const std::string& newName)
+ModelledRename DirectoryModel::rename(const std::string& listedName, const std::string& newName)
 {
     const auto planned = [&](RenameResult result) {
         const Visibility visibility =
             result.ok() && isHiddenName(newName) ? Visibility::BecomesHidden : Visibility::StaysListed;
-        return PlannedRename{std::move(result), visibility};
+        return ModelledRename{std::move(result), visibility};
     };
     const auto failed = [&](int errnoValue) { return planned(RenameResult::failure(errnoValue)); };
 

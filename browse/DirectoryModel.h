@@ -5,7 +5,7 @@
 //
 //   DirectoryModel model;
 //   if (const int error = model.readCurrentDirectory(currentDirectory())) fail(error);
-//   const PlannedRename planned = model.rename("IMG.jpg", ".jpg");   // ok, becomes hidden
+//   const ModelledRename planned = model.rename("IMG.jpg", ".jpg");   // ok, becomes hidden
 #pragma once
 
 #include "browse/VolumeRules.h"
@@ -25,7 +25,7 @@ namespace marv {
 
 enum class Visibility { StaysListed, BecomesHidden };
 
-struct [[nodiscard]] PlannedRename {
+struct [[nodiscard]] ModelledRename {
     RenameResult result;
     // A rename that succeeds to a hidden name takes the file out of the list for good.
     Visibility visibility = Visibility::StaysListed;
@@ -50,7 +50,7 @@ public:
     // only about a file that a rename would move, and only where the volume
     // can hold immutable or append-only files or the directory is sticky
     // (one statx call).
-    [[nodiscard]] PlannedRename rename(const std::string& listedName, const std::string& newName);
+    [[nodiscard]] ModelledRename rename(const std::string& listedName, const std::string& newName);
 
     [[nodiscard]] const VolumeRules& rules() const { return m_rules; }
 

@@ -127,7 +127,7 @@ int playOnModel(const Listing& listing, const RenameRequest& request, BatchOutpu
         const std::string& listedName = listing.names[index];
         output.starting(index, listing.names.size(), listedName);
         const std::string newName = newNameFor(listedName, request.search, request.replacement, request.lowerCase);
-        const PlannedRename planned = model.rename(listedName, newName);
+        const ModelledRename planned = model.rename(listedName, newName);
         if (!planned.result.ok()) {
             output.renameFailed(listedName, newName, planned.result);
             return ExitStatus::RenameFailed;
