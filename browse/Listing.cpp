@@ -123,12 +123,16 @@ std::vector<PartGroup> groupParts(const std::vector<std::string>& maskParts)
 // of times it stands, up to the list's limit.
 class Taken {
 public:
-    Taken(ListLimit limit, bool repeats) : m_limit(limit), m_repeats(repeats) { }
+    // `inodes`: where the inode number of each entry goes, or null.
+    Taken(ListLimit limit, bool repeats, std::vector<std::uint64_t>* inodes = nullptr)
+        : m_limit(limit), m_repeats(repeats), m_inodes(inodes)
+    {
+    }
 
     // Takes `times` entries of `name`, or as many as the limit leaves room
     // for; false once the list is full (or memory ran out).
     template <class Name>
-    bool add(Name&& name, std::size_t times)
+    bool add(Name&& name, std::size_t times, std::uint64_t inode = 0)
     {
         const std::size_t size = std::string_view(name).size();
         const std::size_t roomByCount = m_limit.entries - m_count;
@@ -138,13 +142,20 @@ public:
             m_full = true;
         if (fits == 0)
             return false;
+        const std::size_t before = m_names.size();
         try {
             m_names.emplace_back(std::forward<Name>(name));
             if (m_repeats)
                 m_times.push_back(fits);
+            if (m_inodes)
+                m_takenInodes.push_back(inode);
         } catch (const std::bad_alloc&) {
-            if (m_names.size() > m_times.size() && m_repeats)
-                m_names.pop_back();
+            // Whichever push failed, the entry goes from all of them.
+            m_names.resize(before);
+            if (m_repeats)
+                m_times.resize(before);
+            if (m_inodes)
+                m_takenInodes.resize(before);
             m_full = true;
             return false;
         }
@@ -161,7 +172,7 @@ public:
     // then and the list counts as full.
     void sortInto(std::vector<std::string>& entries)
     {
-        if (!m_repeats) {
+        if (!m_repeats && !m_inodes) {
             std::sort(m_names.begin(), m_names.end(), listOrderLess);
             entries = std::move(m_names);
             return;
@@ -173,12 +184,23 @@ public:
                   [this](std::size_t left, std::size_t right) { return listOrderLess(m_names[left], m_names[right]); });
         try {
             entries.reserve(m_count);
+            if (m_inodes)
+                m_inodes->reserve(m_count);
             for (const std::size_t index : order) {
-                for (std::size_t copy = 1; copy < m_times[index]; ++copy)
-                    entries.push_back(m_names[index]);
-                entries.push_back(std::move(m_names[index]));
+                const std::size_t times = m_repeats ? m_times[index] : 1;
+                for (std::size_t copy = 0; copy < times; ++copy) {
+                    // Both grow together, so a lack of memory leaves them the same length.
+                    if (m_inodes)
+                        m_inodes->push_back(m_takenInodes[index]);
+                    if (copy + 1 < times)
+                        entries.push_back(m_names[index]);
+                    else
+                        entries.push_back(std::move(m_names[index]));
+                }
             }
         } catch (const std::bad_alloc&) {
+            if (m_inodes)
+                m_inodes->resize(entries.size());
             m_full = true;
         }
     }
@@ -188,6 +210,8 @@ private:
     bool m_repeats;
     std::vector<std::string> m_names;
     std::vector<std::size_t> m_times; // with repeats only: how often m_names[i] stands
+    std::vector<std::uint64_t>* m_inodes;
+    std::vector<std::uint64_t> m_takenInodes; // with m_inodes only: d_ino of m_names[i]
     std::size_t m_count = 0;
     std::size_t m_nameBytes = 0;
     bool m_full = false;
@@ -228,7 +252,8 @@ namespace {
 // names the mask parts take and how often, the busy signal, and the sort.
 class Selection {
 public:
-    Selection(const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy, ListLimit limit)
+    Selection(const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy, ListLimit limit,
+              std::vector<std::uint64_t>* inodes = nullptr)
         : m_busySignal(busy), m_groups(groupParts(maskParts)),
           m_takeAll(std::all_of(m_groups.begin(), m_groups.end(),
                                 [](const PartGroup& group) { return group.pattern.matchesEverything(); })),
@@ -236,7 +261,7 @@ public:
           // Each matching name once, with how often it stands when that is
           // more than once, so that the sort sees every name once however
           // many parts take it.
-          m_taken(limit, m_timesForAll > 1)
+          m_taken(limit, m_timesForAll > 1, inodes)
     {
     }
 
@@ -256,9 +281,9 @@ public:
 
     // False once the list is full.
     template <class Name>
-    bool take(Name&& name, std::size_t times)
+    bool take(Name&& name, std::size_t times, std::uint64_t inode = 0)
     {
-        const bool roomLeft = m_taken.add(std::forward<Name>(name), times);
+        const bool roomLeft = m_taken.add(std::forward<Name>(name), times, inode);
         if (m_taken.count() >= kBusyFromCount)
             m_busySignal.switchOn();
         return roomLeft;
@@ -290,11 +315,15 @@ private:
 
 } // namespace
 
-void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
-                              const std::function<void(bool)>& busy, ListLimit limit)
+namespace {
+
+void listInto(std::vector<std::string>& entries, std::vector<std::uint64_t>* inodes,
+              const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy, ListLimit limit)
 {
     entries.clear();
-    Selection selection(maskParts, busy, limit);
+    if (inodes)
+        inodes->clear();
+    Selection selection(maskParts, busy, limit, inodes);
     if (selection.takesNothing())
         return;
     try {
@@ -309,14 +338,31 @@ void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vect
                 continue;
             if (!isListedEntryType(directory.fd(), name, entry->d_type))
                 continue;
-            if (!selection.take(nameView, times))
+            if (!selection.take(nameView, times, entry->d_ino))
                 break;
         }
     } catch (const EInOutError&) {
         entries.clear();
+        if (inodes)
+            inodes->clear();
         throw;
     }
     selection.sortInto(entries);
+}
+
+} // namespace
+
+void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
+                              const std::function<void(bool)>& busy, ListLimit limit)
+{
+    listInto(entries, nullptr, maskParts, busy, limit);
+}
+
+void listCurrentDirectoryInto(std::vector<std::string>& entries, std::vector<std::uint64_t>& inodes,
+                              const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy,
+                              ListLimit limit)
+{
+    listInto(entries, &inodes, maskParts, busy, limit);
 }
 
 void listNamesInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,

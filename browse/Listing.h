@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ struct ListLimit {
 // directory cannot be read, and `entries` is left empty.
 void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
                               const std::function<void(bool)>& busy = {}, ListLimit limit = {});
+
+// The same, and in `inodes` the inode number (d_ino) each entry had in the
+// listing, at the same positions: what the batch journal keeps, without a
+// second pass over the directory.
+void listCurrentDirectoryInto(std::vector<std::string>& entries, std::vector<std::uint64_t>& inodes,
+                              const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy = {},
+                              ListLimit limit = {});
 
 // The same, giving back the entries; a full list raises EOutOfResources
 // and the entries taken go with the vector.

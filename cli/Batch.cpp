@@ -2,6 +2,7 @@
 
 #include "BatchOutput.h"
 #include "StopSignals.h"
+#include "JournalAndUndo.h"
 #include "browse/BatchRun.h"
 #include "browse/DirectoryModel.h"
 #include "browse/CurrentDirectory.h"
@@ -13,6 +14,7 @@
 #include "core/RenameRun.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <optional>
 
@@ -22,6 +24,7 @@ namespace {
 struct Listing {
     std::string directory; // as the system reports it after entering
     std::vector<std::string> names;
+    std::vector<std::uint64_t> inodes; // d_ino of each name as listed, for the journal
 };
 
 // The failure of the browse layer, which carries the code alone, with the
@@ -36,7 +39,9 @@ RenameResult withDescription(const EInOutError& error)
     return RenameResult{error.code(), messageCodeFromErrno(errnoValue) == error.code() ? errnoValue : 0};
 }
 
-std::optional<Listing> enterAndList(const CliOptions& options, BatchOutput& output)
+// Enters -C DIR, if given, and gives the path the system reports for the
+// directory the process is then in.
+std::optional<std::string> enterDirectory(const CliOptions& options, BatchOutput& output)
 {
     if (options.directory) {
         // chdir("") fails with ENOENT, as an empty -C should.
@@ -45,15 +50,23 @@ std::optional<Listing> enterAndList(const CliOptions& options, BatchOutput& outp
             return std::nullopt;
         }
     }
-    Listing listing;
     try {
-        listing.directory = currentDirectory();
+        return currentDirectory();
     } catch (const EInOutError& error) {
         output.directoryFailed("cannot tell the path of", options.directory.value_or("."), withDescription(error));
         return std::nullopt;
     }
+}
+
+std::optional<Listing> enterAndList(const CliOptions& options, BatchOutput& output)
+{
+    std::optional<std::string> directory = enterDirectory(options, output);
+    if (!directory)
+        return std::nullopt;
+    Listing listing;
+    listing.directory = std::move(*directory);
     try {
-        listing.names = listCurrentDirectory(splitMaskList(options.maskList));
+        listCurrentDirectoryInto(listing.names, listing.inodes, splitMaskList(options.maskList));
     } catch (const EInOutError& error) {
         output.directoryFailed("cannot list", listing.directory, withDescription(error));
         return std::nullopt;
@@ -86,8 +99,31 @@ private:
     BatchOutput& m_output;
 };
 
-int renameForReal(const Listing& listing, const RenameRequest& request, BatchOutput& output)
+// What the journal and the undo report, in the batch's words.
+class JournalOutput : public JournalReporter {
+public:
+    explicit JournalOutput(BatchOutput& output) : m_output(output) { }
+
+    void undone(const std::string& fromName, const std::string& toName) override
+    {
+        m_output.renamed(fromName, toName, Visibility::StaysListed);
+    }
+    void undoFailed(const std::string& fromName, const std::string& toName, const RenameResult& result) override
+    {
+        m_output.renameFailed(fromName, toName, result);
+    }
+    void problem(const std::string& text) override { m_output.problem(text); }
+
+private:
+    BatchOutput& m_output;
+};
+
+int renameForReal(const Listing& listing, const RenameRequest& request, Journaling journaling, BatchOutput& output)
 {
+    JournalOutput journalOutput(output);
+    if (journaling == Journaling::Write && !listing.names.empty()
+        && !journalBatch(listing.names, listing.inodes, request, journalOutput))
+        return ExitStatus::Trouble;
     PrintingObserver observer(output);
     BatchRun batch(listing.directory);
     try {
@@ -144,6 +180,17 @@ int runBatch(const CliOptions& options)
     const Verbosity verbosity = options.mode == RunMode::DryRun ? Verbosity::EachRename : options.verbosity;
     BatchOutput output(options.format, verbosity);
 
+    if (options.task == Task::Undo) {
+        const std::optional<std::string> directory = enterDirectory(options, output);
+        if (!directory)
+            return ExitStatus::Trouble;
+        JournalOutput journalOutput(output);
+        const int status = undoLastBatch(*directory, options.mode, journalOutput);
+        if (!output.finish())
+            return status == ExitStatus::Success ? ExitStatus::RenameFailed : status;
+        return status;
+    }
+
     const std::optional<Listing> listing = enterAndList(options, output);
     if (!listing)
         return ExitStatus::Trouble;
@@ -153,7 +200,7 @@ int runBatch(const CliOptions& options)
 
     const RenameRequest request{options.search, options.replacement, options.lowerCase};
     const int status = options.mode == RunMode::DryRun ? playOnModel(*listing, request, output)
-                                                       : renameForReal(*listing, request, output);
+                                                       : renameForReal(*listing, request, options.journaling, output);
     if (!output.finish())
         return status == ExitStatus::Success ? ExitStatus::RenameFailed : status;
     return status;

@@ -98,6 +98,11 @@ void BatchOutput::directoryFailed(const std::string& what, const std::string& di
     writeError(what + " " + escapeForDisplay(directory) + ": " + displayText(failure.message()));
 }
 
+void BatchOutput::problem(const std::string& text)
+{
+    writeError(text);
+}
+
 bool BatchOutput::stopRequested() const
 {
     return stopSignal() != 0 || m_writeError != 0;

@@ -53,6 +53,9 @@ public:
     // "marvolettiskand-cli: <what> DIR: <message>." for a failure with no code (a full list).
     void directoryFailed(const std::string& what, const std::string& directory, const Exception& failure);
 
+    // "marvolettiskand-cli: <text>" on stderr; names in `text` are escaped already.
+    void problem(const std::string& text);
+
     // True once a stop signal came or standard output could not be written:
     // the batch is to stop before its next rename.
     [[nodiscard]] bool stopRequested() const;

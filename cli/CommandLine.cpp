@@ -25,16 +25,31 @@ struct OptionRow {
     AfterOption (*apply)(ParsedCommandLine& parsed, const char* value);
 };
 
-enum LongOnly { HelpOption = 0x100, VersionOption };
+// Notes an option that shapes a batch, which an undo (whose names come from
+// the journal) would otherwise silently ignore.
+AfterOption batchOnly(ParsedCommandLine& parsed, const char* name)
+{
+    if (parsed.batchOnlyOption.empty())
+        parsed.batchOnlyOption = name;
+    return AfterOption::Continue;
+}
+
+enum LongOnly { HelpOption = 0x100, VersionOption, UndoOption, NoJournalOption };
 
 // One row per option: adding an option is adding a row (and a line of help).
 const OptionRow kOptions[] = {
     {"directory", 'C', required_argument,
      [](ParsedCommandLine& p, const char* value) { p.options.directory = value; return AfterOption::Continue; }},
     {"mask", 'm', required_argument,
-     [](ParsedCommandLine& p, const char* value) { p.options.maskList = value; return AfterOption::Continue; }},
+     [](ParsedCommandLine& p, const char* value) {
+         p.options.maskList = value;
+         return batchOnly(p, "--mask");
+     }},
     {"lowercase", 'l', no_argument,
-     [](ParsedCommandLine& p, const char*) { p.options.lowerCase = LowerCase::On; return AfterOption::Continue; }},
+     [](ParsedCommandLine& p, const char*) {
+         p.options.lowerCase = LowerCase::On;
+         return batchOnly(p, "--lowercase");
+     }},
     {"dry-run", 'n', no_argument,
      [](ParsedCommandLine& p, const char*) { p.options.mode = RunMode::DryRun; return AfterOption::Continue; }},
     {"verbose", 'v', no_argument,
@@ -46,6 +61,13 @@ const OptionRow kOptions[] = {
      [](ParsedCommandLine& p, const char*) {
          p.options.format = PairFormat::NulSeparated;
          return AfterOption::Continue;
+     }},
+    {"undo", UndoOption, no_argument,
+     [](ParsedCommandLine& p, const char*) { p.options.task = Task::Undo; return AfterOption::Continue; }},
+    {"no-journal", NoJournalOption, no_argument,
+     [](ParsedCommandLine& p, const char*) {
+         p.options.journaling = Journaling::Skip;
+         return batchOnly(p, "--no-journal");
      }},
     {"help", HelpOption, no_argument,
      [](ParsedCommandLine& p, const char*) { p.action = CommandLineAction::ShowHelp; return AfterOption::Stop; }},
@@ -109,6 +131,10 @@ std::string optionError(int option, int argc, char** argv)
 std::string takeOperands(CliOptions& options, int argc, char** argv)
 {
     const int operands = argc - optind;
+    // An undo takes its names from the journal; text given for a batch
+    // beside it is a mistake to point out, not to ignore.
+    if (options.task == Task::Undo)
+        return operands == 0 ? std::string() : "--undo takes no operand, not '" + escapeForDisplay(argv[optind]) + "'";
     if (operands == 0)
         return "missing operands SEARCH and REPLACE";
     if (operands == 1)
@@ -141,7 +167,10 @@ ParsedCommandLine parseCommandLine(int argc, char** argv)
         if (row->apply(parsed, optarg) == AfterOption::Stop)
             return parsed;
     }
-    parsed.error = takeOperands(parsed.options, argc, argv);
+    if (parsed.options.task == Task::Undo && !parsed.batchOnlyOption.empty())
+        parsed.error = "--undo cannot be used with " + parsed.batchOnlyOption;
+    else
+        parsed.error = takeOperands(parsed.options, argc, argv);
     if (!parsed.error.empty())
         parsed.action = CommandLineAction::UsageError;
     return parsed;
@@ -150,6 +179,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv)
 std::string helpText()
 {
     return "Usage: marvolettiskand-cli [OPTION]... SEARCH REPLACE\n"
+           "  or:  marvolettiskand-cli --undo [-C DIR] [-n] [-v] [-0]\n"
            "Rename the files of one directory in a single batch: in each listed name,\n"
            "put REPLACE in place of the leftmost SEARCH, again and again until SEARCH\n"
            "no longer occurs. Names are compared byte for byte, letter case counting.\n"
@@ -161,6 +191,8 @@ std::string helpText()
            "  -v, --verbose         print each rename as it is done\n"
            "  -0, --null            with -n or -v: print OLD NUL NEW NUL per name instead\n"
            "                          of \"OLD -> NEW\" lines\n"
+           "      --undo            put back the last batch done in DIR (see below)\n"
+           "      --no-journal      write no journal for this batch (it cannot be undone)\n"
            "      --help            display this help and exit\n"
            "      --version         output version information and exit\n"
            "\n"
@@ -188,11 +220,26 @@ std::string helpText()
            "On a terminal, a batch that lasts over a second shows its progress on\n"
            "standard error.\n"
            "\n"
+           "Before its first rename, a batch (not -n) writes a journal of the names it\n"
+           "is about to rename, one per directory, in $XDG_STATE_HOME/marvolettiskand/\n"
+           "(default ~/.local/state/marvolettiskand/); a later batch in the directory\n"
+           "replaces it. A journal that cannot be written ends the batch before any\n"
+           "rename (--no-journal runs it without one).\n"
+           "--undo puts the renames of that batch back, last first, also after a\n"
+           "batch that stopped early or was killed: which renames took place is read\n"
+           "from the directory. Each file goes back only while its new name still\n"
+           "holds it and its old name is free; the first that cannot ends the undo,\n"
+           "and no file is ever replaced. With -v each rename undone is printed as\n"
+           "\"NEW -> OLD\"; with -n the undo is planned and printed, not done. After a\n"
+           "complete undo the journal is removed: there is nothing left to undo.\n"
+           "\n"
            "Exit status:\n"
            " 0  if every rename succeeded (with -n: would succeed),\n"
            " 1  if a rename failed (with -n: would fail), or the output could not\n"
            "    be written,\n"
-           " 2  on a usage error, or when DIR cannot be entered or listed,\n"
+           " 2  on a usage error, when DIR cannot be entered or listed, when the\n"
+           "    journal cannot be written, or with --undo when there is no journal\n"
+           "    for DIR or it is damaged, of another version or of another directory,\n"
            " 128+N  when signal N stopped the batch (130 for SIGINT, 143 for SIGTERM).\n";
 }
 

@@ -12,6 +12,10 @@ namespace marv {
 enum class RunMode { Rename, DryRun };
 enum class Verbosity { Quiet, EachRename };
 enum class PairFormat { Arrow, NulSeparated };
+// What the program does: a batch of SEARCH and REPLACE, or putting back the
+// last batch journaled for the directory.
+enum class Task { Batch, Undo };
+enum class Journaling { Write, Skip };
 
 struct CliOptions {
     std::optional<std::string> directory; // none: the current directory
@@ -20,6 +24,8 @@ struct CliOptions {
     RunMode mode = RunMode::Rename;
     Verbosity verbosity = Verbosity::Quiet;
     PairFormat format = PairFormat::Arrow;
+    Task task = Task::Batch;
+    Journaling journaling = Journaling::Write;
     std::string search;
     std::string replacement;
 };
@@ -30,6 +36,8 @@ struct ParsedCommandLine {
     CommandLineAction action = CommandLineAction::Run;
     CliOptions options;
     std::string error; // for UsageError: what was wrong, without the program name
+    // The first option given that only a batch takes ("-m"), to refuse it beside --undo.
+    std::string batchOnlyOption;
 };
 
 ParsedCommandLine parseCommandLine(int argc, char** argv);

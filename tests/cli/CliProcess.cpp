@@ -1,9 +1,15 @@
 #include "CliProcess.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <ftw.h>
 #include <csignal>
+#include <algorithm>
+#include <optional>
 #include <poll.h>
+#include <string_view>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -40,9 +46,50 @@ struct Ending {
     int killedBy = 0;
 };
 
+// The test's environment with `overrides` ("NAME=value") put over it.
+std::vector<std::string> environmentWith(const std::vector<std::string>& overrides)
+{
+    std::vector<std::string> result(overrides);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view name(*entry, std::strcspn(*entry, "="));
+        bool overridden = false;
+        for (const std::string& override : overrides)
+            overridden = overridden || (override.size() > name.size() && override.compare(0, name.size(), name) == 0
+                                        && override[name.size()] == '=');
+        if (!overridden)
+            result.emplace_back(*entry);
+    }
+    return result;
+}
+
+// A folder for one run's journal, open to every user (as /tmp is) so that a
+// run under another user may keep its journal too; removed with what it holds.
+class StateFolder {
+public:
+    StateFolder()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        m_path = std::string(tmp && *tmp ? tmp : "/tmp") + "/marv-cli-state-XXXXXX";
+        if (::mkdtemp(m_path.data()) == nullptr || ::chmod(m_path.c_str(), 01777) != 0)
+            throw std::runtime_error("cannot make a folder for the journal");
+    }
+    ~StateFolder()
+    {
+        ::nftw(m_path.c_str(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
+               FTW_DEPTH | FTW_PHYS);
+    }
+    StateFolder(const StateFolder&) = delete;
+    StateFolder& operator=(const StateFolder&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
 Ending spawnAndWait(const std::vector<std::string>& command, const std::string& workingDirectory, std::string* out,
                     std::string* err, const CliStreams& streams = {},
-                    const std::function<void(pid_t)>& whileRunning = {})
+                    const std::function<void(pid_t)>& whileRunning = {},
+                    const std::vector<std::string>& environment = {})
 {
     Pipe outPipe, errPipe;
     posix_spawn_file_actions_t actions;
@@ -76,8 +123,14 @@ Ending spawnAndWait(const std::vector<std::string>& command, const std::string& 
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
 
+    const std::vector<std::string> environmentWords = environmentWith(environment);
+    std::vector<char*> envp;
+    for (const std::string& word : environmentWords)
+        envp.push_back(const_cast<char*>(word.c_str()));
+    envp.push_back(nullptr);
+
     pid_t pid = -1;
-    const int spawnError = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int spawnError = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawnError != 0)
@@ -144,9 +197,16 @@ CliOutcome runCli(const CliInvocation& invocation, const CliStreams& streams)
     std::vector<std::string> command = invocation.wrapper;
     command.push_back(MARV_CLI_PATH);
     command.insert(command.end(), invocation.arguments.begin(), invocation.arguments.end());
+    std::vector<std::string> environment = invocation.environment;
+    std::optional<StateFolder> stateFolder;
+    if (std::none_of(environment.begin(), environment.end(),
+                     [](const std::string& word) { return word.rfind("XDG_STATE_HOME=", 0) == 0; })) {
+        stateFolder.emplace();
+        environment.push_back("XDG_STATE_HOME=" + stateFolder->path());
+    }
     CliOutcome outcome;
     const Ending ending = spawnAndWait(command, invocation.workingDirectory, &outcome.out, &outcome.err, streams,
-                                       invocation.whileRunning);
+                                       invocation.whileRunning, environment);
     outcome.exitStatus = ending.exitStatus;
     outcome.killedBy = ending.killedBy;
     return outcome;

@@ -25,6 +25,10 @@ struct CliInvocation {
     // both have ended. It must leave the program able to end by itself: a
     // program it finds stopped, it continues before it returns.
     std::function<void(pid_t group)> whileRunning = {};
+    // "NAME=value" entries put over the test's environment. Without an
+    // XDG_STATE_HOME among them the program keeps its journal in a fresh
+    // folder that is removed after it ends, never in the user's home.
+    std::vector<std::string> environment = {};
 };
 
 // Where the program's standard output and error go instead of the pipes

@@ -1,0 +1,98 @@
+#include "JournalAndUndo.h"
+
+#include "Batch.h"
+#include "browse/BatchJournal.h"
+#include "browse/JournalUndo.h"
+#include "browse/NameDisplay.h"
+#include "browse/UndoStability.h"
+#include "core/Exception.h"
+#include "core/IoErrorTexts.h"
+
+namespace marv {
+namespace {
+
+// "the journal PATH" where its path is known, for messages.
+std::string journalNamed(const std::string& path)
+{
+    return path.empty() ? std::string("the journal") : "the journal " + escapeForDisplay(path);
+}
+
+// Hands the undo's renames and its failure on to the reporter.
+class UndoObserver : public RenameObserver {
+public:
+    explicit UndoObserver(JournalReporter& reporter) : m_reporter(reporter) { }
+
+    void renamed(const std::string& fromName, const std::string& toName) override
+    {
+        m_reporter.undone(fromName, toName);
+    }
+    void failed(const std::string& fromName, const std::string& toName, const RenameResult& result) override
+    {
+        m_reporter.undoFailed(fromName, toName, result);
+    }
+
+private:
+    JournalReporter& m_reporter;
+};
+
+} // namespace
+
+bool journalBatch(const std::vector<std::string>& names, const std::vector<std::uint64_t>& inodes,
+                  const RenameRequest& request, JournalReporter& reporter)
+{
+    const std::string advice = " (with --no-journal the batch runs without one, and cannot be undone)";
+    std::string path;
+    try {
+        const std::string folder = journalDirectory();
+        path = journalPathFor(folder, identityOfCurrentDirectory());
+        static_cast<void>(writeBatchJournal(folder, names, inodes, request));
+    } catch (const Exception& error) {
+        reporter.problem("cannot write " + journalNamed(path) + ": " + displayText(error.message()) + advice);
+        return false;
+    }
+    return true;
+}
+
+int undoLastBatch(const std::string& directory, RunMode mode, JournalReporter& reporter)
+{
+    const InodeStability stability = inodeStabilityFor(directory);
+    const UndoMode undoMode = mode == RunMode::DryRun ? UndoMode::DryRun : UndoMode::Rename;
+    UndoObserver observer(reporter);
+    JournalUndoOutcome outcome;
+    try {
+        outcome = undoJournaledBatch(journalDirectory(), stability, undoMode, &observer);
+    } catch (const EInOutError& error) {
+        reporter.problem("cannot read " + escapeForDisplay(directory) + ": " + displayText(error.message()));
+        return ExitStatus::Trouble;
+    } catch (const Exception& error) {
+        reporter.problem("cannot find the journal: " + displayText(error.message()));
+        return ExitStatus::Trouble;
+    }
+    if (outcome.journal.status != JournalStatus::Read) {
+        reporter.problem(journalProblemText(outcome.journal, escapeForDisplay(outcome.journalPath))
+                         + "; nothing renamed");
+        return ExitStatus::Trouble;
+    }
+    if (undoMode == UndoMode::DryRun) {
+        for (const UndoStep& step : outcome.plan.steps)
+            reporter.undone(step.fromName, step.toName);
+        if (const std::optional<UndoFailure>& stop = outcome.plan.stop) {
+            reporter.undoFailed(stop->fromName, stop->toName, stop->result);
+            return ExitStatus::RenameFailed;
+        }
+        return ExitStatus::Success;
+    }
+    if (!outcome.result.ok())
+        return ExitStatus::RenameFailed;
+    // Undone in full: nothing is left to put back, and a journal kept would
+    // let a second --undo move files that were renamed by hand since.
+    try {
+        removeJournal(outcome.journalPath);
+    } catch (const Exception& error) {
+        reporter.problem("cannot remove " + journalNamed(outcome.journalPath) + ": " + displayText(error.message()));
+        return ExitStatus::RenameFailed;
+    }
+    return ExitStatus::Success;
+}
+
+} // namespace marv
