@@ -45,7 +45,7 @@ struct [[nodiscard]] BatchPlan {
 // process's current directory; `names` the listed names in order. Reads the
 // directory into the model and renames nothing. Raises EInOutError when the
 // directory cannot be read.
-BatchPlan planBatch(const std::string& directory, const std::vector<std::string>& names,
+[[nodiscard]] BatchPlan planBatch(const std::string& directory, const std::vector<std::string>& names,
                     const RenameRequest& request);
 
 } // namespace marv

@@ -1,5 +1,6 @@
 #include "browse/BatchRecord.h"
 
+#include "browse/DirectoryStream.h"
 #include "core/Exception.h"
 #include "core/NameRewrite.h"
 
@@ -95,30 +96,12 @@ std::vector<std::uint64_t> listedInodes(const std::vector<std::string>& names)
     const NameIndex index(names);
     std::vector<std::uint64_t> inodes(names.size(), kUnknownInode);
 
-    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        raiseInOutErrorFromErrno(errno);
-    DIR* directory = ::fdopendir(fd);
-    if (directory == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        raiseInOutErrorFromErrno(error);
-    }
-    int error = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(directory);
-        if (entry == nullptr) {
-            error = errno;
-            break;
-        }
+    DirectoryStream directory;
+    while (const dirent* entry = directory.next()) {
         const std::size_t found = index.find(entry->d_name);
         if (found != std::string_view::npos)
             inodes[found] = entry->d_ino;
     }
-    ::closedir(directory);
-    if (error != 0)
-        raiseInOutErrorFromErrno(error);
     if (index.hasRepeats()) {
         for (std::size_t i = 0; i < names.size(); ++i)
             inodes[i] = inodes[index.find(names[i])];

@@ -1,5 +1,6 @@
 #include "browse/BatchUndo.h"
 
+#include "browse/DirectoryStream.h"
 #include "core/Exception.h"
 #include "core/IoErrorTexts.h"
 
@@ -28,30 +29,12 @@ using EntryModel = std::unordered_map<std::string, Occupant>;
 
 EntryModel readEntries()
 {
-    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        raiseInOutErrorFromErrno(errno);
-    DIR* directory = ::fdopendir(fd);
-    if (directory == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        raiseInOutErrorFromErrno(error);
-    }
     EntryModel entries;
-    int error = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(directory);
-        if (entry == nullptr) {
-            error = errno;
-            break;
-        }
+    DirectoryStream directory;
+    while (const dirent* entry = directory.next()) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             entries.emplace(entry->d_name, Occupant {entry->d_ino, std::nullopt});
     }
-    ::closedir(directory);
-    if (error != 0)
-        raiseInOutErrorFromErrno(error);
     return entries;
 }
 

@@ -1,5 +1,7 @@
 #include "Listing.h"
 
+#include "DirectoryStream.h"
+
 #include "MaskList.h"
 #include "core/Exception.h"
 
@@ -42,40 +44,6 @@ public:
 private:
     const std::function<void(bool)>& m_busy;
     bool m_on = false;
-};
-
-class DirectoryStream {
-public:
-    DirectoryStream()
-    {
-        const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            raiseInOutErrorFromErrno(errno);
-        m_dir = ::fdopendir(fd);
-        if (m_dir == nullptr) {
-            const int error = errno;
-            ::close(fd);
-            raiseInOutErrorFromErrno(error);
-        }
-    }
-    DirectoryStream(const DirectoryStream&) = delete;
-    DirectoryStream& operator=(const DirectoryStream&) = delete;
-    ~DirectoryStream() { ::closedir(m_dir); }
-
-    int fd() const { return ::dirfd(m_dir); }
-
-    // The next entry, nullptr at the end; raises when the directory cannot be read.
-    const dirent* next()
-    {
-        errno = 0;
-        const dirent* entry = ::readdir(m_dir);
-        if (entry == nullptr && errno != 0)
-            raiseInOutErrorFromErrno(errno);
-        return entry;
-    }
-
-private:
-    DIR* m_dir = nullptr;
 };
 
 bool leadsToDirectory(int dirFd, const char* name)

@@ -93,18 +93,6 @@ std::vector<VolumeRules> makeTable()
     };
 }
 
-bool hasOption(std::string_view options, std::string_view option)
-{
-    std::size_t pos = 0;
-    while (pos <= options.size()) {
-        const std::size_t end = std::min(options.find(',', pos), options.size());
-        if (options.substr(pos, end - pos) == option)
-            return true;
-        pos = end + 1;
-    }
-    return false;
-}
-
 // One code point of UTF-8 at `at`: its value and length, or length 0 when the
 // bytes there are no well-formed UTF-8 (surrogates are decoded; the caller
 // decides about them).
@@ -300,7 +288,7 @@ const VolumeRules& volumeRulesOf(const MountEntry& entry, const VolumeProbe& pro
         if (isExfat(type))
             return table[KernelExfat];
         if (type == "ntfs3" || type == "ntfs")
-            return hasOption(entry.superOptions, "nocase") || hasOption(entry.mountOptions, "nocase")
+            return hasMountOption(entry.superOptions, "nocase") || hasMountOption(entry.mountOptions, "nocase")
                        ? table[KernelNtfs3Nocase]
                        : table[KernelNtfs3];
     }

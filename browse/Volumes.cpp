@@ -13,9 +13,7 @@
 
 namespace marv {
 
-namespace {
-
-bool hasOption(std::string_view options, std::string_view option)
+bool hasMountOption(std::string_view options, std::string_view option)
 {
     std::size_t pos = 0;
     while (pos <= options.size()) {
@@ -26,6 +24,8 @@ bool hasOption(std::string_view options, std::string_view option)
     }
     return false;
 }
+
+namespace {
 
 bool startsWith(std::string_view text, std::string_view prefix)
 {
@@ -152,12 +152,12 @@ CaseRule caseRuleOf(const MountEntry& entry, const VolumeProbe& probe)
     if (isCaseIgnoringType(type))
         return CaseRule::Insensitive;
     if (type == "ntfs")
-        return hasOption(entry.superOptions, "case_sensitive") ? CaseRule::Sensitive : CaseRule::Insensitive;
+        return hasMountOption(entry.superOptions, "case_sensitive") ? CaseRule::Sensitive : CaseRule::Insensitive;
     // ntfs3 and ntfs-3g keep POSIX names: "FOO" does not find "foo" unless asked.
     if (type == "ntfs3")
-        return hasOption(entry.superOptions, "nocase") ? CaseRule::Insensitive : CaseRule::Sensitive;
+        return hasMountOption(entry.superOptions, "nocase") ? CaseRule::Insensitive : CaseRule::Sensitive;
     if (type == "cifs" || type == "smb3" || type == "smbfs")
-        return hasOption(entry.superOptions, "posix") ? CaseRule::Sensitive : CaseRule::Insensitive;
+        return hasMountOption(entry.superOptions, "posix") ? CaseRule::Sensitive : CaseRule::Insensitive;
     for (std::string_view fuse : { "fuse.", "fuseblk." })
         if (startsWith(type, fuse))
             return isCaseIgnoringType(std::string_view(type).substr(fuse.size())) ? CaseRule::Insensitive
@@ -215,7 +215,7 @@ std::vector<Volume> volumesOf(const std::vector<MountEntry>& entries, const Volu
         const MountEntry& entry = entries[i];
         if (topAt[entry.mountPoint] != i || pseudoFileSystems().count(entry.fsType) || isSystemArea(entry.mountPoint))
             continue;
-        const bool readOnly = hasOption(entry.mountOptions, "ro") || hasOption(entry.superOptions, "ro");
+        const bool readOnly = hasMountOption(entry.mountOptions, "ro") || hasMountOption(entry.superOptions, "ro");
         const bool ram = entry.fsType == "tmpfs" || entry.fsType == "ramfs";
         if (ram && readOnly)
             continue; // a RAM disk nobody can write to holds nothing to rename
@@ -232,7 +232,7 @@ std::vector<Volume> volumesOf(const std::vector<MountEntry>& entries, const Volu
         volume.fsType = entry.fsType;
         volume.source = entry.source;
         volume.deviceId = entry.deviceId;
-        volume.readOnly = hasOption(entry.mountOptions, "ro") || hasOption(entry.superOptions, "ro");
+        volume.readOnly = hasMountOption(entry.mountOptions, "ro") || hasMountOption(entry.superOptions, "ro");
         volume.kind = kindOf(entry, probe);
         if (volume.kind != VolumeKind::Removable && volume.kind != VolumeKind::Network && probe.labelOf
             && startsWith(entry.source, "/dev/"))

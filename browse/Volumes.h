@@ -96,4 +96,7 @@ struct VolumeProbe {
 // case (vfat, exfat, CIFS). Reads the mount table, never statfs.
 [[nodiscard]] CaseRule caseRuleFor(const std::string& path);
 
+// Whether a comma-separated option list ("rw,relatime,nocase") holds `option`.
+[[nodiscard]] bool hasMountOption(std::string_view options, std::string_view option);
+
 } // namespace marv

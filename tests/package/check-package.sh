@@ -177,7 +177,8 @@ if marv_start_xvfb "$work" 2>"$work/xvfb.err"; then
         sleep 0.1
     done
     if [ -n "$main" ]; then
-        xdotool windowfocus --sync "$main" key --delay 60 alt+f Return
+        # Alt+F opens the menu on its first item, Preview...; Exit is next.
+        xdotool windowfocus --sync "$main" key --delay 60 alt+f Down Return
         for _ in $(seq 300); do
             kill -0 "$window" 2>/dev/null || break
             sleep 0.1
