@@ -37,8 +37,9 @@ std::bitset<256> bytes(std::initializer_list<std::pair<int, int>> ranges, std::s
     return set;
 }
 
-// The characters Windows names may not hold, besides "/" and the controls.
-constexpr std::string_view kWindowsReserved = "\"*:<>?\\|";
+// The characters names on FAT-family volumes may not hold, besides "/" and
+// the controls.
+constexpr std::string_view kFatReservedCharacters = "\"*:<>?\\|";
 
 // The FUSE kernel module refuses longer names itself (FUSE_NAME_MAX).
 constexpr std::size_t kFuseLookupLimit = 1024;
@@ -56,7 +57,7 @@ std::vector<VolumeRules> makeTable()
         {"POSIX, letter case ignored (CIFS and others caseRuleOf() names)", {}, 0, Utf8Rule::AnyBytes, 0, 255, 255,
          LengthUnit::Bytes, ENAMETOOLONG, CaseFolding::AsciiOnly, TrailingDots::Kept,
          "not measured: the POSIX row with A-Z folded, the least that such a volume folds"},
-        {"exfat-fuse", bytes({{0x01, 0x1f}}, kWindowsReserved), ENOENT, Utf8Rule::Strict, EILSEQ, kFuseLookupLimit, 255,
+        {"exfat-fuse", bytes({{0x01, 0x1f}}, kFatReservedCharacters), ENOENT, Utf8Rule::Strict, EILSEQ, kFuseLookupLimit, 255,
          LengthUnit::Utf16Units, ENAMETOOLONG, CaseFolding::UnicodeBmp, TrailingDots::Kept,
          "measured on exfat-fuse 1.3.0 over mkfs.exfat (exfatprogs 1.2.0): controls and \" * : < > ? \\ | give ENOENT, "
          "malformed UTF-8 EILSEQ; 255 UTF-16 units (a 4-byte character counts 2), then ENAMETOOLONG; letters "
@@ -64,29 +65,29 @@ std::vector<VolumeRules> makeTable()
          "dotless i, long s, title-case digraphs, newer scripts); nothing past U+FFFF folds; trailing dots and "
          "spaces kept. An encoded surrogate (ED A0 80) kills the driver (the mount answers ENOTCONN from "
          "then on); an overlong form (C0 AF) is taken apart by it"},
-        {"fusefat", bytes({{0x01, 0x1f}, {0x7f, 0xff}}, kWindowsReserved), EPERM, Utf8Rule::AnyBytes, 0, kFuseLookupLimit, 255,
+        {"fusefat", bytes({{0x01, 0x1f}, {0x7f, 0xff}}, kFatReservedCharacters), EPERM, Utf8Rule::AnyBytes, 0, kFuseLookupLimit, 255,
          LengthUnit::Bytes, EPERM, CaseFolding::AsciiOnly, TrailingDots::Kept,
          "measured on fusefat 0.1a over mkfs.vfat (dosfstools 4.2): controls, DEL, every byte above 0x7F (no name "
          "beyond ASCII) and \" * : < > ? \\ | give EPERM, as does a name past 255 bytes; only A-Z fold; "
-         "trailing dots and spaces kept (Windows and the kernel's vfat drop trailing dots)"},
+         "trailing dots and spaces kept (the kernel's vfat drops trailing dots)"},
         {"ntfs-3g", {}, 0, Utf8Rule::SurrogatesAllowed, EILSEQ, kFuseLookupLimit, 255, LengthUnit::Utf16Units, ENAMETOOLONG,
          CaseFolding::None, TrailingDots::Kept,
          "measured on ntfs-3g 2022.10.3 over mkntfs: every ASCII byte taken, malformed UTF-8 and code points "
          "past U+10FFFF give EILSEQ, an encoded surrogate is taken; 255 UTF-16 units, then ENAMETOOLONG; "
          "case counts (POSIX name space); trailing dots and spaces and DOS device names (CON, nul.txt) kept"},
-        {"vfat (kernel)", bytes({{0x01, 0x1f}}, kWindowsReserved), EINVAL, Utf8Rule::Strict, EINVAL, 0, 255,
+        {"vfat (kernel)", bytes({{0x01, 0x1f}}, kFatReservedCharacters), EINVAL, Utf8Rule::Strict, EINVAL, 0, 255,
          LengthUnit::Utf16Units, ENAMETOOLONG, CaseFolding::AsciiOnly, TrailingDots::Dropped,
-         "from the driver's documentation and source, not measured: Windows' forbidden characters give EINVAL, "
+         "from the driver's documentation and source, not measured: the FAT-reserved characters give EINVAL, "
          "255 UTF-16 units; with the utf8 option (Debian's default) only A-Z fold (another iocharset folds its "
          "own letters); trailing dots are dropped"},
-        {"exfat (kernel)", bytes({{0x01, 0x1f}}, kWindowsReserved), EINVAL, Utf8Rule::Strict, EINVAL, 0, 255,
+        {"exfat (kernel)", bytes({{0x01, 0x1f}}, kFatReservedCharacters), EINVAL, Utf8Rule::Strict, EINVAL, 0, 255,
          LengthUnit::Utf16Units, ENAMETOOLONG, CaseFolding::UnicodeBmp, TrailingDots::Dropped,
          "from the driver's documentation and source, not measured: as exfat-fuse but EINVAL for forbidden "
          "characters; trailing dots dropped unless mounted with keep_last_dots"},
         {"ntfs3 (kernel)", {}, 0, Utf8Rule::Strict, EINVAL, 0, 255, LengthUnit::Utf16Units, ENAMETOOLONG,
          CaseFolding::None, TrailingDots::Kept,
          "from the driver's documentation, not measured: POSIX names, 255 UTF-16 units, case counts; "
-         "windows_names would refuse more"},
+         "the windows_names mount option would refuse more"},
         {"ntfs3 (kernel), mounted nocase", {}, 0, Utf8Rule::Strict, EINVAL, 0, 255, LengthUnit::Utf16Units,
          ENAMETOOLONG, CaseFolding::UnicodeBmp, TrailingDots::Kept,
          "from the driver's documentation, not measured: ntfs3 with the volume's up-case table"},
@@ -156,7 +157,7 @@ void encode(char32_t c, std::string& out)
 }
 
 // Letters that towupper() raises but exFAT's up-case table (the one
-// mkfs.exfat writes, the specification's) leaves alone: measured with
+// mkfs.exfat writes) leaves alone: measured with
 // volume_rules_probe --fold-scan on exfat-fuse. Each range holds only such
 // letters and letters towupper() leaves as they are.
 constexpr std::pair<char32_t, char32_t> kNotInUpcaseTable[] = {

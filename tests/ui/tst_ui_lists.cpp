@@ -170,7 +170,7 @@ void ListsTest::namesShowEscapedAndWholeInTheirTooltips()
         {"new\nline", QStringLiteral("new\\nline")},
         {"tab\there", QStringLiteral("tab\\there")},
         {"bell\x07", QStringLiteral("bell\\x07")},
-        {"\xe2\x80\xaegpj.exe", QStringLiteral("\\u202egpj.exe")},      // right-to-left override
+        {"\xe2\x80\xaegpj.sh", QStringLiteral("\\u202egpj.sh")},        // right-to-left override
         {"line\xe2\x80\xa8sep", QStringLiteral("line\\u2028sep")},      // line separator
         {"zero\xe2\x80\x8bwidth", QStringLiteral("zero\\u200bwidth")},  // zero-width space
         {"zerowidth", QStringLiteral("zerowidth")},

@@ -242,7 +242,7 @@ void PreviewUndoTest::previewIsWhatTheButtonDoesAndUndoRestores()
 void PreviewUndoTest::previewShowsNamesEscapedAndHidesThoseThatStay()
 {
     ScratchDirectory dir;
-    const std::string bidi = "x\xe2\x80\xae" "txt.exe"; // U+202E turns the rest around on screen
+    const std::string bidi = "x\xe2\x80\xae" "txt.sh"; // U+202E turns the rest around on screen
     dir.addFiles({"\xff" "a", bidi, "keep", std::string(200, 'l') + "a"});
     auto window = marv::test::openMainWindow();
     setInputs(*window, "*", "a", "b");
