@@ -19,6 +19,7 @@
 #include "browse/BatchRecord.h"
 #include "browse/Listing.h"
 #include "core/RenameRun.h"
+#include "RunBenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -35,31 +36,10 @@
 
 namespace {
 
-struct Time {
-    double wall = 0;
-    double cpu = 0;
-    Time& operator+=(const Time& other)
-    {
-        wall += other.wall;
-        cpu += other.cpu;
-        return *this;
-    }
-};
-
-double milliseconds(clockid_t clock)
-{
-    timespec now {};
-    ::clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-Time timed(const std::function<void()>& work)
-{
-    const double wall = milliseconds(CLOCK_MONOTONIC);
-    const double cpu = milliseconds(CLOCK_THREAD_CPUTIME_ID);
-    work();
-    return {milliseconds(CLOCK_MONOTONIC) - wall, milliseconds(CLOCK_THREAD_CPUTIME_ID) - cpu};
-}
+using marv::bench::median;
+using marv::bench::removeEntry;
+using marv::bench::timed;
+using Time = marv::bench::PassTime;
 
 struct Series {
     std::vector<double> wall;
@@ -68,11 +48,6 @@ struct Series {
     {
         wall.push_back(t.wall);
         cpu.push_back(t.cpu);
-    }
-    static double median(std::vector<double> values)
-    {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
     }
     Time medians() const { return {median(wall), median(cpu)}; }
 };
@@ -84,19 +59,7 @@ std::vector<std::string> listNames()
 
 Time floorPass(const char* from, const char* to)
 {
-    return timed([&] {
-        const std::vector<std::string> names = listNames();
-        const std::size_t prefix = std::strlen(from);
-        char newName[512];
-        std::memcpy(newName, to, prefix);
-        for (const std::string& name : names) {
-            std::memcpy(newName + prefix, name.c_str() + prefix, name.size() - prefix + 1);
-            if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, newName, RENAME_NOREPLACE) != 0) {
-                std::perror("renameat2");
-                std::exit(1);
-            }
-        }
-    });
+    return timed([&] { marv::bench::renameFloor(listNames(), from, to); });
 }
 
 struct Pass {
@@ -122,12 +85,6 @@ Pass journaledPass(const char* from, const char* to, const std::string& journalF
     }
     pass.run += timed([&] { marv::renameRun(names, request, [] { }); });
     return pass;
-}
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    ::remove(path);
-    return 0;
 }
 
 std::string freshDirectory(const std::string& parent)

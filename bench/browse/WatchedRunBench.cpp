@@ -8,6 +8,7 @@
 #include "browse/CurrentDirectory.h"
 #include "browse/DirectoryWatch.h"
 #include "core/RenameRun.h"
+#include "../RunBenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,60 +27,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// User and system time of this thread: unlike wall time, it leaves out the
-// time other programs hold the CPU.
-double cpuMilliseconds()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_THREAD, &usage);
-    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-struct PassTime {
-    double wall;
-    double cpu;
-};
-
-std::vector<std::string> listNames()
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(".");
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-template <typename Body>
-PassTime timed(Body body)
-{
-    const double cpuStart = cpuMilliseconds();
-    const auto start = Clock::now();
-    body();
-    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(), cpuMilliseconds() - cpuStart};
-}
+using marv::bench::listNames;
+using marv::bench::median;
+using marv::bench::PassTime;
+using marv::bench::removeEntry;
+using marv::bench::timed;
 
 PassTime floorPass(const char* from, const char* to)
 {
-    return timed([&] {
-        const std::vector<std::string> names = listNames();
-        const std::size_t prefix = std::strlen(from);
-        char newName[512];
-        std::memcpy(newName, to, prefix);
-        for (const std::string& name : names) {
-            std::memcpy(newName + prefix, name.c_str() + prefix, name.size() - prefix + 1);
-            if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, newName, RENAME_NOREPLACE) != 0) {
-                std::perror("renameat2");
-                std::exit(1);
-            }
-        }
-    });
+    return timed([&] { marv::bench::renameFloor(listNames(), from, to); });
 }
 
 PassTime unwatchedPass(const char* from, const char* to)
@@ -98,18 +54,6 @@ PassTime watchedPass(const std::string& directory, const char* from, const char*
         };
         marv::renameRun(listNames(), {from, to, marv::LowerCase::Off}, reread);
     });
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    ::remove(path);
-    return 0;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // Files are renamed back and forth (file -> item, item -> file) so each
 // measured pass does the same work on a directory of the same size.
 #include "core/RenameRun.h"
+#include "../RunBenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,75 +22,21 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// User and system time of this thread: unlike wall time, it leaves out the
-// time other programs hold the CPU.
-double cpuMilliseconds()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_THREAD, &usage);
-    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-struct PassTime {
-    double wall;
-    double cpu;
-};
-
-std::vector<std::string> listNames()
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(".");
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using marv::bench::median;
+using marv::bench::PassTime;
+using marv::bench::removeEntry;
+using marv::bench::timed;
 
 // The floor: the same listing, then one renameat2 per name, new names made
 // by the cheapest edit that does the same change (the prefix is known).
 PassTime floorPass(const char* from, const char* to)
 {
-    const double cpuStart = cpuMilliseconds();
-    const auto start = Clock::now();
-    const std::vector<std::string> names = listNames();
-    const std::size_t prefix = std::strlen(from);
-    char newName[512];
-    std::memcpy(newName, to, prefix);
-    for (const std::string& name : names) {
-        std::memcpy(newName + prefix, name.c_str() + prefix, name.size() - prefix + 1);
-        if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, newName, RENAME_NOREPLACE) != 0) {
-            std::perror("renameat2");
-            std::exit(1);
-        }
-    }
-    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(), cpuMilliseconds() - cpuStart};
+    return timed([&] { marv::bench::renameFloor(marv::bench::listNames(), from, to); });
 }
 
 PassTime runPass(const char* from, const char* to)
 {
-    const double cpuStart = cpuMilliseconds();
-    const auto start = Clock::now();
-    const std::vector<std::string> names = listNames();
-    marv::renameRun(names, {from, to, marv::LowerCase::Off}, [] { });
-    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(), cpuMilliseconds() - cpuStart};
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    ::remove(path);
-    return 0;
+    return timed([&] { marv::renameRun(marv::bench::listNames(), {from, to, marv::LowerCase::Off}, [] { }); });
 }
 
 } // namespace
