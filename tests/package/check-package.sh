@@ -167,7 +167,8 @@ fi
 # --- the window --------------------------------------------------------------------------------------------
 # On a virtual X server: the installed program must open its main window and end with 0 on File > Exit.
 . "$(dirname "$0")/../support/xvfb.sh"
-if marv_start_xvfb "$work" 2>"$work/xvfb.err"; then
+# Starts the installed program and waits for its main window (sets window, main).
+start_window() {
     (cd "$tree" && exec /usr/bin/marvolettiskand) >"$work/window.log" 2>&1 &
     window=$!
     main=
@@ -175,6 +176,20 @@ if marv_start_xvfb "$work" 2>"$work/xvfb.err"; then
         main=$(xdotool search --onlyvisible --name '^Marvolettiskand$' 2>/dev/null | head -1)
         if [ -n "$main" ] || ! kill -0 "$window" 2>/dev/null; then break; fi
         sleep 0.1
+    done
+}
+if marv_start_xvfb "$work" 2>"$work/xvfb.err"; then
+    start_window
+    # A server that accepted xdpyinfo can still refuse the program's first
+    # connection on a loaded machine: a fresh server, at most twice more.
+    for _ in 1 2; do
+        if [ -n "$main" ] || ! grep -q "could not connect to display" "$work/window.log"; then break; fi
+        wait "$window" 2>/dev/null
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=
+        marv_start_xvfb "$work" 2>>"$work/xvfb.err" || break
+        start_window
     done
     if [ -n "$main" ]; then
         # Alt+F opens the menu on its first item, Preview...; Exit is next.
