@@ -8,6 +8,7 @@
 #include "ui/DriveComboBox.h"
 #include "ui/ExceptionDisplay.h"
 #include "ui/FileListBox.h"
+#include "ui/InterruptedRenames.h"
 #include "ui/LastBatch.h"
 #include "ui/PreviewDialog.h"
 #include "ui/RunProgress.h"
@@ -224,6 +225,14 @@ void fitPageToControls(QScrollArea* scroller, QWidget* page)
     scroller->setWidget(page);
 }
 
+// What a killed batch left half-way in the directory just listed is put
+// right, and the file list then shows the directory as it is now.
+void repairListedDirectory(TForm1& form)
+{
+    if (marv::InterruptedRenames::of(form)->repairHere(&form))
+        form.filebox->reread();
+}
+
 std::string bytesOf(const QString& typed)
 {
     const QByteArray bytes = typed.toUtf8();
@@ -248,11 +257,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(scroller);
     createMenu(*this);
     new marv::LastBatch(this);
+    new marv::InterruptedRenames(this);
     chainTabOrder(*this);
     drivebox->setFocus(Qt::OtherFocusReason);
     connectHandlers(*this);
     // Both lists start in the process's directory: one read serves both.
     filebox->setStartPass(dirbox->list().takePass());
+    repairListedDirectory(*this);
 
     marv::placeOuterGeometry(this, QRect(marv::kWindowLeft, marv::kWindowTop, marv::kWindowWidth,
                                          marv::kWindowHeight));
@@ -270,6 +281,7 @@ void TForm1::dirboxChange(QObject* /*Sender*/)
     drivebox->noteDirectory(dirbox->directory());
     // The directory list has just read the directory; its pass serves the file list too.
     filebox->applyPath(dirbox->directory(), dirbox->list().takePass());
+    repairListedDirectory(*this);
 }
 
 void TForm1::BitBtn1Click(QObject* /*Sender*/)
