@@ -16,7 +16,7 @@ namespace {
 
 constexpr char kMagic[8] = {'M', 'A', 'R', 'V', 'S', 'T', 'E', 'P'};
 constexpr std::size_t kFrameSize = 5;
-constexpr std::size_t kBodyFixed = 28;
+constexpr std::size_t kBodyFixed = 36;
 constexpr std::size_t kCrcSize = 4;
 
 std::string head()
@@ -44,9 +44,10 @@ std::string encodeStepRecord(const StepIntent& intent)
     putLittleEndian(at + 1, bodySize, 4);
     putLittleEndian(at + 5, intent.device, 8);
     putLittleEndian(at + 13, intent.inode, 8);
-    putLittleEndian(at + 21, intent.from.size(), 4);
-    putLittleEndian(at + 25, intent.to.size(), 4);
-    putLittleEndian(at + 29, intent.temporary.size(), 4);
+    putLittleEndian(at + 21, static_cast<std::uint64_t>(intent.recordedAt), 8);
+    putLittleEndian(at + 29, intent.from.size(), 4);
+    putLittleEndian(at + 33, intent.to.size(), 4);
+    putLittleEndian(at + 37, intent.temporary.size(), 4);
     bytes.append(intent.from).append(intent.to).append(intent.temporary);
     const std::uint32_t crc = crc32Of(bytes);
     char tail[kCrcSize];
@@ -70,15 +71,16 @@ std::vector<LoggedStep> decodeStepLog(std::string_view bytes)
         if (crc32Of(record) != getLittleEndian(bytes, at + recordSize, kCrcSize))
             break;
         const auto kind = static_cast<std::uint8_t>(record[0]);
-        const std::uint64_t fromSize = getLittleEndian(record, 21, 4);
-        const std::uint64_t toSize = getLittleEndian(record, 25, 4);
-        const std::uint64_t temporarySize = getLittleEndian(record, 29, 4);
+        const std::uint64_t fromSize = getLittleEndian(record, 29, 4);
+        const std::uint64_t toSize = getLittleEndian(record, 33, 4);
+        const std::uint64_t temporarySize = getLittleEndian(record, 37, 4);
         if (!knownStep(kind) || kBodyFixed + fromSize + toSize + temporarySize != bodySize)
             break;
         LoggedStep step;
         step.step = static_cast<RenameStep>(kind);
         step.device = getLittleEndian(record, 5, 8);
         step.inode = getLittleEndian(record, 13, 8);
+        step.recordedAt = static_cast<std::int64_t>(getLittleEndian(record, 21, 8));
         std::size_t name = kFrameSize + kBodyFixed;
         step.from = std::string(record.substr(name, fromSize));
         name += fromSize;

@@ -20,8 +20,10 @@
 //   Then records, each
 //      0  1  step (core's RenameStep)
 //      1  4  length of the body
-//      5  .. body: device (8), inode (8), lengths of from, to and temporary
-//            (4 each), then their bytes; names are exact bytes
+//      5  .. body: device (8), inode (8), time of the record (8, signed
+//            nanoseconds since the epoch; 0 where the step needs none),
+//            lengths of from, to and temporary (4 each), then their bytes;
+//            names are exact bytes
 //      .. 4  CRC-32 of the record's bytes before it
 // A record cut short or failing its CRC ends the log: what a write in hand
 // when the process died left. The file is cut back to its head once the
@@ -49,6 +51,7 @@ struct LoggedStep {
     RenameStep step = RenameStep::LinkThenUnlink;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::int64_t recordedAt = 0;
     std::string from;
     std::string to;
     std::string temporary;

@@ -104,7 +104,7 @@ public:
             else if (step.step == RenameStep::NameReserved)
                 removePlaceholder(step, PlaceholderProof::RecordedInode);
             else if (step.step == RenameStep::ReserveName && !inodeRecordedAfter(steps, i))
-                removePlaceholder(step, PlaceholderProof::FreeBefore);
+                removePlaceholder(step, PlaceholderProof::MadeAfterRecord);
         }
     }
 
@@ -128,7 +128,10 @@ public:
     }
 
 private:
-    enum class PlaceholderProof { RecordedInode, FreeBefore };
+    enum class PlaceholderProof { RecordedInode, MadeAfterRecord };
+
+    // FAT keeps modification times to 2 seconds, rounded down.
+    static constexpr std::int64_t kCoarsestClock = 2'000'000'000;
 
     static bool inodeRecordedAfter(const std::vector<LoggedStep>& steps, std::size_t reserve)
     {
@@ -184,11 +187,15 @@ private:
             ours = emptyFile && static_cast<std::uint64_t>(there.st_dev) == step.device
                    && static_cast<std::uint64_t>(there.st_ino) == step.inode;
         } else {
-            // The name was free just before the record; the file beside it
-            // is still under its own name, so the rename over it never came.
+            // Made no earlier than the record, with the file beside it still
+            // under its own name, so that the rename over it never came: the
+            // kill fell between making it and recording its inode.
             struct stat file {};
-            ours = emptyFile && isEntry(step.from) && step.from != step.to && look(step.from, file)
-                   && (file.st_dev != there.st_dev || file.st_ino != there.st_ino);
+            const std::int64_t madeAt = std::int64_t(there.st_mtim.tv_sec) * 1'000'000'000 + there.st_mtim.tv_nsec;
+            ours = emptyFile && madeAt >= step.recordedAt - kCoarsestClock && isEntry(step.from) && step.from != step.to
+                   && look(step.from, file) && (file.st_dev != there.st_dev || file.st_ino != there.st_ino);
+            if (!ours)
+                return; // most likely someone's empty file, which the step found in its way
         }
         if (!ours) {
             // After the rename over it, the name holds the file: nothing to say.

@@ -13,9 +13,9 @@
 //    inode), with two links or more: the new name goes;
 //  - an empty placeholder: the name holds an empty regular file with the
 //    inode recorded for the placeholder; or, where the kill came between
-//    making it and recording its inode, an empty regular file at a name the
-//    record says was free a moment before, beside the file still under its
-//    own name: it goes;
+//    making it and recording its inode, an empty regular file modified no
+//    earlier than the record (less FAT's 2 seconds), beside the file still
+//    under its own name: it goes;
 //  - a file under a temporary name: it gets its listed name back, without
 //    replacing anything (a rename of its own, which records its own steps).
 // Placeholders and links go first, temporary names after, so that a

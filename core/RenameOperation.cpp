@@ -25,9 +25,11 @@
 //    refused; one that removes our empty file and puts one of its own in its
 //    place would have that one replaced. A failed rename gives the name back
 //    while it still holds our empty file.
-//    Both fallbacks first look whether the new name is free, and tell the
-//    process's StepRecorder each step before it is taken (the placeholder's
-//    inode once it exists). A process killed between two steps thus leaves a
+//    Both fallbacks tell the process's StepRecorder each step before it is
+//    taken (the placeholder's inode once it exists). They do not look first
+//    whether the new name is free: a FUSE volume that ignores case answers
+//    such a look from a cached entry of another spelling for a while, and
+//    the no-replace step itself asks the volume. A process killed between two steps thus leaves a
 //    record from which the next batch in the directory, an undo or the window
 //    removes what the kill left (browse/StepRepair.h): a second link while
 //    both names are the same file, an empty placeholder while it is still
@@ -79,6 +81,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -238,21 +241,10 @@ struct SettleRecordedSteps {
     }
 };
 
-// A fallback only takes a name that is free. Looking first lets the record
-// say so: a repair may then remove what stands at the name, knowing that
-// nobody else's file stood there a moment before the step.
-[[nodiscard]] bool nameTaken(const char* name)
-{
-    struct stat there {};
-    return ::fstatat(AT_FDCWD, name, &there, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 // 0 or an errno value.
 [[nodiscard]] int linkThenUnlink(const char* from, const char* to)
 {
-    if (nameTaken(to))
-        return EEXIST;
-    if (const int error = recordStep({RenameStep::LinkThenUnlink, from, to, {}, 0, 0}))
+    if (const int error = recordStep({RenameStep::LinkThenUnlink, from, to, {}, 0, 0, 0}))
         return error;
     if (::linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0)
         return errno;
@@ -275,9 +267,11 @@ struct SettleRecordedSteps {
 // new name with an empty file of our own, then rename over it.
 [[nodiscard]] int reserveThenRename(const char* from, const char* to)
 {
-    if (nameTaken(to))
-        return EEXIST;
-    if (const int error = recordStep({RenameStep::ReserveName, from, to, {}, 0, 0}))
+    // The time of the record tells a repair that an empty file made at the
+    // name afterwards, whose inode the kill kept from being recorded, is ours.
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const std::int64_t recordedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    if (const int error = recordStep({RenameStep::ReserveName, from, to, {}, 0, 0, recordedAt}))
         return error;
     const int placeholder = ::openat(AT_FDCWD, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (placeholder < 0)
@@ -295,7 +289,7 @@ struct SettleRecordedSteps {
     if (known) {
         if (const int error = recordStep({RenameStep::NameReserved, from, to, {},
                                           static_cast<std::uint64_t>(reserved.st_dev),
-                                          static_cast<std::uint64_t>(reserved.st_ino)})) {
+                                          static_cast<std::uint64_t>(reserved.st_ino), 0})) {
             giveBack();
             return error;
         }
@@ -353,9 +347,7 @@ RenameResult respell(const std::string& listedName, const std::string& newName, 
     int error = EEXIST;
     for (unsigned attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         temporary = temporaryNameFor(listedName, processId, attempt);
-        if (nameTaken(temporary.c_str()))
-            continue;
-        if (const int recordError = recordStep({RenameStep::ViaTemporaryName, listedName, newName, temporary, 0, 0}))
+        if (const int recordError = recordStep({RenameStep::ViaTemporaryName, listedName, newName, temporary, 0, 0, 0}))
             return RenameResult::failure(recordError);
         error = renameNoReplace(listedName, temporary, spellings.refusedWays());
     }

@@ -18,10 +18,10 @@ namespace marv {
 // between two steps leaves a record of how to finish or take back what it
 // began (browse/StepLog.h writes them, browse/StepRepair.h acts on them).
 enum class RenameStep : std::uint8_t {
-    // linkat(from, to), then unlinkat(from). `to` was free just before.
+    // linkat(from, to), then unlinkat(from).
     LinkThenUnlink = 1,
     // An empty file of ours takes `to` (openat O_CREAT|O_EXCL), then
-    // renameat(from, to) replaces it. `to` was free just before.
+    // renameat(from, to) replaces it.
     ReserveName = 2,
     // That empty file now stands at `to`: `device` and `inode` are its own.
     NameReserved = 3,
@@ -38,6 +38,7 @@ struct StepIntent {
     std::string_view temporary; // ViaTemporaryName only
     std::uint64_t device = 0;   // NameReserved only
     std::uint64_t inode = 0;    // NameReserved only
+    std::int64_t recordedAt = 0; // ReserveName: when, in nanoseconds since the epoch
 };
 
 // Where the steps go. One per process: every rename of the process, the
