@@ -65,6 +65,8 @@ std::string exceptionClassName(const std::exception_ptr& error)
     }
 }
 
+namespace {
+
 QString strandedNameOf(const std::exception_ptr& error)
 {
     try {
@@ -75,6 +77,8 @@ QString strandedNameOf(const std::exception_ptr& error)
         return {};
     }
 }
+
+} // namespace
 
 void showException(const std::exception_ptr& error) noexcept
 {
