@@ -225,14 +225,6 @@ void fitPageToControls(QScrollArea* scroller, QWidget* page)
     scroller->setWidget(page);
 }
 
-// What a killed batch left half-way in the directory just listed is put
-// right, and the file list then shows the directory as it is now.
-void repairListedDirectory(TForm1& form)
-{
-    if (marv::InterruptedRenames::of(form)->repairHere(&form))
-        form.filebox->reread();
-}
-
 std::string bytesOf(const QString& typed)
 {
     const QByteArray bytes = typed.toUtf8();
@@ -263,7 +255,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     connectHandlers(*this);
     // Both lists start in the process's directory: one read serves both.
     filebox->setStartPass(dirbox->list().takePass());
-    repairListedDirectory(*this);
+    // What a killed batch left half-way here is put right first; the file
+    // list then reads the directory afresh when it is first shown.
+    if (marv::InterruptedRenames::of(*this)->repairHere(this))
+        filebox->setStartPass(std::nullopt);
 
     marv::placeOuterGeometry(this, QRect(marv::kWindowLeft, marv::kWindowTop, marv::kWindowWidth,
                                          marv::kWindowHeight));
@@ -281,7 +276,10 @@ void TForm1::dirboxChange(QObject* /*Sender*/)
     drivebox->noteDirectory(dirbox->directory());
     // The directory list has just read the directory; its pass serves the file list too.
     filebox->applyPath(dirbox->directory(), dirbox->list().takePass());
-    repairListedDirectory(*this);
+    // What a killed batch left half-way there is put right, and the file
+    // list shows the directory as it is then.
+    if (marv::InterruptedRenames::of(*this)->repairHere(this))
+        filebox->reread();
 }
 
 void TForm1::BitBtn1Click(QObject* /*Sender*/)
