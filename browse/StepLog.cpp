@@ -109,13 +109,17 @@ int StepLog::record(const StepIntent& intent)
 {
     if (m_folder.empty())
         return ENOENT;
-    struct stat here {};
-    if (::fstatat(AT_FDCWD, "", &here, AT_EMPTY_PATH) != 0)
-        return errno;
-    if (m_fd < 0 || here.st_dev != m_device || here.st_ino != m_inode) {
-        close();
-        if (const int error = openFor(here.st_dev, here.st_ino))
-            return error;
+    // The steps of one rename all happen in one directory: only its first
+    // asks which (a round trip to the daemon on FUSE volumes).
+    if (!m_unsettled) {
+        struct stat here {};
+        if (::fstatat(AT_FDCWD, "", &here, AT_EMPTY_PATH) != 0)
+            return errno;
+        if (m_fd < 0 || here.st_dev != m_device || here.st_ino != m_inode) {
+            close();
+            if (const int error = openFor(here.st_dev, here.st_ino))
+                return error;
+        }
     }
     const std::string bytes = encodeStepRecord(intent);
     const ssize_t written = ::pwrite(m_fd, bytes.data(), bytes.size(), m_end);
