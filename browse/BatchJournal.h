@@ -42,12 +42,13 @@
 // Size: exactly kJournalHeaderSize + for each pair kJournalBytesPerPair plus
 // the bytes of both names (journalSize()).
 //
-// Later versions. Records of other kinds (such as the intent of a step of a
-// multi-step rename, written before that step, saying how to finish or take
-// back each step) are to be appended after the plan, each framed as above and
-// followed by a CRC-32 of its own, so that an append never rewrites what is
-// already written. A file that carries them has a higher version number,
-// which this reader reports as another version and does not use.
+// Later versions. Records of other kinds are to be appended after the plan,
+// each framed as above and followed by a CRC-32 of its own, so that an append
+// never rewrites what is already written. A file that carries them has a
+// higher version number, which this reader reports as another version and
+// does not use. The steps of multi-step renames are not kept here but in
+// step logs of their own (StepLog.h): the window keeps no journal, and a
+// journal is replaced whole by the next batch.
 #pragma once
 
 #include "browse/BatchRecord.h"

@@ -8,6 +8,9 @@
 #include "browse/CurrentDirectory.h"
 #include "browse/FileList.h"
 #include "browse/MaskList.h"
+#include "browse/BatchJournal.h"
+#include "browse/StepLog.h"
+#include "browse/StepRepair.h"
 #include "browse/Volumes.h"
 #include "core/Exception.h"
 #include "core/IoErrorTexts.h"
@@ -58,11 +61,36 @@ std::optional<std::string> enterDirectory(const CliOptions& options, BatchOutput
     }
 }
 
-std::optional<Listing> enterAndList(const CliOptions& options, BatchOutput& output)
+// The folder of this process's step log, and of the logs a repair reads;
+// empty when there is no home to hold it.
+std::string stepLogFolder()
+{
+    try {
+        return journalDirectory();
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
+enum class Repair { First, Never };
+
+// Puts right what a killed process left half-way in the current directory.
+void repairInterruptedRenames(const std::string& folder, BatchOutput& output)
+{
+    for (const RepairNote& note : marv::repairInterruptedRenames(folder))
+        output.problem((note.outcome == RepairOutcome::Repaired ? "repaired: " : "left alone: ") + note.text);
+}
+
+std::optional<Listing> enterAndList(const CliOptions& options, Repair repair, const std::string& stepFolder,
+                                    BatchOutput& output)
 {
     std::optional<std::string> directory = enterDirectory(options, output);
     if (!directory)
         return std::nullopt;
+    // Before the listing, which would otherwise show what a killed batch
+    // left: its placeholder as a file to rename, its temporary name as a name.
+    if (repair == Repair::First)
+        repairInterruptedRenames(stepFolder, output);
     Listing listing;
     listing.directory = std::move(*directory);
     try {
@@ -179,11 +207,17 @@ int runBatch(const CliOptions& options)
 {
     const Verbosity verbosity = options.mode == RunMode::DryRun ? Verbosity::EachRename : options.verbosity;
     BatchOutput output(options.format, verbosity);
+    // Every rename of several steps, the batch's and the undo's, records them first.
+    StepLog steps(stepLogFolder());
+    const StepLogInstalled recording(steps);
+    const bool changesFiles = options.mode != RunMode::DryRun;
 
     if (options.task == Task::Undo) {
         const std::optional<std::string> directory = enterDirectory(options, output);
         if (!directory)
             return ExitStatus::Trouble;
+        if (changesFiles)
+            repairInterruptedRenames(steps.folder(), output);
         JournalOutput journalOutput(output);
         const int status = undoLastBatch(*directory, options.mode, journalOutput);
         if (!output.finish())
@@ -191,7 +225,8 @@ int runBatch(const CliOptions& options)
         return status;
     }
 
-    const std::optional<Listing> listing = enterAndList(options, output);
+    const std::optional<Listing> listing
+        = enterAndList(options, changesFiles ? Repair::First : Repair::Never, steps.folder(), output);
     if (!listing)
         return ExitStatus::Trouble;
     // Only from here on: a listing changes nothing, so a signal may still end

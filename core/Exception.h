@@ -31,8 +31,14 @@ public:
     std::int32_t code() const noexcept { return m_code; }
     const char* className() const noexcept override { return "EInOutError"; }
 
+    // Where a rename that failed half-way left the file, when its way back
+    // failed too: the temporary name it now bears (bytes); empty otherwise.
+    const std::string& strandedName() const noexcept { return m_strandedName; }
+    void setStrandedName(std::string name) { m_strandedName = std::move(name); }
+
 private:
     std::int32_t m_code;
+    std::string m_strandedName;
 };
 
 // A list control that could not take another line.

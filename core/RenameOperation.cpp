@@ -7,22 +7,34 @@
 //    itself with RENAME_NOREPLACE would report EEXIST.)
 //  - Otherwise renameat2(RENAME_NOREPLACE): the kernel refuses atomically when
 //    the new name is taken. File systems that refuse the flag (EINVAL: FUSE
-//    exfat, fusefat, ntfs-3g, NFS) get link(old, new) + unlink(old), which is
-//    just as atomic and no-replace (should the old name then refuse to go, the
+//    exfat, fusefat, ntfs-3g, NFS) get link(old, new) + unlink(old). That is
+//    no-replace (link never replaces) but not atomic: between the two steps
+//    the file bears both names (should the old name then refuse to go, the
 //    new link is taken back while it still is the same file, so the failure
 //    leaves the directory as it was). Where links are refused too (EPERM on
 //    FAT: the FUSE exfat and FAT drivers), the last resort takes the new name
 //    first with an empty file of our own (O_CREAT | O_EXCL, atomic and
-//    no-replace) and then renames the file over it with a plain rename.
-//    Taking the name first also asks the volume whether it can hold the name
-//    before the file moves: fusefat loses a file whose rename it refuses (a
-//    byte FAT does not allow, a name too long). The window left between the
-//    two steps is narrower than the usual check-then-rename (lstat(new) ==
-//    ENOENT, then rename, which coreutils accepts on such volumes): a process
-//    that only creates the new name meanwhile is refused; one that removes
-//    our empty file and puts one of its own in its place would have that one
-//    replaced. A failed rename gives the name back while it still holds our
-//    empty file.
+//    no-replace) and then renames the file over it with a plain rename;
+//    between the two steps an empty file stands under the new name beside
+//    the file. Taking the name first also asks the volume whether it can
+//    hold the name before the file moves: fusefat loses a file whose rename
+//    it refuses (a byte FAT does not allow, a name too long). The window left
+//    between the two steps is narrower than the usual check-then-rename
+//    (lstat(new) == ENOENT, then rename, which coreutils accepts on such
+//    volumes): a process that only creates the new name meanwhile is
+//    refused; one that removes our empty file and puts one of its own in its
+//    place would have that one replaced. A failed rename gives the name back
+//    while it still holds our empty file.
+//    Both fallbacks tell the process's StepRecorder each step before it is
+//    taken (the placeholder's inode once it exists). They do not look first
+//    whether the new name is free: a FUSE volume that ignores case answers
+//    such a look from a cached entry of another spelling for a while, and
+//    the no-replace step itself asks the volume. A process killed between two steps thus leaves a
+//    record from which the next batch in the directory, an undo or the window
+//    removes what the kill left (browse/StepRepair.h): a second link while
+//    both names are the same file, an empty placeholder while it is still
+//    ours. A signal that asks the batch to stop never lands between the
+//    steps: it is acted on between two renames (core/RenameRun.h).
 //  - The volume answers "exists" (EEXIST). On a volume that ignores case
 //    that need not be another file, so the exact spellings of the directory
 //    decide (inode numbers cannot: the FUSE exfat driver gives one file a
@@ -41,9 +53,13 @@
 //       file goes via a unique temporary name in the same directory, each step
 //       no-replace; when the second step fails (the new name is another
 //       file's after all) the first is undone, and should the undo fail too,
-//       the result names the temporary name the file now bears. It succeeds
-//       only when an entry spelled exactly like the new name is there at the
-//       end;
+//       the result names the temporary name the file now bears. The temporary
+//       name is one the file list shows and that tells what the file was
+//       (temporaryNameFor), and it is recorded before the first step, so that
+//       a file stranded there by a kill is found by a person and given its
+//       listed name back by the repair. It succeeds only when an entry
+//       spelled exactly like the new name is there at the end; a check that
+//       cannot be made (EMFILE, say) leaves it a success: the file was renamed;
 //     - neither: the listed name is gone (ENOENT), as on any other volume.
 //    Without a RenameContext each such rename reads the directory once
 //    before and once after. With one, the batch reads it once, keeps the view
@@ -64,6 +80,7 @@
 #include "core/NameRewrite.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -197,9 +214,38 @@ RenameResult success()
     return {};
 }
 
+StepRecorder* g_stepRecorder = nullptr;
+bool g_stepsToSettle = false;
+
+// 0 or the errno value that refuses the step.
+[[nodiscard]] int recordStep(const StepIntent& intent)
+{
+    if (g_stepRecorder == nullptr)
+        return 0;
+    const int error = g_stepRecorder->record(intent);
+    if (error == 0)
+        g_stepsToSettle = true;
+    return error;
+}
+
+// Ends every rename: whatever it recorded is over once it returns.
+struct SettleRecordedSteps {
+    SettleRecordedSteps() = default;
+    SettleRecordedSteps(const SettleRecordedSteps&) = delete;
+    SettleRecordedSteps& operator=(const SettleRecordedSteps&) = delete;
+    ~SettleRecordedSteps()
+    {
+        if (g_stepsToSettle && g_stepRecorder != nullptr)
+            g_stepRecorder->settled();
+        g_stepsToSettle = false;
+    }
+};
+
 // 0 or an errno value.
 [[nodiscard]] int linkThenUnlink(const char* from, const char* to)
 {
+    if (const int error = recordStep({RenameStep::LinkThenUnlink, from, to, {}, 0, 0, 0}))
+        return error;
     if (::linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0)
         return errno;
     if (::unlinkat(AT_FDCWD, from, 0) == 0)
@@ -221,20 +267,37 @@ RenameResult success()
 // new name with an empty file of our own, then rename over it.
 [[nodiscard]] int reserveThenRename(const char* from, const char* to)
 {
+    // The time of the record tells a repair that an empty file made at the
+    // name afterwards, whose inode the kill kept from being recorded, is ours.
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const std::int64_t recordedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    if (const int error = recordStep({RenameStep::ReserveName, from, to, {}, 0, 0, recordedAt}))
+        return error;
     const int placeholder = ::openat(AT_FDCWD, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (placeholder < 0)
         return errno;
     struct stat reserved {};
     const bool known = ::fstat(placeholder, &reserved) == 0;
     ::close(placeholder);
+    // Give the name back, but only while it still holds our empty file.
+    const auto giveBack = [&] {
+        struct stat now {};
+        if (known && ::fstatat(AT_FDCWD, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == reserved.st_dev
+            && now.st_ino == reserved.st_ino && S_ISREG(now.st_mode) && now.st_size == 0)
+            ::unlinkat(AT_FDCWD, to, 0);
+    };
+    if (known) {
+        if (const int error = recordStep({RenameStep::NameReserved, from, to, {},
+                                          static_cast<std::uint64_t>(reserved.st_dev),
+                                          static_cast<std::uint64_t>(reserved.st_ino), 0})) {
+            giveBack();
+            return error;
+        }
+    }
     if (::renameat(AT_FDCWD, from, AT_FDCWD, to) == 0)
         return 0;
     const int error = errno;
-    // Give the name back, but only while it still holds our empty file.
-    struct stat now {};
-    if (known && ::fstatat(AT_FDCWD, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == reserved.st_dev
-        && now.st_ino == reserved.st_ino && S_ISREG(now.st_mode) && now.st_size == 0)
-        ::unlinkat(AT_FDCWD, to, 0);
+    giveBack();
     return error;
 }
 
@@ -274,25 +337,18 @@ bool linksRefused(int errnoValue)
     return error;
 }
 
-std::string temporaryName(unsigned attempt)
-{
-    static const long pid = static_cast<long>(::getpid());
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, ".marv-%ld-%llx-%u", pid,
-                  static_cast<unsigned long long>(now) & 0xffffffffull, attempt);
-    return buffer;
-}
-
 // The listed file's name gets the spelling of `newName`, which the volume
 // folds onto it, through a temporary name.
 RenameResult respell(const std::string& listedName, const std::string& newName, DirectorySpellings& spellings,
                      bool spellingsKept)
 {
+    static const long processId = static_cast<long>(::getpid());
     std::string temporary;
     int error = EEXIST;
     for (unsigned attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        temporary = temporaryName(attempt);
+        temporary = temporaryNameFor(listedName, processId, attempt);
+        if (const int recordError = recordStep({RenameStep::ViaTemporaryName, listedName, newName, temporary, 0, 0, 0}))
+            return RenameResult::failure(recordError);
         error = renameNoReplace(listedName, temporary, spellings.refusedWays());
     }
     if (error != 0)
@@ -304,16 +360,18 @@ RenameResult respell(const std::string& listedName, const std::string& newName, 
         return result;
     }
 
-    // The check at the end: the volume keeps the spelling asked for.
+    // The check at the end: the volume keeps the spelling asked for. The
+    // file has its new name by now; a check that cannot be made (too many
+    // open files, say) does not make that a failure.
     if (spellingsKept && spellings.spellingConfirmed()) {
         struct stat there {};
-        if (::fstatat(AT_FDCWD, newName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
-            return RenameResult::failure(errno);
+        if (::fstatat(AT_FDCWD, newName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            return RenameResult::failure(ENOENT);
         spellings.respelled(listedName, newName);
         return success();
     }
-    if (const int readError = spellings.reread())
-        return RenameResult::failure(readError);
+    if (spellings.reread() != 0)
+        return success(); // the view is dropped and read again when next needed
     if (!spellings.has(newName))
         return RenameResult::failure(EINVAL); // the volume kept a spelling of its own
     spellings.confirmSpelling();
@@ -323,8 +381,38 @@ RenameResult respell(const std::string& listedName, const std::string& newName, 
 
 } // namespace
 
+StepRecorder* installStepRecorder(StepRecorder* recorder)
+{
+    StepRecorder* before = g_stepRecorder;
+    g_stepRecorder = recorder;
+    return before;
+}
+
+std::string temporaryNameFor(std::string_view listedName, long processId, unsigned attempt)
+{
+    char tag[64];
+    const int tagLength = std::snprintf(tag, sizeof tag, "~renaming-%ld-%u", processId, attempt);
+    const std::size_t dot = listedName.rfind('.');
+    const bool hasExtension = dot != std::string_view::npos && dot > 0;
+    std::string_view stem = hasExtension ? listedName.substr(0, dot) : listedName;
+    const std::string_view extension = hasExtension ? listedName.substr(dot) : std::string_view();
+    constexpr std::size_t kLongestName = 255;
+    const std::size_t room = kLongestName - std::min(kLongestName, tagLength + extension.size());
+    if (stem.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut;
+        stem = stem.substr(0, cut);
+    }
+    std::string name;
+    name.reserve(stem.size() + static_cast<std::size_t>(tagLength) + extension.size());
+    name.append(stem).append(tag, static_cast<std::size_t>(tagLength)).append(extension);
+    return name.substr(0, kLongestName);
+}
+
 RenameResult renameEntry(const std::string& listedName, const std::string& newName, RenameContext* context)
 {
+    const SettleRecordedSteps settleAtTheEnd;
     if (!isBareName(newName) || !isBareName(listedName))
         return RenameResult::invalidName();
 

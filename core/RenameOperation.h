@@ -13,6 +13,51 @@
 
 namespace marv {
 
+// The steps of a rename that takes more than one system call, each told to
+// the process's StepRecorder before it is taken, so that a process killed
+// between two steps leaves a record of how to finish or take back what it
+// began (browse/StepLog.h writes them, browse/StepRepair.h acts on them).
+enum class RenameStep : std::uint8_t {
+    // linkat(from, to), then unlinkat(from).
+    LinkThenUnlink = 1,
+    // An empty file of ours takes `to` (openat O_CREAT|O_EXCL), then
+    // renameat(from, to) replaces it.
+    ReserveName = 2,
+    // That empty file now stands at `to`: `device` and `inode` are its own.
+    NameReserved = 3,
+    // A change of letter case: from -> temporary -> to, each step one of the
+    // above or the no-replace rename, and temporary -> from again when the
+    // second step fails.
+    ViaTemporaryName = 4,
+};
+
+struct StepIntent {
+    RenameStep step = RenameStep::LinkThenUnlink;
+    std::string_view from;
+    std::string_view to;
+    std::string_view temporary; // ViaTemporaryName only
+    std::uint64_t device = 0;   // NameReserved only
+    std::uint64_t inode = 0;    // NameReserved only
+    std::int64_t recordedAt = 0; // ReserveName: when, in nanoseconds since the epoch
+};
+
+// Where the steps go. One per process: every rename of the process, the
+// batch's, the undo's and the repair's own, has to leave its trace.
+class StepRecorder {
+public:
+    virtual ~StepRecorder() = default;
+    // Before the step: 0 once it is recorded, or an errno value, in which
+    // case the step is not taken and the rename fails with that error.
+    [[nodiscard]] virtual int record(const StepIntent& intent) = 0;
+    // The rename whose steps were recorded is whole again: done, or taken
+    // back, or failed with nothing left of it.
+    virtual void settled() = 0;
+};
+
+// Makes `recorder` (null: none) the one every later rename tells of its
+// steps; gives the one before. Without one, multi-step renames leave no trace.
+StepRecorder* installStepRecorder(StepRecorder* recorder);
+
 struct [[nodiscard]] RenameResult {
     RenameResult() = default;
     RenameResult(std::int32_t messageCode, int errnoValue) : code(messageCode), errnoValue(errnoValue) { }
@@ -34,6 +79,13 @@ struct [[nodiscard]] RenameResult {
 // not "." or "..", no "/" and no NUL byte. A rename refuses every other name
 // before any system call, so that it never leaves the directory.
 [[nodiscard]] bool isBareName(std::string_view name);
+
+// The temporary name a change of letter case passes through: one the file
+// list shows (no leading dot, the listed name's extension kept) and that
+// tells what the file was: "IMG_0001.JPG" -> "IMG_0001~renaming-4711-0.JPG".
+// The listed name's stem is cut (at a UTF-8 boundary) so that the result
+// fits in 255 bytes.
+[[nodiscard]] std::string temporaryNameFor(std::string_view listedName, long processId, unsigned attempt);
 
 class DirectorySpellings;
 

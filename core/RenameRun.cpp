@@ -24,7 +24,9 @@ RunOutcome renameRun(const std::vector<std::string>& names, const RenameRequest&
         if (!result.ok()) {
             if (observer)
                 observer->failed(listedName, newName, result);
-            throw EInOutError(result.code);
+            EInOutError error(result.code);
+            error.setStrandedName(result.strandedName);
+            throw error;
         }
         ++outcome.done;
         if (observer)

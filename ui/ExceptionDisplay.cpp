@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "core/IoErrorTexts.h"
 #include "ui/ApplicationTitle.h"
+#include "ui/ShownName.h"
 #include "ui/WindowPlacement.h"
 
 #include <QIcon>
@@ -64,6 +65,21 @@ std::string exceptionClassName(const std::exception_ptr& error)
     }
 }
 
+namespace {
+
+QString strandedNameOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EInOutError& e) {
+        return e.strandedName().empty() ? QString() : shownName(e.strandedName());
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
 void showException(const std::exception_ptr& error) noexcept
 {
     try {
@@ -72,6 +88,11 @@ void showException(const std::exception_ptr& error) noexcept
         // program and sits at the centre of the screen.
         QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
+        // The text stays the one for the code; where the file went when a
+        // rename could not be taken back goes under "Show Details...".
+        if (const QString stranded = strandedNameOf(error); !stranded.isEmpty())
+            box.setDetailedText(QStringLiteral("The file could not be given its name back and is now named \"%1\".")
+                                    .arg(stranded));
         plainOkButton(box);
         frameAsDialog(box);
         execCentredOnScreen(box);
@@ -101,6 +122,11 @@ void showStartupFailure(const std::exception_ptr& error, const void* address) no
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), QString::fromUtf8(text),
                         QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
+        // The text stays the one for the code; where the file went when a
+        // rename could not be taken back goes under "Show Details...".
+        if (const QString stranded = strandedNameOf(error); !stranded.isEmpty())
+            box.setDetailedText(QStringLiteral("The file could not be given its name back and is now named \"%1\".")
+                                    .arg(stranded));
         plainOkButton(box);
         frameAsDialog(box);
         execCentredOnScreen(box);

@@ -33,8 +33,11 @@ void LastBatch::undo(const std::string& directory)
     if (!m_record)
         return;
     const UndoResult result = undoBatch(*m_record, inodeStabilityFor(directory));
-    if (!result.ok())
-        throw EInOutError(result.failure->result.code);
+    if (!result.ok()) {
+        EInOutError error(result.failure->result.code);
+        error.setStrandedName(result.failure->result.strandedName);
+        throw error;
+    }
     keep(std::nullopt);
 }
 

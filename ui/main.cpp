@@ -8,6 +8,7 @@
 #include "ui/DriveComboBox.h"
 #include "ui/ExceptionDisplay.h"
 #include "ui/FileListBox.h"
+#include "ui/InterruptedRenames.h"
 #include "ui/LastBatch.h"
 #include "ui/PreviewDialog.h"
 #include "ui/RunProgress.h"
@@ -248,11 +249,16 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(scroller);
     createMenu(*this);
     new marv::LastBatch(this);
+    new marv::InterruptedRenames(this);
     chainTabOrder(*this);
     drivebox->setFocus(Qt::OtherFocusReason);
     connectHandlers(*this);
     // Both lists start in the process's directory: one read serves both.
     filebox->setStartPass(dirbox->list().takePass());
+    // What a killed batch left half-way here is put right first; the file
+    // list then reads the directory afresh when it is first shown.
+    if (marv::InterruptedRenames::of(*this)->repairHere(this))
+        filebox->setStartPass(std::nullopt);
 
     marv::placeOuterGeometry(this, QRect(marv::kWindowLeft, marv::kWindowTop, marv::kWindowWidth,
                                          marv::kWindowHeight));
@@ -270,6 +276,10 @@ void TForm1::dirboxChange(QObject* /*Sender*/)
     drivebox->noteDirectory(dirbox->directory());
     // The directory list has just read the directory; its pass serves the file list too.
     filebox->applyPath(dirbox->directory(), dirbox->list().takePass());
+    // What a killed batch left half-way there is put right, and the file
+    // list shows the directory as it is then.
+    if (marv::InterruptedRenames::of(*this)->repairHere(this))
+        filebox->reread();
 }
 
 void TForm1::BitBtn1Click(QObject* /*Sender*/)

@@ -32,3 +32,11 @@ add_test(NAME marv_journal_undo_on_exfat
     COMMAND sh -c "[ \"$(id -u)\" = 0 ] || { echo 'mounting exFAT needs root'; exit 77; }; command -v unshare >/dev/null || exit 77; exec unshare -m bash \"$1\" exfat \"$2\""
         sh ${PROJECT_SOURCE_DIR}/tests/core/case_volume.sh $<TARGET_FILE:marv_journal_volume_checks>)
 set_tests_properties(marv_journal_undo_on_exfat PROPERTIES SKIP_RETURN_CODE 77 LABELS browse)
+
+# The step log of multi-step renames and the repair of what a kill left.
+add_executable(marv_test_step_repair
+    ${PROJECT_SOURCE_DIR}/tests/core/TestSupport.cpp
+    step_repair.cpp)
+target_include_directories(marv_test_step_repair PRIVATE ${PROJECT_SOURCE_DIR}/tests/core)
+target_link_libraries(marv_test_step_repair PRIVATE marv_browse marv_test_support GTest::gtest_main)
+gtest_discover_tests(marv_test_step_repair DISCOVERY_MODE PRE_TEST PROPERTIES LABELS browse)

@@ -176,8 +176,8 @@ const ChangeCase kChanges[] = {
     // temporary name: the renames before it are undone, the file is left
     // where it is.
     {"killed on the temporary name", kBoth, 2,
-     [](const std::string& d) { ASSERT_EQ(::rename((d + "/a3").c_str(), (d + "/.marv-1-0-0").c_str()), 0); }, kNothing,
-     "a2<-b2 a1<-b1", "undone=2", ".marv-1-0-0=a3 a1=a1 a2=a2"},
+     [](const std::string& d) { ASSERT_EQ(::rename((d + "/a3").c_str(), (d + "/a3~renaming-1-0").c_str()), 0); }, kNothing,
+     "a2<-b2 a1<-b1", "undone=2", "a1=a1 a2=a2 a3~renaming-1-0=a3"},
     // A kill between link() and unlink() of the link fallback leaves both names.
     {"killed between link and unlink", kBoth, 2,
      [](const std::string& d) { ASSERT_EQ(::link((d + "/a3").c_str(), (d + "/b3").c_str()), 0); }, kNothing,

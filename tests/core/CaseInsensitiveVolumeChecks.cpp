@@ -190,5 +190,23 @@ TEST_F(OnCaseInsensitiveVolume, FailedStepIsUndone)
     }
 }
 
+// The file has its new name once the second step is done; the read of the
+// directory that checks the spelling the volume kept cannot then make the
+// rename a failure when it cannot be made (too many open files).
+TEST_F(OnCaseInsensitiveVolume, CheckThatCannotBeMadeLeavesTheRenameDone)
+{
+    if (!test::onPath("strace"))
+        GTEST_SKIP() << "strace is not installed";
+    test::writeFile(dir->path() + "/README.TXT", "R");
+    // The first read of the directory (its entries, then its end) decides
+    // the way; the check is the third.
+    const test::ProcessResult result = test::runProcess(
+        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=getdents64:error=EMFILE:when=3", MARV_RENAME_TOOL,
+         "--lower", dir->path(), "q", "q", "README.TXT"},
+        test::tracedChildEnvironment());
+    EXPECT_EQ(result.output.substr(0, 2), "ok") << result.output;
+    EXPECT_EQ(contents(), "readme.txt=R");
+}
+
 } // namespace
 } // namespace marv

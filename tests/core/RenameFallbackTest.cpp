@@ -139,7 +139,9 @@ TEST_F(TracedRename, CaseChangeStuckHalfWayNamesTheFile)
         test::tracedChildEnvironment());
     const std::vector<std::string> left = test::listDirectory(dir.path());
     ASSERT_EQ(left.size(), 1u) << test::describeDirectory(dir.path());
-    EXPECT_EQ(left[0].rfind(".marv-", 0), 0u) << left[0];
+    // Shown by the file list, and telling what the file was.
+    EXPECT_EQ(left[0].rfind("README~renaming-", 0), 0u) << left[0];
+    EXPECT_TRUE(left[0].ends_with(".TXT")) << left[0];
     EXPECT_EQ(result.output, kTaken + "\nstranded=" + left[0] + "\n");
     EXPECT_EQ(test::readFile(dir / left[0]), "R");
 }

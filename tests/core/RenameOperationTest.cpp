@@ -88,5 +88,33 @@ TEST_F(RenameEntry, NeverReplacesADirectoryOrALink)
     EXPECT_TRUE(renameEntry("l", "l").ok());
 }
 
+// The temporary name of a change of letter case is shown by the file list
+// (no leading dot, the extension kept, so "*.JPG" finds it too), tells what
+// the file was, and fits in 255 bytes without splitting a UTF-8 character.
+TEST(TemporaryName, IsVisibleTellsTheFileAndFits)
+{
+    struct Case {
+        std::string listed;
+        std::string expected;
+    };
+    const std::string longStem(250, 'x');
+    const std::string longUtf8 = std::string(234, 'x') + "\xc3\xa9\xc3\xa9"; // a stem of 238 bytes
+    const Case cases[] = {
+        {"IMG_0001.JPG", "IMG_0001~renaming-4711-3.JPG"},
+        {"archive.tar.gz", "archive.tar~renaming-4711-3.gz"},
+        {"README", "README~renaming-4711-3"},
+        {".bashrc", ".bashrc~renaming-4711-3"},
+        // 255 - 16 - 4 = 235 bytes of stem are left;
+        {longStem + ".JPG", std::string(235, 'x') + "~renaming-4711-3.JPG"},
+        // byte 235 is inside the first "\xc3\xa9": the cut goes back to its start.
+        {longUtf8 + ".JPG", std::string(234, 'x') + "~renaming-4711-3.JPG"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = temporaryNameFor(c.listed, 4711, 3);
+        EXPECT_EQ(name, c.expected) << c.listed;
+        EXPECT_LE(name.size(), 255u) << c.listed;
+    }
+}
+
 } // namespace
 } // namespace marv

@@ -5,6 +5,7 @@
 // but not read is reported once.
 #include "UiTestSupport.h"
 
+#include "browse/StepLog.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FileListBox.h"
 #include "ui/main.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +124,7 @@ private slots:
     void namesShowEscapedAndWholeInTheirTooltips();
     void folderRowsShowEscapedWithTheirPathAsTooltip();
     void unreadableFolderIsReportedOnce();
+    void folderListedFirstHasWhatAKillLeftPutRight();
 };
 
 void ListsTest::modelsKeepTheirRowsUntilTheResetBegins()
@@ -285,6 +288,50 @@ void ListsTest::unreadableFolderIsReportedOnce()
     QCOMPARE(boxes.take(), QStringList{"File access denied."});
     typeInto(window->filter, QStringLiteral("*"));
     QCOMPARE(boxes.take(), QStringList{});
+}
+
+// A batch killed between the two steps of the placeholder fallback left an
+// empty file of its own under the new name, with its step log. The window
+// that lists the folder removes it before the user sees it, says so, and
+// lists what is really there.
+void ListsTest::folderListedFirstHasWhatAKillLeftPutRight()
+{
+    ScratchDirectory dir;
+    const marv::testsupport::ScratchDirectory state;
+    const QByteArray stateBefore = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(state.path()));
+    dir.file("IMG_1.JPG", 0644, "photo");
+    dir.file("img_1.jpg");
+    struct stat placeholder {};
+    struct stat here {};
+    QVERIFY(::stat("img_1.jpg", &placeholder) == 0 && ::stat(".", &here) == 0);
+    std::string log = std::string("MARVSTEP") + std::string("\x01\0\0\0", 4);
+    log += marv::encodeStepRecord({marv::RenameStep::NameReserved, "IMG_1.JPG", "img_1.jpg", {},
+                                   static_cast<std::uint64_t>(placeholder.st_dev),
+                                   static_cast<std::uint64_t>(placeholder.st_ino), 0});
+    const std::string folder = state.path() + "/marvolettiskand";
+    QVERIFY(::mkdir(folder.c_str(), 0700) == 0);
+    const std::string logPath = marv::stepLogPrefixFor(folder, here.st_dev, here.st_ino) + "99-1.steps";
+    {
+        std::FILE* file = std::fopen(logPath.c_str(), "wb");
+        QVERIFY(file != nullptr);
+        QCOMPARE(std::fwrite(log.data(), 1, log.size(), file), log.size());
+        std::fclose(file);
+    }
+
+    marv::test::SeenBox box;
+    std::unique_ptr<TForm1> window;
+    marv::test::expectBox(box, [&] { window = marv::test::openMainWindow(); });
+    QVERIFY(box.seen);
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(dir.filesOnDisk(), Names{"IMG_1.JPG"});
+    QCOMPARE(marv::test::entriesOf(*window), Names{"IMG_1.JPG"});
+    QVERIFY(::access(logPath.c_str(), F_OK) != 0);
+    window.reset();
+    if (stateBefore.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", stateBefore);
 }
 
 QTEST_MAIN(ListsTest)

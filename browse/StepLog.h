@@ -1,0 +1,111 @@
+// The step log: where a process records each step of a rename that takes
+// several system calls before it takes it, so that a kill between two steps
+// can be repaired later (StepRepair.h). Installed once per process as the
+// core's StepRecorder.
+//
+//   StepLog steps(journalDirectory());
+//   const StepLogInstalled installed(steps);
+//   ... renames: on FAT-family volumes each one writes its steps ...
+//
+// One file per process and directory, next to the batch journals:
+// "<folder>/dir-<dev>-<ino>.<pid>-<ns>.steps" (st_dev and st_ino of the
+// directory the renames are in, the process id and the time it was made in
+// nanoseconds, all in decimal), made on the first step recorded there and
+// removed when the process moves on or ends with nothing unsettled. The
+// process holds an exclusive flock() on it while it is open, which tells a
+// repair that the file's owner is still at work.
+//
+// Format, version 1. Integers little-endian.
+//   Head (kStepLogHeadSize = 12 bytes): magic "MARVSTEP", version (4 bytes).
+//   Then records, each
+//      0  1  step (core's RenameStep)
+//      1  4  length of the body
+//      5  .. body: device (8), inode (8), time of the record (8, signed
+//            nanoseconds since the epoch; 0 where the step needs none),
+//            lengths of from, to and temporary (4 each), then their bytes;
+//            names are exact bytes
+//      .. 4  CRC-32 of the record's bytes before it
+// A record cut short or failing its CRC ends the log: what a write in hand
+// when the process died left. The file is cut back to its head once the
+// rename in hand is whole; its records describe that one rename only.
+// The records reach the page cache with plain writes, which a killed process
+// cannot take back; no fsync, since what they guard against is the process
+// dying, not the machine.
+#pragma once
+
+#include "core/RenameOperation.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace marv {
+
+inline constexpr std::uint32_t kStepLogVersion = 1;
+inline constexpr std::size_t kStepLogHeadSize = 12;
+
+// A record read back.
+struct LoggedStep {
+    RenameStep step = RenameStep::LinkThenUnlink;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t recordedAt = 0;
+    std::string from;
+    std::string to;
+    std::string temporary;
+    bool operator==(const LoggedStep&) const = default;
+};
+
+// The log's bytes, and the records of such bytes (up to the first that is
+// cut short or damaged; none when the head is not this format's).
+[[nodiscard]] std::string encodeStepRecord(const StepIntent& intent);
+[[nodiscard]] std::vector<LoggedStep> decodeStepLog(std::string_view bytes);
+
+// "<folder>/dir-<dev>-<ino>."; the process's part and ".steps" follow.
+[[nodiscard]] std::string stepLogPrefixFor(const std::string& folder, std::uint64_t device, std::uint64_t inode);
+
+class StepLog : public StepRecorder {
+public:
+    // `folder`: where the logs go (the journal folder); empty when there is
+    // none, which refuses every step (ENOENT): a multi-step rename then
+    // fails before its first step rather than run without a trace.
+    explicit StepLog(std::string folder);
+    ~StepLog() override;
+    StepLog(const StepLog&) = delete;
+    StepLog& operator=(const StepLog&) = delete;
+
+    [[nodiscard]] int record(const StepIntent& intent) override;
+    void settled() override;
+
+    [[nodiscard]] const std::string& folder() const { return m_folder; }
+    // The log of the directory in hand; empty while none is open.
+    [[nodiscard]] const std::string& path() const { return m_path; }
+
+private:
+    [[nodiscard]] int openFor(dev_t device, ino_t inode);
+    void close();
+
+    std::string m_folder;
+    std::string m_path;
+    int m_fd = -1;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    off_t m_end = 0;
+    bool m_unsettled = false;
+};
+
+// Installs a log as the process's StepRecorder for as long as it lives.
+class StepLogInstalled {
+public:
+    explicit StepLogInstalled(StepLog& log) : m_before(installStepRecorder(&log)) { }
+    ~StepLogInstalled() { installStepRecorder(m_before); }
+    StepLogInstalled(const StepLogInstalled&) = delete;
+    StepLogInstalled& operator=(const StepLogInstalled&) = delete;
+
+private:
+    StepRecorder* m_before;
+};
+
+} // namespace marv

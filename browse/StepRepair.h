@@ -1,0 +1,43 @@
+// The repair of renames that a killed process left half-way: the next batch
+// in a directory, an undo there, and the window when it first lists it call
+// it before they look at the directory's names.
+//
+//   for (const RepairNote& note : repairInterruptedRenames(journalDirectory()))
+//       tell(note.outcome == RepairOutcome::Repaired ? "repaired: " : "left alone: ", note.text);
+//
+// It reads the step logs (StepLog.h) of the current directory whose owner is
+// gone (no flock held), and acts only where the directory still shows what
+// a record says a step left, checked against the exact spellings the
+// directory holds (volumes that ignore case find a file by other spellings):
+//  - a second link: both names are entries, the same file (device and
+//    inode), with two links or more: the new name goes;
+//  - an empty placeholder: the name holds an empty regular file with the
+//    inode recorded for the placeholder; or, where the kill came between
+//    making it and recording its inode, an empty regular file modified no
+//    earlier than the record (less FAT's 2 seconds), beside the file still
+//    under its own name: it goes;
+//  - a file under a temporary name: it gets its listed name back, without
+//    replacing anything (a rename of its own, which records its own steps).
+// Placeholders and links go first, temporary names after, so that a
+// placeholder in the way of a name is gone when that name is given back.
+// What does not match is left as it is and reported; the log is then removed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace marv {
+
+enum class RepairOutcome { Repaired, LeftAlone };
+
+struct RepairNote {
+    RepairOutcome outcome = RepairOutcome::Repaired;
+    std::string text; // names escaped for display, e.g. "removed the empty file b.txt left by a rename of a.txt"
+};
+
+// Repairs what the logs in `folder` record for the current directory.
+// Nothing to do (no folder, no log): no notes. Never raises: a log that
+// cannot be read is reported and kept.
+[[nodiscard]] std::vector<RepairNote> repairInterruptedRenames(const std::string& folder);
+
+} // namespace marv

@@ -1,0 +1,285 @@
+// The step log and the repair of renames a killed process left half-way:
+// each row lays out what a kill at one point of one rename leaves on disk,
+// with the log that process had written, and checks what the repair makes
+// of it and what it tells.
+#include "browse/StepLog.h"
+#include "browse/StepRepair.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace marv {
+namespace {
+
+struct Inode {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+Inode inodeOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Steps as a killed process wrote them, in its directory `dir`.
+class DeadLog {
+public:
+    explicit DeadLog(const std::string& state) : m_state(state) { }
+
+    void add(RenameStep step, const std::string& from, const std::string& to, const std::string& temporary = {},
+             Inode placeholder = {}, std::int64_t recordedAt = 0)
+    {
+        m_bytes += encodeStepRecord({step, from, to, temporary, placeholder.device, placeholder.inode, recordedAt});
+    }
+    void cutLastBytes(std::size_t count) { m_bytes.resize(m_bytes.size() - count); }
+
+    // Written for the current directory, as process 99 would have.
+    std::string write() const
+    {
+        struct stat here {};
+        EXPECT_EQ(::stat(".", &here), 0);
+        const std::string path = stepLogPrefixFor(m_state, here.st_dev, here.st_ino) + "99-1.steps";
+        std::string head = "MARVSTEP";
+        head += std::string("\x01\0\0\0", 4);
+        test::writeFile(path, head + m_bytes);
+        return path;
+    }
+
+private:
+    std::string m_state;
+    std::string m_bytes;
+};
+
+struct RepairCase {
+    const char* name;
+    // Lays out the directory (the current one) and writes the log's steps.
+    std::function<void(const std::string& dir, DeadLog& log)> killedAt;
+    const char* after;                  // describeDirectory() once repaired
+    std::vector<std::string> notes;     // "+" repaired, "-" left alone, then the start of the text
+};
+
+void empty(const std::string& path)
+{
+    test::writeFile(path, "");
+}
+
+void ageBy(const std::string& path, int seconds)
+{
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    const struct timespec times[2] = {{info.st_mtim.tv_sec - seconds, 0}, {info.st_mtim.tv_sec - seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+class Repair : public ::testing::TestWithParam<RepairCase> {
+protected:
+    test::ScratchDirectory dir;
+    test::ScratchDirectory state;
+    test::CurrentDirectoryScope inside{dir.path()};
+};
+
+TEST_P(Repair, PutsRightWhatTheKillLeftAndNothingElse)
+{
+    const RepairCase& c = GetParam();
+    DeadLog log(state.path());
+    c.killedAt(dir.path(), log);
+    const std::string logPath = log.write();
+
+    const std::vector<RepairNote> notes = repairInterruptedRenames(state.path());
+
+    EXPECT_EQ(test::describeDirectory(dir.path()), c.after);
+    ASSERT_EQ(notes.size(), c.notes.size()) << (notes.empty() ? "" : notes[0].text);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const char sign = notes[i].outcome == RepairOutcome::Repaired ? '+' : '-';
+        EXPECT_EQ(std::string(1, sign) + notes[i].text.substr(0, c.notes[i].size() - 1), c.notes[i]);
+    }
+    EXPECT_FALSE(test::readFile(logPath).has_value()) << "the log is removed once read";
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledAt, Repair, ::testing::Values(
+    // Placeholder fallback: a -> b.
+    RepairCase{"placeholder_made_and_recorded",
+     [](const std::string& d, DeadLog& log) {
+         test::writeFile(d + "/a", "A");
+         empty(d + "/b");
+         log.add(RenameStep::ReserveName, "a", "b", {}, {}, nowNs());
+         log.add(RenameStep::NameReserved, "a", "b", {}, inodeOf(d + "/b"));
+     },
+     "a=A", {"+removed the empty file b left by an interrupted rename of a"}},
+    RepairCase{"placeholder_made_not_yet_recorded",
+     [](const std::string& d, DeadLog& log) {
+         test::writeFile(d + "/a", "A");
+         log.add(RenameStep::ReserveName, "a", "b", {}, {}, nowNs());
+         empty(d + "/b");
+     },
+     "a=A", {"+removed the empty file b"}},
+    RepairCase{"someones_old_empty_file_in_the_way",
+     [](const std::string& d, DeadLog& log) {
+         test::writeFile(d + "/a", "A");
+         empty(d + "/b");
+         ageBy(d + "/b", 3600);
+         log.add(RenameStep::ReserveName, "a", "b", {}, {}, nowNs());
+     },
+     "a=A b=", {}},
+    RepairCase{"placeholder_replaced_by_another_empty_file",
+     [](const std::string& d, DeadLog& log) {
+         test::writeFile(d + "/a", "A");
+         empty(d + "/b");
+         log.add(RenameStep::ReserveName, "a", "b", {}, {}, nowNs());
+         log.add(RenameStep::NameReserved, "a", "b", {}, inodeOf(d + "/b"));
+         empty(d + "/other"); // made while b still holds its inode number
+         ASSERT_EQ(::rename((d + "/other").c_str(), (d + "/b").c_str()), 0);
+     },
+     "a=A b=", {"-b is not the empty file an interrupted rename of a made"}},
+    RepairCase{"rename_over_the_placeholder_done",
+     [](const std::string& d, DeadLog& log) {
+         empty(d + "/b");
+         log.add(RenameStep::ReserveName, "a", "b", {}, {}, nowNs());
+         log.add(RenameStep::NameReserved, "a", "b", {}, inodeOf(d + "/b"));
+         test::writeFile(d + "/a", "");
+         ASSERT_EQ(::rename((d + "/a").c_str(), (d + "/b").c_str()), 0);
+     },
+     "b=", {}},
+    // Link fallback: a -> b.
+    RepairCase{"linked_not_unlinked",
+     [](const std::string& d, DeadLog& log) {
+         test::writeFile(d + "/a", "A");
+         log.add(RenameStep::LinkThenUnlink, "a", "b");
+         ASSERT_EQ(::link((d + "/a").c_str(), (d + "/b").c_str()), 0);
+     },
+     "a=A", {"+removed the second name b of a"}},
+    RepairCase{"link_never_made_and_b_is_another_file",
+     [](const std::string& d, DeadLog& log) {
+         test::writeFile(d + "/a", "A");
+         test::writeFile(d + "/b", "B");
+         log.add(RenameStep::LinkThenUnlink, "a", "b");
+     },
+     "a=A b=B", {"-b is not a second name of a"}},
+    RepairCase{"unlink_done",
+     [](const std::string& d, DeadLog& log) {
+         test::writeFile(d + "/b", "A");
+         log.add(RenameStep::LinkThenUnlink, "a", "b");
+     },
+     "b=A", {}},
+    // Change of letter case: A -> a through T.
+    RepairCase{"on_the_temporary_name",
+     [](const std::string& d, DeadLog& log) {
+         test::writeFile(d + "/A~renaming-99-0", "A");
+         log.add(RenameStep::ViaTemporaryName, "A", "a", "A~renaming-99-0");
+     },
+     "A=A", {"+gave A~renaming-99-0 its name back: A"}},
+    RepairCase{"on_the_temporary_name_whose_name_is_taken",
+     [](const std::string& d, DeadLog& log) {
+         test::writeFile(d + "/A~renaming-99-0", "A");
+         test::writeFile(d + "/A", "someone else's");
+         log.add(RenameStep::ViaTemporaryName, "A", "a", "A~renaming-99-0");
+     },
+     "A=someone else's A~renaming-99-0=A",
+     {"-A~renaming-99-0 holds the file that was A, whose name cannot be given back: I/O error 183."}},
+    // The second step's placeholder stands at the new name when the file is
+    // on the temporary name: it goes first, then the file gets its name back.
+    RepairCase{"second_step_reserved_its_name",
+     [](const std::string& d, DeadLog& log) {
+         log.add(RenameStep::ViaTemporaryName, "A", "a", "A~renaming-99-0");
+         empty(d + "/A~renaming-99-0");
+         log.add(RenameStep::ReserveName, "A", "A~renaming-99-0", {}, {}, nowNs());
+         log.add(RenameStep::NameReserved, "A", "A~renaming-99-0", {}, inodeOf(d + "/A~renaming-99-0"));
+         test::writeFile(d + "/A", "A");
+         ASSERT_EQ(::rename((d + "/A").c_str(), (d + "/A~renaming-99-0").c_str()), 0);
+         empty(d + "/a");
+         log.add(RenameStep::ReserveName, "A~renaming-99-0", "a", {}, {}, nowNs());
+         log.add(RenameStep::NameReserved, "A~renaming-99-0", "a", {}, inodeOf(d + "/a"));
+     },
+     "A=A", {"+removed the empty file a", "+gave A~renaming-99-0 its name back: A"}},
+    // A write cut short by the kill ends the log: the record before it counts.
+    RepairCase{"last_record_cut_short",
+     [](const std::string& d, DeadLog& log) {
+         test::writeFile(d + "/a", "A");
+         ASSERT_EQ(::link((d + "/a").c_str(), (d + "/b").c_str()), 0);
+         log.add(RenameStep::LinkThenUnlink, "a", "b");
+         log.add(RenameStep::LinkThenUnlink, "c", "d");
+         log.cutLastBytes(3);
+     },
+     "a=A", {"+removed the second name b of a"}}),
+    [](const ::testing::TestParamInfo<RepairCase>& info) { return std::string(info.param.name); });
+
+TEST(RepairOfALiveLog, LeavesTheLogAndTheDirectoryAlone)
+{
+    test::ScratchDirectory dir;
+    test::ScratchDirectory state;
+    test::CurrentDirectoryScope inside{dir.path()};
+    test::writeFile(dir / "a", "A");
+    ASSERT_EQ(::link((dir / "a").c_str(), (dir / "b").c_str()), 0);
+    DeadLog log(state.path());
+    log.add(RenameStep::LinkThenUnlink, "a", "b");
+    const std::string path = log.write();
+    // The lock of a process still at work.
+    const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    EXPECT_TRUE(repairInterruptedRenames(state.path()).empty());
+    EXPECT_EQ(test::describeDirectory(dir.path()), "a=A b=A");
+    EXPECT_TRUE(test::readFile(path).has_value());
+    ::close(held);
+}
+
+// The log's life: made on the first step, locked while the process works,
+// cut back when the rename is whole, gone when the process moves on; and
+// what a process that dies in between leaves, read back.
+TEST(StepLogFile, IsMadeOnTheFirstStepAndGoneWithNothingUnsettled)
+{
+    test::ScratchDirectory dir;
+    test::ScratchDirectory other;
+    test::ScratchDirectory state;
+    std::string firstPath;
+    {
+        StepLog log(state / "made/on/demand");
+        test::CurrentDirectoryScope inside{dir.path()};
+        EXPECT_TRUE(log.path().empty());
+        ASSERT_EQ(log.record({RenameStep::LinkThenUnlink, "a", "b", {}, 0, 0, 0}), 0);
+        firstPath = log.path();
+        const std::optional<std::string> bytes = test::readFile(firstPath);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(decodeStepLog(*bytes), (std::vector<LoggedStep>{{RenameStep::LinkThenUnlink, 0, 0, 0, "a", "b", ""}}));
+        const int probe = ::open(firstPath.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0) << "locked while its process is at work";
+        ::close(probe);
+
+        log.settled();
+        EXPECT_EQ(test::readFile(firstPath)->size(), kStepLogHeadSize);
+        EXPECT_TRUE(decodeStepLog(*test::readFile(firstPath)).empty());
+
+        test::CurrentDirectoryScope elsewhere{other.path()};
+        ASSERT_EQ(log.record({RenameStep::ViaTemporaryName, "A", "a", "A~t", 0, 0, 0}), 0);
+        EXPECT_FALSE(test::readFile(firstPath).has_value()) << "a settled log goes when the process moves on";
+        EXPECT_NE(log.path(), firstPath);
+        firstPath = log.path();
+    }
+    EXPECT_TRUE(test::readFile(firstPath).has_value()) << "an unsettled log stays for the repair";
+}
+
+TEST(StepLogFile, WithoutAFolderRefusesEveryStep)
+{
+    StepLog log{std::string()};
+    EXPECT_EQ(log.record({RenameStep::LinkThenUnlink, "a", "b", {}, 0, 0, 0}), ENOENT);
+}
+
+} // namespace
+} // namespace marv

@@ -1,0 +1,69 @@
+#include "ui/InterruptedRenames.h"
+
+#include "browse/BatchJournal.h"
+#include "browse/StepRepair.h"
+#include "core/Exception.h"
+#include "ui/ApplicationTitle.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace marv {
+
+namespace {
+
+const char* const kObjectName = "interruptedRenames";
+
+// The journal folder, where the command line keeps its logs too; none
+// without a home, and then a rename of several steps is refused.
+std::string logFolder()
+{
+    try {
+        return journalDirectory();
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
+InterruptedRenames::InterruptedRenames(QObject* window) : QObject(window), m_log(logFolder()), m_installed(m_log)
+{
+    setObjectName(QString::fromLatin1(kObjectName));
+}
+
+InterruptedRenames* InterruptedRenames::of(const QObject& window)
+{
+    return window.findChild<InterruptedRenames*>(QString::fromLatin1(kObjectName), Qt::FindDirectChildrenOnly);
+}
+
+bool InterruptedRenames::repairHere(QWidget* parent)
+{
+    const std::vector<RepairNote> notes = repairInterruptedRenames(m_log.folder());
+    if (notes.empty())
+        return false;
+    bool leftAlone = false;
+    QString details;
+    for (const RepairNote& note : notes) {
+        leftAlone = leftAlone || note.outcome == RepairOutcome::LeftAlone;
+        details += (note.outcome == RepairOutcome::Repaired ? QStringLiteral("Repaired: ") : QStringLiteral("Left alone: "))
+                   + QString::fromUtf8(note.text.data(), qsizetype(note.text.size())) + QLatin1Char('\n');
+    }
+    // Shown from the event loop: a directory may be listed while the window
+    // is still being built.
+    QPointer<QWidget> over(parent);
+    QTimer::singleShot(0, this, [over, leftAlone, details] {
+        QMessageBox box(leftAlone ? QMessageBox::Warning : QMessageBox::Information, applicationTitle(),
+                        leftAlone ? QStringLiteral("Renames that were interrupted in this folder could not all be "
+                                                   "finished. Some files may be under a temporary name.")
+                                  : QStringLiteral("Renames that were interrupted in this folder have been put right."),
+                        QMessageBox::Ok, over.data());
+        box.setDetailedText(details);
+        box.exec();
+    });
+    return true;
+}
+
+} // namespace marv

@@ -1,0 +1,39 @@
+// The window's part in crash safety: the step log every rename of the
+// window's process records its steps in, and the repair of what a killed
+// process left half-way in a directory the window lists. A child of the
+// window, found by its object name, as LastBatch is.
+//
+//   new InterruptedRenames(window);
+//   ...after the lists read a new directory:
+//   if (InterruptedRenames::of(*window)->repairHere(window)) filebox->reread();
+#pragma once
+
+#include "browse/StepLog.h"
+
+#include <QObject>
+
+class QWidget;
+
+namespace marv {
+
+class InterruptedRenames : public QObject {
+    Q_OBJECT
+public:
+    // Installs the window's step log for the process, until destroyed.
+    explicit InterruptedRenames(QObject* window);
+
+    // The one of `window`; null when it has none.
+    [[nodiscard]] static InterruptedRenames* of(const QObject& window);
+
+    // Repairs what logs of killed processes record for the current
+    // directory, and tells the user what was done and what was left alone,
+    // in a message box over `parent` shown once the event loop runs. True
+    // when anything was found (the directory may have changed: read it again).
+    [[nodiscard]] bool repairHere(QWidget* parent);
+
+private:
+    StepLog m_log;
+    StepLogInstalled m_installed;
+};
+
+} // namespace marv
