@@ -2,6 +2,7 @@
 
 #include "ui/ApplicationTitle.h"
 #include "ui/ExceptionDisplay.h"
+#include "ui/StopSignalWatch.h"
 
 #include <QIcon>
 
@@ -14,6 +15,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     // Also the name the window system groups the program's windows under.
     setApplicationName(title);
     setWindowIcon(QIcon(QStringLiteral(":/icons/marvolettiskand-32.png")));
+    quitOnStopSignal(*this);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

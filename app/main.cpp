@@ -1,5 +1,7 @@
 // Start-up and shut-down: the application object, the one main window, the
-// event loop; a failure while creating the window ends the program with 1.
+// event loop; a failure while creating the window ends the program with 1,
+// SIGINT, SIGTERM or SIGHUP with 128 plus its number (after the rename in
+// hand, when a batch runs).
 #include "app/Application.h"
 #include "ui/ExceptionDisplay.h"
 #include "ui/main.h"

@@ -1,7 +1,7 @@
 #include "Batch.h"
 
 #include "BatchOutput.h"
-#include "StopSignals.h"
+#include "core/StopSignals.h"
 #include "JournalAndUndo.h"
 #include "browse/BatchRun.h"
 #include "browse/DirectoryModel.h"

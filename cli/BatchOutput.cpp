@@ -1,7 +1,7 @@
 #include "BatchOutput.h"
 
 #include "Batch.h"
-#include "StopSignals.h"
+#include "core/StopSignals.h"
 #include "browse/NameDisplay.h"
 #include "core/IoErrorTexts.h"
 

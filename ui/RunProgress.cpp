@@ -1,5 +1,6 @@
 #include "ui/RunProgress.h"
 
+#include "core/StopSignals.h"
 #include "ui/ApplicationTitle.h"
 
 #include <QApplication>
@@ -70,7 +71,8 @@ RunProgress::Clock::time_point RunProgress::now() const
 
 bool RunProgress::stopRequested()
 {
-    return m_stopAsked;
+    // A stop signal ends the batch as Cancel does, between two renames.
+    return m_stopAsked || stopSignal() != 0;
 }
 
 void RunProgress::starting(std::size_t index, std::size_t total, const std::string& listedName)

@@ -1,10 +1,14 @@
 // Stopping a batch from outside: SIGINT, SIGTERM and SIGHUP only leave a
 // note, and the batch looks at it before each rename, so that it stops after
-// the rename in hand and reports everything it did.
+// the rename in hand and reports everything it did. The command line and the
+// window both stop so.
 //
 //   marv::catchStopSignals();
 //   ... before each rename:  if (marv::stopSignal() != 0) stop();
 //   ... at the end:          return 128 + marv::stopSignal();
+//
+// An event loop learns of the signal from stopSignalDescriptor(), which
+// becomes readable when the first one comes.
 //
 // The handlers do nothing but note the first signal, and they are installed
 // with SA_RESTART: a signal that comes while a rename is in hand neither cuts
@@ -26,6 +30,11 @@ void catchStopSignals();
 
 // The first stop signal that came since catchStopSignals(), or 0.
 [[nodiscard]] int stopSignal() noexcept;
+
+// The read end of a pipe that the first stop signal writes a byte into, for
+// an event loop to watch; -1 before catchStopSignals() or when no pipe could
+// be made.
+[[nodiscard]] int stopSignalDescriptor() noexcept;
 
 // "SIGTERM" for SIGTERM; "signal 40" for one without a name.
 [[nodiscard]] std::string signalName(int signal);
