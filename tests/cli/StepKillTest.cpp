@@ -10,7 +10,9 @@
 //
 // The occurrence of the call to hold (strace's when=) is read off a trace of
 // the same batch run through once on a fresh copy of the same files, so that
-// the other files the program opens do not shift it.
+// the other files the program opens do not shift it. A last test lists the
+// directory again and again during a whole change of letter case: no file is
+// ever seen under a hidden name.
 #include "CliProcess.h"
 #include "MountedVolume.h"
 #include "ScratchTree.h"
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -386,6 +389,18 @@ private:
 
 // --- The test ---------------------------------------------------------------
 
+// One volume of each kind for the whole process, mounted when first asked for.
+struct StepKillVolumes {
+    static const MountedVolume& of(const std::string& kind)
+    {
+        static std::map<std::string, std::unique_ptr<MountedVolume>> volumes;
+        std::unique_ptr<MountedVolume>& volume = volumes[kind];
+        if (!volume)
+            volume = std::make_unique<MountedVolume>(kind);
+        return *volume;
+    }
+};
+
 class StepKill : public testing::TestWithParam<KillRow> {
 protected:
     static void SetUpTestSuite()
@@ -399,19 +414,10 @@ protected:
     {
         if (!straceWorks())
             GTEST_SKIP() << "strace cannot trace here (no ptrace permission or no strace)";
-        const MountedVolume& volume = volumeOf(GetParam().kind);
+        const MountedVolume& volume = StepKillVolumes::of(GetParam().kind);
         if (!volume.mounted())
             GTEST_SKIP() << volume.whyNot();
         m_volume = volume.directory();
-    }
-
-    static const MountedVolume& volumeOf(const std::string& kind)
-    {
-        static std::map<std::string, std::unique_ptr<MountedVolume>> volumes;
-        std::unique_ptr<MountedVolume>& volume = volumes[kind];
-        if (!volume)
-            volume = std::make_unique<MountedVolume>(kind);
-        return *volume;
     }
 
     // The middle file's steps, from one run through per kind and way.
@@ -506,7 +512,8 @@ TEST_P(StepKill, LeavesEveryFileOnceAfterTheRepair)
                     return testsupport::isInSyscall(stop.program, number)
                            && shapeOf(tree.state(), batch, Temporaries::AnyOtherName, 0) == heldShape;
                 };
-                static_cast<void>(testsupport::waitUntil([&] { return held() || !testsupport::isAlive(stop.program); }));
+                const auto heldOrGone = [&] { return held() || !testsupport::isAlive(stop.program); };
+                static_cast<void>(testsupport::waitUntil(heldOrGone));
                 stop.held = held();
                 ::kill(stop.program, SIGKILL);
             }
@@ -574,6 +581,47 @@ std::string testName(const testing::TestParamInfo<KillRow>& info)
 INSTANTIATE_TEST_SUITE_P(OnTmpfs, StepKill, testing::ValuesIn(rowsFor(kTmpfs)), testName);
 INSTANTIATE_TEST_SUITE_P(OnExfat, StepKill, testing::ValuesIn(rowsFor(kExfat)), testName);
 INSTANTIATE_TEST_SUITE_P(OnVfat, StepKill, testing::ValuesIn(rowsFor(kVfat)), testName);
+
+// Without any kill: whatever moment a listing of the directory catches, a
+// change of letter case never shows a file under a hidden name (one that
+// file managers and the batch's own listing leave out).
+class CaseOnlyListing : public testing::TestWithParam<const char*> { };
+
+TEST_P(CaseOnlyListing, NeverShowsAHiddenName)
+{
+    const MountedVolume& volume = StepKillVolumes::of(GetParam());
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.whyNot();
+    ScratchTree tree(volume.directory());
+    Strings listed, renamed;
+    for (int file = 1; file <= 40; ++file) {
+        const std::string number = std::to_string(1000 + file).substr(1);
+        listed.push_back("IMG_" + number + ".JPG");
+        renamed.push_back("img_" + number + ".jpg");
+        tree.file(listed.back(), 0644, contentOf(std::size_t(file - 1)));
+    }
+    std::set<std::string> hidden;
+    int listings = 0;
+    CliInvocation invocation{{"-C", tree.path(), "-l", "x", "y"}, {}, {}};
+    invocation.whileRunning = [&](pid_t program) {
+        while (testsupport::isAlive(program)) {
+            for (const std::string& name : tree.namesOnDisk())
+                if (name[0] == '.')
+                    hidden.insert(name);
+            ++listings;
+        }
+    };
+    const CliOutcome outcome = runCli(invocation);
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
+    EXPECT_EQ(hidden, std::set<std::string>{}) << "in " << listings << " listings";
+    TreeState expected;
+    for (std::size_t file = 0; file < renamed.size(); ++file)
+        expected[renamed[file]] = "file:" + contentOf(file);
+    EXPECT_EQ(tree.state(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnExfat, CaseOnlyListing, testing::Values("exfat"));
+INSTANTIATE_TEST_SUITE_P(OnVfat, CaseOnlyListing, testing::Values("vfat"));
 
 } // namespace
 } // namespace marv::test
