@@ -22,9 +22,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <sys/prctl.h>
@@ -421,26 +423,34 @@ protected:
     }
 
     // The middle file's steps, from one run through per kind and way.
-    std::vector<TracedStep> stepsOfMiddleFile(Way way)
+    // Afresh: the run through itself may have met a watch event from outside.
+    enum class Trace { Known, Afresh };
+    std::vector<TracedStep> stepsOfMiddleFile(Way way, Trace trace = Trace::Known)
     {
         static std::map<std::pair<std::string, Way>, std::vector<TracedStep>> known;
         const auto key = std::make_pair(GetParam().kind, way);
-        if (known.count(key) != 0)
+        if (trace == Trace::Known && known.count(key) != 0)
             return known[key];
         const Batch& batch = batchFor(way);
         ScratchTree tree(m_volume);
         fill(tree, batch);
         testsupport::ScratchDirectory traceFolder;
-        const std::string trace = traceFolder / "trace";
+        const std::string traceFile = traceFolder / "trace";
         Strings options{"-s", "4096", "-e", "trace=" + kTracedCalls};
         const Strings injections = injectionsFor(GetParam().kind, way);
         options.insert(options.end(), injections.begin(), injections.end());
         Strings arguments{"-C", tree.path()};
         arguments.insert(arguments.end(), batch.arguments.begin(), batch.arguments.end());
-        const CliOutcome outcome = runCli(CliInvocation{arguments, underStrace(options, trace), {}});
+        // A state folder as fresh as the killed run's: what it holds (logs of
+        // other directories that had this one's inode number) changes which
+        // call is which.
+        const StateHome home;
+        CliInvocation invocation{arguments, underStrace(options, traceFile), {}};
+        invocation.environment = {home.variable()};
+        const CliOutcome outcome = runCli(invocation);
         EXPECT_EQ(outcome.exitStatus, 0) << "the run through failed: " << outcome.err;
         EXPECT_EQ(tree.state(), everyFileUnder(batch.renamed)) << "the run through";
-        return known[key] = middleFileSteps(readTrace(trace), batch.listed[1], batch.renamed[1]);
+        return known[key] = middleFileSteps(readTrace(traceFile), batch.listed[1], batch.renamed[1]);
     }
 
     std::string m_volume;
@@ -470,67 +480,107 @@ TEST_P(StepKill, LeavesEveryFileOnceAfterTheRepair)
     const Batch& batch = batchFor(row.point.way);
 
     // The steps must be the ones the table holds, or it would kill elsewhere.
-    const std::vector<TracedStep> steps = stepsOfMiddleFile(row.point.way);
-    Strings seenSteps;
-    for (const TracedStep& step : steps)
-        seenSteps.push_back(step.step);
-    ASSERT_EQ(seenSteps, kStepsOfWay.at(row.point.way)) << "the middle file's steps in the trace";
-    const TracedStep& step = *std::find_if(steps.begin(), steps.end(),
-                                           [&](const TracedStep& s) { return s.step == row.point.step; });
-
-    ScratchTree tree(m_volume);
-    fill(tree, batch);
-    const StateHome home;
+    TracedStep step;
+    Strings options;
+    const auto traceSteps = [&](Trace trace) {
+        const std::vector<TracedStep> steps = stepsOfMiddleFile(row.point.way, trace);
+        Strings seenSteps;
+        for (const TracedStep& seen : steps)
+            seenSteps.push_back(seen.step);
+        EXPECT_EQ(seenSteps, kStepsOfWay.at(row.point.way)) << "the middle file's steps in the trace";
+        const auto found = std::find_if(steps.begin(), steps.end(),
+                                        [&](const TracedStep& s) { return s.step == row.point.step; });
+        if (found == steps.end())
+            return false;
+        step = *found;
+        options = {"-e", "trace=" + kTracedCalls};
+        const Strings injected = injectionsFor(row.kind, row.point.way);
+        options.insert(options.end(), injected.begin(), injected.end());
+        const std::string when = ":when=" + std::to_string(step.occurrence);
+        switch (row.point.hold) {
+        case Hold::Before:
+            options.insert(options.end(), {"-e", "inject=" + step.call + ":delay_enter=60000000" + when});
+            break;
+        case Hold::After:
+            options.insert(options.end(), {"-e", "inject=" + step.call + ":delay_exit=60000000" + when});
+            break;
+        case Hold::Sigint:
+            options.insert(options.end(), {"-e", "inject=" + step.call + ":signal=SIGINT" + when});
+            break;
+        }
+        return true;
+    };
+    ASSERT_TRUE(traceSteps(Trace::Known));
     const Strings injections = injectionsFor(row.kind, row.point.way);
-    Strings options{"-e", "trace=" + kTracedCalls};
-    options.insert(options.end(), injections.begin(), injections.end());
-    const std::string when = ":when=" + std::to_string(step.occurrence);
-    switch (row.point.hold) {
-    case Hold::Before:
-        options.insert(options.end(), {"-e", "inject=" + step.call + ":delay_enter=60000000" + when});
-        break;
-    case Hold::After:
-        options.insert(options.end(), {"-e", "inject=" + step.call + ":delay_exit=60000000" + when});
-        break;
-    case Hold::Sigint:
-        options.insert(options.end(), {"-e", "inject=" + step.call + ":signal=SIGINT" + when});
-        break;
-    }
-    Strings arguments{"-C", tree.path()};
-    arguments.insert(arguments.end(), batch.arguments.begin(), batch.arguments.end());
-    CliInvocation invocation{arguments, underStrace(options), {}};
-    invocation.environment = {home.variable()};
-
     const std::string heldShape = expectedShape(batch, row.point.left);
+
+    // A watch event from outside (files made and removed beside the levels
+    // above the tree, by other tests) makes the batch look its directory up
+    // once more: one openat more than the run through counted, and the call
+    // held is another one; the run through may have met one too. Such an
+    // attempt is given up and made again on fresh files, after a second run
+    // through; the kill is only ever judged where the hold was right.
+    std::optional<ScratchTree> tree;
+    std::optional<StateHome> home;
+    Strings arguments;
     Kill stop;
-    if (row.point.hold != Hold::Sigint) {
-        const long number = syscallNumber(step.call);
-        invocation.whileRunning = [&](pid_t tracer) {
-            stop.program = testsupport::waitForChildRunning(tracer, MARV_CLI_PATH);
-            if (stop.program > 0) {
-                const auto held = [&] {
-                    return testsupport::isInSyscall(stop.program, number)
-                           && shapeOf(tree.state(), batch, Temporaries::AnyOtherName, 0) == heldShape;
-                };
-                const auto heldOrGone = [&] { return held() || !testsupport::isAlive(stop.program); };
-                static_cast<void>(testsupport::waitUntil(heldOrGone));
-                stop.held = held();
-                ::kill(stop.program, SIGKILL);
-            }
-            // The kill waits while strace holds the program; strace goes
-            // too, and the program dies without another system call.
-            ::kill(tracer, SIGKILL);
-        };
-    }
-    const CliOutcome killed = runCli(invocation);
-    if (stop.program > 0) {
-        int status = 0;
-        if (testsupport::waitUntil([&] { return ::waitpid(stop.program, &status, WNOHANG) == stop.program; })
-            && WIFSIGNALED(status))
-            stop.endedBy = WTERMSIG(status);
+    CliOutcome killed;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt == 2)
+            ASSERT_TRUE(traceSteps(Trace::Afresh));
+        tree.emplace(m_volume);
+        fill(*tree, batch);
+        home.emplace();
+        arguments = {"-C", tree->path()};
+        arguments.insert(arguments.end(), batch.arguments.begin(), batch.arguments.end());
+        CliInvocation invocation{arguments, underStrace(options), {}};
+        invocation.environment = {home->variable()};
+        stop = Kill{};
+        if (row.point.hold != Hold::Sigint) {
+            const long number = syscallNumber(step.call);
+            // By value: the run comes after this block.
+            invocation.whileRunning = [&, number](pid_t tracer) {
+                stop.program = testsupport::waitForChildRunning(tracer, MARV_CLI_PATH);
+                if (stop.program > 0) {
+                    const auto inCall = [&] { return testsupport::isInSyscall(stop.program, number); };
+                    const auto held = [&] {
+                        return inCall() && shapeOf(tree->state(), batch, Temporaries::AnyOtherName, 0) == heldShape;
+                    };
+                    const auto heldOrGone = [&] { return held() || !testsupport::isAlive(stop.program); };
+                    const auto heldElsewhere = [&] {
+                        return inCall() && shapeOf(tree->state(), batch, Temporaries::AnyOtherName, 0) != heldShape;
+                    };
+                    // Held elsewhere shows as a call that stays in hand with
+                    // another shape; a call merely caught in passing does not stay.
+                    for (int look = 0; look < 60 && !testsupport::waitUntil(heldOrGone, std::chrono::milliseconds(300));
+                         ++look) {
+                        if (heldElsewhere() && !testsupport::waitUntil(heldOrGone, std::chrono::milliseconds(300))
+                            && heldElsewhere())
+                            break;
+                    }
+                    stop.held = held();
+                    ::kill(stop.program, SIGKILL);
+                }
+                // The kill waits while strace holds the program; strace goes
+                // too, and the program dies without another system call.
+                ::kill(tracer, SIGKILL);
+            };
+        }
+        killed = runCli(invocation);
+        if (stop.program > 0) {
+            int status = 0;
+            if (testsupport::waitUntil([&] { return ::waitpid(stop.program, &status, WNOHANG) == stop.program; })
+                && WIFSIGNALED(status))
+                stop.endedBy = WTERMSIG(status);
+        }
+        const bool landedWhereMeant = row.point.hold == Hold::Sigint
+                                          ? shapeOf(tree->state(), batch, Temporaries::AnyOtherName, 0) == heldShape
+                                          : stop.held;
+        if (landedWhereMeant)
+            break;
     }
 
-    const TreeState afterKill = tree.state();
+    const TreeState afterKill = tree->state();
     if (row.point.hold == Hold::Sigint) {
         EXPECT_EQ(killed.exitStatus, 128 + SIGINT) << killed.err;
         EXPECT_EQ(killed.err, kProgram + "stopped by SIGINT after 2 of 3 names, before " + batch.listed[2] + "\n");
@@ -545,20 +595,25 @@ TEST_P(StepKill, LeavesEveryFileOnceAfterTheRepair)
         << "what the kill left (a temporary name must read IMG_0002~renaming-" << stop.program << "-N.JPG)";
     if (needsRepair(row.point.left)) {
         struct stat directory {};
-        ASSERT_EQ(::stat(tree.path().c_str(), &directory), 0);
-        const std::string record = home.path() + "/marvolettiskand/dir-" + std::to_string(directory.st_dev) + "-"
-                                   + std::to_string(directory.st_ino) + "." + std::to_string(stop.program)
-                                   + ".steps";
-        EXPECT_EQ(::access(record.c_str(), F_OK), 0) << "no record of the steps at " << record;
+        ASSERT_EQ(::stat(tree->path().c_str(), &directory), 0);
+        // "dir-<dev>-<ino>.<pid>-<time>.steps": the process's own log for that directory.
+        const std::string prefix = "dir-" + std::to_string(directory.st_dev) + "-" + std::to_string(directory.st_ino)
+                                   + "." + std::to_string(stop.program) + "-";
+        bool recorded = false;
+        for (const auto& entry : std::filesystem::directory_iterator(home->path() + "/marvolettiskand")) {
+            const std::string name = entry.path().filename().string();
+            recorded = recorded || (name.starts_with(prefix) && name.ends_with(".steps"));
+        }
+        EXPECT_TRUE(recorded) << "no record of the steps " << prefix << "*.steps";
     }
 
     // The repair, by the next batch (the same one again) or by the undo.
-    Strings repairArguments = row.repair == Repair::Undo ? Strings{"--undo", "-C", tree.path()} : arguments;
+    Strings repairArguments = row.repair == Repair::Undo ? Strings{"--undo", "-C", tree->path()} : arguments;
     CliInvocation repair{repairArguments, injections.empty() ? Strings{} : underStrace(injections), {}};
-    repair.environment = {home.variable()};
+    repair.environment = {home->variable()};
     const CliOutcome repaired = runCli(repair);
     EXPECT_EQ(repaired.exitStatus, 0) << repaired.err;
-    EXPECT_EQ(tree.state(), everyFileUnder(row.repair == Repair::Undo ? batch.listed : batch.renamed));
+    EXPECT_EQ(tree->state(), everyFileUnder(row.repair == Repair::Undo ? batch.listed : batch.renamed));
 
     const Strings reports = linesStartingWith(repaired.err, kRepaired);
     EXPECT_EQ(reports.empty(), !needsRepair(row.point.left)) << repaired.err;
