@@ -217,10 +217,10 @@ bool commandSucceeds(const std::vector<std::string>& command)
     return spawnAndWait(command, {}, nullptr, nullptr).exitStatus == 0;
 }
 
-std::vector<std::string> underStrace(const std::vector<std::string>& arguments)
+std::vector<std::string> underStrace(const std::vector<std::string>& arguments, const std::string& traceFile)
 {
     const char* asan = std::getenv("ASAN_OPTIONS");
-    std::vector<std::string> command{"strace", "-qq", "-o", "/dev/null", "-E",
+    std::vector<std::string> command{"strace", "-qq", "-o", traceFile, "-E",
                                      std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;

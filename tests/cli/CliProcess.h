@@ -54,9 +54,11 @@ inline CliOutcome runCli(std::vector<std::string> arguments)
 bool commandSucceeds(const std::vector<std::string>& command);
 
 // A wrapper that runs the program under strace with `arguments` (-e ...),
-// quiet, its trace thrown away. LeakSanitizer cannot work under ptrace, so a
-// sanitized program is told to leave leak checking out.
-std::vector<std::string> underStrace(const std::vector<std::string>& arguments);
+// quiet, its trace thrown away or written to `traceFile`. LeakSanitizer
+// cannot work under ptrace, so a sanitized program is told to leave leak
+// checking out.
+std::vector<std::string> underStrace(const std::vector<std::string>& arguments,
+                                     const std::string& traceFile = "/dev/null");
 // Whether strace can trace here (installed, and ptrace allowed).
 bool straceWorks();
 

@@ -22,6 +22,9 @@ using TreeState = std::map<std::string, std::string>;
 
 class ScratchTree : public testsupport::ScratchDirectory {
 public:
+    // Under $TMPDIR, or under a given parent (a mounted volume, say).
+    using testsupport::ScratchDirectory::ScratchDirectory;
+
     // Each file's content is its own name, so a lost or overwritten file shows.
     void add(const TreeEntry& entry);
     void addAll(const std::vector<TreeEntry>& entries);

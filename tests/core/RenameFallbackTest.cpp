@@ -2,15 +2,13 @@
 // outside: strace makes renameat2 and link fail or wait as other file systems
 // and other processes would, and real mounts make the kernel refuse.
 #include "TestSupport.h"
+#include "support/SyscallWatch.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <thread>
 #include <unistd.h>
 
 namespace marv {
@@ -197,18 +195,12 @@ TEST_F(TracedRename, FailureAtTheThirdOfFiveStopsThere)
     EXPECT_EQ(test::describeDirectory(dir.path()), "a3=a3 a4=a4 a5=a5 b1=a1 b2=a2");
 }
 
-// Waits until the process sits in the given system call (held there by strace).
-bool waitUntilInSyscall(const std::string& pid, long number)
+// Whether the tool whose "ready PID" line is `ready` sits in the given system
+// call, held there by strace.
+bool heldIn(const std::string& ready, long number)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream in("/proc/" + pid + "/syscall");
-        long current = -1;
-        if (in >> current && current == number)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    const pid_t pid = static_cast<pid_t>(std::stol(ready.substr(6)));
+    return testsupport::waitUntil([&] { return testsupport::isInSyscall(pid, number); });
 }
 
 struct RaceCase {
@@ -230,7 +222,7 @@ TEST_P(NoReplaceRace, TargetCreatedMeanwhileKeepsItsContent)
                             test::tracedChildEnvironment());
     const std::optional<std::string> ready = tool.readLine();
     ASSERT_TRUE(ready && ready->rfind("ready ", 0) == 0) << ready.value_or("(no output)");
-    ASSERT_TRUE(waitUntilInSyscall(ready->substr(6), GetParam().heldSyscall)) << "the rename was not held";
+    ASSERT_TRUE(heldIn(*ready, GetParam().heldSyscall)) << "the rename was not held";
 
     const int fd = ::open((dir / "b").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0) << "the target was taken before the race";
@@ -258,7 +250,7 @@ TEST_F(TracedRename, ReservedNameCannotBeCreatedMeanwhile)
                             test::tracedChildEnvironment());
     const std::optional<std::string> ready = tool.readLine();
     ASSERT_TRUE(ready && ready->rfind("ready ", 0) == 0) << ready.value_or("(no output)");
-    ASSERT_TRUE(waitUntilInSyscall(ready->substr(6), SYS_renameat)) << "the rename was not held";
+    ASSERT_TRUE(heldIn(*ready, SYS_renameat)) << "the rename was not held";
 
     EXPECT_LT(::open((dir / "b").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644), 0);
     EXPECT_EQ(errno, EEXIST);
