@@ -446,7 +446,8 @@ TEST(ListLimit, TheFileListKeepsAFullListAndRaises)
     EXPECT_EQ(list.mask(), maskList);
     EXPECT_EQ(std::size_t(list.count()), marv::ListLimit{}.entries);
     EXPECT_EQ(list.entry(0), list.entry(32768)) << "each name stands once for every part";
-    EXPECT_TRUE(std::is_sorted(list.entries().begin(), list.entries().end(), marv::listOrderLess));
+    const std::vector<std::string> entries = list.entries();
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), marv::listOrderLess));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(signals, (std::vector<bool> { true, false }));
     EXPECT_EQ(processDirectory(), list.directory());
