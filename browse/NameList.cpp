@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace marv {
 
@@ -33,6 +34,23 @@ NameList& NameList::operator=(const NameList& other)
     if (this != &other) {
         NameList copy(other);
         *this = std::move(copy);
+    }
+    return *this;
+}
+
+NameList::NameList(NameList&& other) noexcept
+    : m_bytes(std::move(other.m_bytes)), m_used(std::exchange(other.m_used, 0)),
+      m_capacity(std::exchange(other.m_capacity, 0)), m_starts(std::exchange(other.m_starts, {}))
+{
+}
+
+NameList& NameList::operator=(NameList&& other) noexcept
+{
+    if (this != &other) {
+        m_bytes = std::move(other.m_bytes);
+        m_used = std::exchange(other.m_used, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
+        m_starts = std::exchange(other.m_starts, {});
     }
     return *this;
 }

@@ -26,8 +26,9 @@ public:
     NameList() = default;
     NameList(const NameList& other);
     NameList& operator=(const NameList& other);
-    NameList(NameList&&) noexcept = default;
-    NameList& operator=(NameList&&) noexcept = default;
+    // A list moved from is empty and takes names again.
+    NameList(NameList&& other) noexcept;
+    NameList& operator=(NameList&& other) noexcept;
 
     // The names of `names`, in their order (none may hold a NUL byte).
     [[nodiscard]] static NameList of(const std::vector<std::string>& names);
