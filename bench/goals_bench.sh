@@ -52,7 +52,7 @@ summary=()
 if wanted window; then
     echo "== the window (bench/ui_bench.sh)"
     UI_BENCH_RUNS=$runs UI_BENCH_RENAME_RUNS=$rename_runs UI_BENCH_COUNTS="100000 $count" \
-        UI_BENCH_RENAME_COUNTS="100000 $count" "$here/ui_bench.sh" "$build" 2>&1 | grep -v '^dbus-daemon' | tee "$log"
+        UI_BENCH_RENAME_COUNTS="100000 $count" "$here/ui_bench.sh" "$build" 2>&1 | grep --line-buffered -v '^dbus-daemon' | tee "$log"
     # ui_startup_bench: "over the floor: 0.55x bare", per size in order;
     # ui_window_run_bench: "...: 1.07x (goal 1.3x: ...)", per size in order.
     mapfile -t startup < <(sed -n 's/.*over the floor: \([0-9.]*\)x bare.*/\1/p' "$log")

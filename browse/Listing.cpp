@@ -118,16 +118,22 @@ public:
             m_full = true;
         if (fits == 0)
             return false;
-        const std::size_t before = m_starts.size();
+        const std::size_t before = m_taken;
         try {
-            m_starts.push_back(store());
+            const std::uint32_t start = store();
+            if (m_taken < m_starts->size())
+                (*m_starts)[m_taken] = start;
+            else
+                m_starts->push_back(start);
+            ++m_taken;
             if (m_repeats)
                 m_times.push_back(std::uint32_t(fits));
             if (m_inodes == Inodes::Kept)
                 m_takenInodes.push_back(inode);
         } catch (const std::bad_alloc&) {
-            // Whichever push failed, the entry goes from all of them.
-            m_starts.resize(before);
+            // Whichever push failed, the entry goes from all of them (the
+            // positions count only up to m_taken).
+            m_taken = before;
             if (m_repeats)
                 m_times.resize(before);
             if (m_inodes == Inodes::Kept)
@@ -143,6 +149,12 @@ public:
     std::size_t count() const { return m_count; }
     bool full() const { return m_full; }
 
+    // Takes the positions over `source`, the start positions the names are
+    // read from in order, writing each over one already read: a list chosen
+    // from a directory pass then touches no new memory for its entries.
+    // Call before the first add(); `source` must outlive the sort.
+    void writeOver(NameList::Starts& source) { m_starts = &source; }
+
     // Sorts what was taken and makes it the entries of `names`, which holds
     // their bytes; each name stands as often as it was taken. Should memory
     // run out on the way, the entries are what was placed by then and the
@@ -152,18 +164,20 @@ public:
         const auto less = [&names](std::uint32_t left, std::uint32_t right) {
             return listOrderLess(names.at(left), names.at(right));
         };
+        NameList::Starts& starts = *m_starts;
+        starts.resize(m_taken);
         if (!m_repeats && m_inodes == Inodes::Dropped) {
-            std::sort(m_starts.begin(), m_starts.end(), less);
-            names.replaceStarts(std::move(m_starts));
+            std::sort(starts.begin(), starts.end(), less);
+            names.replaceStarts(std::move(starts));
             return;
         }
         NameList::Starts placed;
         try {
-            std::vector<std::uint32_t> order(m_starts.size());
+            std::vector<std::uint32_t> order(starts.size());
             for (std::size_t i = 0; i < order.size(); ++i)
                 order[i] = std::uint32_t(i);
             std::sort(order.begin(), order.end(), [&](std::uint32_t left, std::uint32_t right) {
-                return less(m_starts[left], m_starts[right]);
+                return less(starts[left], starts[right]);
             });
             placed.reserve(m_count);
             if (inodes)
@@ -174,7 +188,7 @@ public:
                     // Both grow together, so a lack of memory leaves them the same length.
                     if (inodes)
                         inodes->push_back(m_takenInodes[index]);
-                    placed.push_back(m_starts[index]);
+                    placed.push_back(starts[index]);
                 }
             }
         } catch (const std::bad_alloc&) {
@@ -189,9 +203,13 @@ private:
     ListLimit m_limit;
     bool m_repeats;
     Inodes m_inodes;
-    NameList::Starts m_starts;
-    std::vector<std::uint32_t> m_times; // with repeats only: how often m_starts[i] stands
-    std::vector<std::uint64_t> m_takenInodes; // with Inodes::Kept only: d_ino of m_starts[i]
+    NameList::Starts m_own;
+    // Where the taken start positions go: m_own, or the positions the names
+    // are read from (writeOver). Its first m_taken are the ones taken.
+    NameList::Starts* m_starts = &m_own;
+    std::size_t m_taken = 0;
+    std::vector<std::uint32_t> m_times; // with repeats only: how often (*m_starts)[i] stands
+    std::vector<std::uint64_t> m_takenInodes; // with Inodes::Kept only: d_ino of (*m_starts)[i]
     std::size_t m_count = 0;
     std::size_t m_nameBytes = 0;
     bool m_full = false;
@@ -244,6 +262,7 @@ public:
     }
 
     bool takesNothing() const { return m_groups.empty(); }
+    void writeOver(NameList::Starts& source) { m_taken.writeOver(source); }
 
     // How many entries `name` stands for; 0 when no part matches it.
     std::size_t timesFor(std::string_view name)
@@ -330,8 +349,9 @@ void listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::
 }
 
 // The entries of `list` as strings into `entries`; raises EOutOfResources
-// when memory runs out, with the strings made by then.
-void copyOut(const NameList& list, std::vector<std::string>& entries)
+// when memory runs out, with the strings made by then and `inodes` (when
+// given) cut to the same length.
+void copyOut(const NameList& list, std::vector<std::string>& entries, std::vector<std::uint64_t>* inodes)
 {
     entries.clear();
     try {
@@ -339,6 +359,8 @@ void copyOut(const NameList& list, std::vector<std::string>& entries)
         for (std::size_t i = 0; i < list.size(); ++i)
             entries.emplace_back(list[i]);
     } catch (const std::bad_alloc&) {
+        if (inodes)
+            inodes->resize(entries.size());
         throw EOutOfResources();
     }
 }
@@ -346,17 +368,17 @@ void copyOut(const NameList& list, std::vector<std::string>& entries)
 // Runs `listing` into a NameList and hands its entries on as strings, also
 // those of a full list.
 template <class Listing>
-void listAsStrings(std::vector<std::string>& entries, Listing&& listing)
+void listAsStrings(std::vector<std::string>& entries, std::vector<std::uint64_t>* inodes, Listing&& listing)
 {
     NameList list;
     entries.clear();
     try {
         listing(list);
     } catch (const EOutOfResources&) {
-        copyOut(list, entries);
+        copyOut(list, entries, inodes);
         throw;
     }
-    copyOut(list, entries);
+    copyOut(list, entries, inodes);
 }
 
 } // namespace
@@ -370,14 +392,14 @@ void listCurrentDirectoryInto(NameList& entries, const std::vector<std::string>&
 void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
                               const std::function<void(bool)>& busy, ListLimit limit)
 {
-    listAsStrings(entries, [&](NameList& list) { listInto(list, nullptr, maskParts, busy, limit); });
+    listAsStrings(entries, nullptr, [&](NameList& list) { listInto(list, nullptr, maskParts, busy, limit); });
 }
 
 void listCurrentDirectoryInto(std::vector<std::string>& entries, std::vector<std::uint64_t>& inodes,
                               const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy,
                               ListLimit limit)
 {
-    listAsStrings(entries, [&](NameList& list) { listInto(list, &inodes, maskParts, busy, limit); });
+    listAsStrings(entries, &inodes, [&](NameList& list) { listInto(list, &inodes, maskParts, busy, limit); });
 }
 
 void listNamesInto(NameList& entries, const std::vector<std::string>& maskParts, NameList names,
@@ -387,7 +409,10 @@ void listNamesInto(NameList& entries, const std::vector<std::string>& maskParts,
     Selection selection(maskParts, busy, limit);
     if (selection.takesNothing())
         return;
-    for (const std::uint32_t start : names.starts()) {
+    NameList::Starts starts = names.takeStarts();
+    selection.writeOver(starts);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::uint32_t start = starts[i]; // read before the take writes at i or before
         const std::string_view name = names.at(start);
         const std::size_t times = selection.timesFor(name);
         if (times != 0 && !selection.take(name, times, 0, [start] { return start; }))
@@ -399,7 +424,7 @@ void listNamesInto(NameList& entries, const std::vector<std::string>& maskParts,
 void listNamesInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
                    const std::vector<std::string>& names, const std::function<void(bool)>& busy, ListLimit limit)
 {
-    listAsStrings(entries, [&](NameList& list) {
+    listAsStrings(entries, nullptr, [&](NameList& list) {
         NameList packed;
         try {
             packed = NameList::of(names);

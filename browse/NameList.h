@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace marv {
@@ -63,6 +64,8 @@ public:
     const Starts& starts() const { return m_starts; }
     // The same bytes under other entries.
     void replaceStarts(Starts starts) noexcept { m_starts = std::move(starts); }
+    // The entries' positions, leaving the list without entries (its bytes stay).
+    [[nodiscard]] Starts takeStarts() noexcept { return std::exchange(m_starts, {}); }
     // The name at a start position.
     const char* at(std::uint32_t start) const { return m_bytes.get() + start; }
 

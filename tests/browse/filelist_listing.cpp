@@ -538,6 +538,16 @@ TEST(ListLimit, MemoryThatRunsOutFillsTheList)
                 else if (!std::is_sorted(entries.begin(), entries.end(), marv::listOrderLess))
                     code = 14;
             }
+            // The command line's form: the inode numbers stay one per entry kept.
+            Names().swap(entries);
+            std::vector<std::uint64_t> inodes;
+            try {
+                marv::listCurrentDirectoryInto(entries, inodes, marv::splitMaskList(repeatedParts("*", 4000)));
+                code = code != 0 ? code : 12;
+            } catch (const marv::EOutOfResources&) {
+                if (entries.empty() || entries.size() != inodes.size())
+                    code = code != 0 ? code : 16;
+            }
         } catch (const std::bad_alloc&) {
             code = 15;
         }
@@ -547,7 +557,7 @@ TEST(ListLimit, MemoryThatRunsOutFillsTheList)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10 chdir, 11 setrlimit, 12 no failure, 13 entries lost, 14 unsorted, "
-                                         "15 bad_alloc escaped";
+                                         "15 bad_alloc escaped, 16 inode numbers not one per entry";
 }
 
 // Ten thousand "*" parts over two thousand files once took a gigabyte; the
