@@ -84,7 +84,8 @@ std::uint32_t NameList::store(std::string_view name)
         m_capacity = grown;
     }
     const auto start = std::uint32_t(m_used);
-    std::memcpy(m_bytes.get() + m_used, name.data(), name.size());
+    if (!name.empty()) // an empty view may have no bytes to point at
+        std::memcpy(m_bytes.get() + m_used, name.data(), name.size());
     m_bytes.get()[m_used + name.size()] = '\0';
     m_used = needed;
     return start;
