@@ -9,6 +9,7 @@
 # env:   CLI_BENCH_ROOTS  directories to work under, one per file system
 #                         (default: /dev/shm and the build directory)
 #        CLI_BENCH_REPEAT runs per program and size (default 5; 3 from 50,000 files)
+#        CLI_BENCH_TOOLS  which programs run (default: floor cli, and perl-rename and mmv where installed)
 set -euo pipefail
 
 build=$(cd "${1:?usage: $0 BUILD_DIR [COUNT...]}" && pwd)
@@ -29,6 +30,10 @@ mmv=$(command -v mmv || true)
 tools=(floor cli)
 [ -n "$perl_rename" ] && tools+=(perl-rename)
 [ -n "$mmv" ] && tools+=(mmv)
+if [ -n "${CLI_BENCH_TOOLS:-}" ]; then
+    read -r -a tools <<<"$CLI_BENCH_TOOLS"
+    [ "${tools[0]}" = floor ] || { echo "CLI_BENCH_TOOLS must start with floor: the ratios are to it" >&2; exit 2; }
+fi
 
 command_for() { # tool dir: sets the array `command`
     case $1 in

@@ -23,6 +23,16 @@ add_custom_target(bench-ui
     COMMENT "Window: start-up and memory against an empty Qt window, a 100,000-file run against the command line")
 add_dependencies(bench-ui marvolettiskand-cli)
 
+# Every goal of the million-file case in one run (window, command line on
+# tmpfs and ext4, peak memory): bench/goals_bench.sh BUILD_DIR.
+add_custom_target(bench-goals
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/goals_bench.sh ${CMAKE_BINARY_DIR}
+    DEPENDS ui_startup_floor ui_startup_app ui_startup_bench ui_window_run_bench cli_make_files cli_floor
+            marv_bench_bare_listing
+    USES_TERMINAL
+    COMMENT "The million-file goals: start-up, memory, runs through the window and the command line")
+add_dependencies(bench-goals marvolettiskand-cli)
+
 # Opening the preview on 100,000 names against one re-read of the list.
 #   build/bench/ui_preview_bench "$(mktemp -d)" 100000 5   (QT_QPA_PLATFORM=offscreen, or under Xvfb)
 add_executable(ui_preview_bench ui_preview_bench.cpp)

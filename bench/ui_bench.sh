@@ -2,11 +2,12 @@
 # The window's benchmarks in one run, under a private Xvfb:
 #  1. start-up to the first painted window and peak RSS, the program against
 #     an empty Qt main window built the same way (the floor), in a directory
-#     of 100 files, of 100,000 and of 1,000,000 (memory goal: 1.3x the floor
-#     plus the bytes of the names; start-up goal: the floor plus 1.2x one bare
+#     of 100 files, of 100,000 and of 1,000,000 (memory goal: the floor plus
+#     twice the bytes of the names; start-up goal: the floor plus 1.2x one bare
 #     readdir+sort of the directory, timed in the same rounds);
-#  2. a rename run over 100,000 files through the window against the same run
-#     through marvolettiskand-cli (goal: 1.3x).
+#  2. a rename run over 100,000 and 1,000,000 files through the window against
+#     the same run through marvolettiskand-cli (goal: 1.3x).
+# bench/goals_bench.sh runs this one and compares the figures across sizes.
 # usage: bench/ui_bench.sh BUILD_DIR
 # env:   UI_BENCH_ROOT   where the file trees go (default /dev/shm)
 #        UI_BENCH_RUNS   start-ups per program (default 15), UI_BENCH_RENAME_RUNS (default 5)

@@ -5,8 +5,8 @@
 //   Each PROGRAM is started RUNS times in DIR, in rotating order, with
 //   MARV_PAINT_FD set (see ui_paint_probe.cpp). The first PROGRAM is the floor.
 //   Prints per program the median time and peak RSS, and the ratios to the
-//   floor; NAMES_BYTES (the bytes of the names in DIR) is what the memory goal
-//   allows on top of 1.3x the floor.
+//   floor; the memory goal allows twice NAMES_BYTES (the bytes of the names in
+//   DIR) on top of the floor.
 //   With MARV_BARE_LISTING set to a program that lists DIR with one bare
 //   readdir+sort (marv_bench_bare_listing), that is timed RUNS times too and
 //   the start-up goal printed: the program within the floor plus 1.2x it.
@@ -137,8 +137,8 @@ int main(int argc, char** argv)
         std::printf("  %-22s first paint %7.1f ms (%.2fx)   peak RSS %7.0f KiB (%.2fx", baseName(argv[4 + p]).c_str(),
                     ms, ms / floorMs, kib, kib / floorKiB);
         if (p > 0)
-            std::printf("; goal 1.3x + names = %.0f KiB: %s", 1.3 * floorKiB + namesKiB,
-                        kib <= 1.3 * floorKiB + namesKiB ? "met" : "MISSED");
+            std::printf("; goal floor + 2x names = %.0f KiB: %s; over the floor: %.2fx names", floorKiB + 2 * namesKiB,
+                        kib <= floorKiB + 2 * namesKiB ? "met" : "MISSED", (kib - floorKiB) / namesKiB);
         std::printf(")\n");
     }
     if (!bareTimes.empty()) {

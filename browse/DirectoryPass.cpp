@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,15 +71,15 @@ DirectoryPass readDirectoryPass(const std::string& directory)
         pass.inode = self.st_ino;
         pass.identified = true;
     }
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
+    if (!dir) {
         pass.readError = errno;
         ::close(fd);
         return pass;
     }
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(dir);
+        const dirent* entry = ::readdir(dir.get());
         if (entry == nullptr) {
             pass.readError = errno;
             break;
@@ -90,13 +91,13 @@ DirectoryPass readDirectoryPass(const std::string& directory)
             pass.subdirectories.emplace_back(entry->d_name);
             break;
         case EntryKind::File:
-            pass.files.emplace_back(entry->d_name);
+            pass.files.append(entry->d_name);
             break;
         case EntryKind::Neither:
             break;
         }
     }
-    ::closedir(dir);
+    pass.files.shrinkToFit();
     return pass;
 }
 

@@ -7,6 +7,8 @@
 //   // pass.files          -> listNamesInto(entries, maskParts, std::move(pass.files))
 #pragma once
 
+#include "NameList.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -24,8 +26,9 @@ struct DirectoryPass {
     // Subdirectories and links that lead to one:
     std::vector<std::string> subdirectories;
     // Plain files and links that do not lead to a directory (dangling ones
-    // included): what the file list's masks choose from.
-    std::vector<std::string> files;
+    // included): what the file list's masks choose from, packed, since a
+    // folder of photos holds a million of them.
+    NameList files;
     // errno when the directory could not be read to its end, else 0; the
     // names read before the failure stay.
     int readError = 0;

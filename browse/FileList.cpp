@@ -90,7 +90,7 @@ void FileList::rereadServedBy(std::optional<DirectoryPass> pass)
 void FileList::listIntoEntries(DirectoryPass* pass)
 {
     const std::vector<std::string> parts = splitMaskList(m_mask);
-    std::vector<std::string> fresh;
+    NameList fresh;
     try {
         const auto busy = [this](bool on) { holdBusy(on ? BusyHold::Take : BusyHold::Release); };
         if (pass == nullptr)
@@ -123,7 +123,7 @@ void FileList::listIntoEntries(DirectoryPass* pass)
     replaceEntries(std::move(fresh));
 }
 
-void FileList::replaceEntries(std::vector<std::string> fresh)
+void FileList::replaceEntries(NameList fresh)
 {
     if (entriesAboutToChange)
         entriesAboutToChange();
@@ -144,7 +144,7 @@ void FileList::holdBusy(BusyHold hold)
 
 RunOutcome FileList::runRename(const RenameRequest& request, RenameObserver* observer)
 {
-    const std::vector<std::string> names = m_entries;
+    const std::vector<std::string> names = m_entries.toStrings();
     const bool longRun = names.size() >= kBusyFromCount;
     if (longRun)
         holdBusy(BusyHold::Take);

@@ -4,11 +4,13 @@
 
 #include "DirectoryPass.h"
 #include "Listing.h"
+#include "NameList.h"
 #include "core/RenameRun.h"
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace marv {
@@ -20,9 +22,12 @@ public:
 
     const std::string& directory() const { return m_directory; }
     const std::string& mask() const { return m_mask; }
-    const std::vector<std::string>& entries() const { return m_entries; }
+    // The entries as the list keeps them, packed.
+    const NameList& names() const { return m_entries; }
+    // A copy as strings, for a run or a plan over them.
+    [[nodiscard]] std::vector<std::string> entries() const { return m_entries.toStrings(); }
     int count() const { return int(m_entries.size()); }
-    const std::string& entry(int index) const { return m_entries[std::size_t(index)]; }
+    std::string_view entry(int index) const { return m_entries[std::size_t(index)]; }
 
     // Stores and re-reads when `maskList` differs byte for byte.
     void setMask(const std::string& maskList);
@@ -84,13 +89,13 @@ private:
     // keeps what it took.
     // From `pass` when given (its files, or its read error), else from disk.
     void listIntoEntries(DirectoryPass* pass = nullptr);
-    void replaceEntries(std::vector<std::string> fresh);
+    void replaceEntries(NameList fresh);
     enum class BusyHold { Take, Release };
     void holdBusy(BusyHold hold);
 
     std::string m_directory;
     std::string m_mask = "*.*";
-    std::vector<std::string> m_entries;
+    NameList m_entries;
     // The directory whose listing failed last and was reported; empty when
     // the last listing worked.
     std::string m_reportedUnreadable;

@@ -6,6 +6,7 @@
 #include "core/Exception.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <cstdint>
 #include <dirent.h>
@@ -87,22 +88,29 @@ std::vector<PartGroup> groupParts(const std::vector<std::string>& maskParts)
     return groups;
 }
 
+// The order of the list on the C library's strings.
+bool listOrderLess(const char* left, const char* right)
+{
+    // Names hold no NUL byte, so the C-string comparison sees all of them.
+    const int folded = ::strcasecmp_l(left, right, cLocale());
+    return folded != 0 ? folded < 0 : std::strcmp(left, right) < 0;
+}
+
 // The matching names as the directory gives them, each once with the number
-// of times it stands, up to the list's limit.
+// of times it stands, up to the list's limit: their positions in the
+// NameList that holds their bytes.
 class Taken {
 public:
-    // `inodes`: where the inode number of each entry goes, or null.
-    Taken(ListLimit limit, bool repeats, std::vector<std::uint64_t>* inodes = nullptr)
-        : m_limit(limit), m_repeats(repeats), m_inodes(inodes)
-    {
-    }
+    enum class Inodes { Dropped, Kept };
+    Taken(ListLimit limit, bool repeats, Inodes inodes) : m_limit(limit), m_repeats(repeats), m_inodes(inodes) { }
 
     // Takes `times` entries of `name`, or as many as the limit leaves room
-    // for; false once the list is full (or memory ran out).
-    template <class Name>
-    bool add(Name&& name, std::size_t times, std::uint64_t inode = 0)
+    // for; `store` gives the position of its bytes. False once the list is
+    // full (or memory ran out).
+    template <class Store>
+    bool add(std::string_view name, std::size_t times, std::uint64_t inode, Store&& store)
     {
-        const std::size_t size = std::string_view(name).size();
+        const std::size_t size = name.size();
         const std::size_t roomByCount = m_limit.entries - m_count;
         const std::size_t roomByBytes = (m_limit.nameBytes - m_nameBytes) / std::max<std::size_t>(size, 1);
         const std::size_t fits = std::min({times, roomByCount, roomByBytes});
@@ -110,19 +118,25 @@ public:
             m_full = true;
         if (fits == 0)
             return false;
-        const std::size_t before = m_names.size();
+        const std::size_t before = m_taken;
         try {
-            m_names.emplace_back(std::forward<Name>(name));
+            const std::uint32_t start = store();
+            if (m_taken < m_starts->size())
+                (*m_starts)[m_taken] = start;
+            else
+                m_starts->push_back(start);
+            ++m_taken;
             if (m_repeats)
-                m_times.push_back(fits);
-            if (m_inodes)
+                m_times.push_back(std::uint32_t(fits));
+            if (m_inodes == Inodes::Kept)
                 m_takenInodes.push_back(inode);
         } catch (const std::bad_alloc&) {
-            // Whichever push failed, the entry goes from all of them.
-            m_names.resize(before);
+            // Whichever push failed, the entry goes from all of them (the
+            // positions count only up to m_taken).
+            m_taken = before;
             if (m_repeats)
                 m_times.resize(before);
-            if (m_inodes)
+            if (m_inodes == Inodes::Kept)
                 m_takenInodes.resize(before);
             m_full = true;
             return false;
@@ -135,51 +149,67 @@ public:
     std::size_t count() const { return m_count; }
     bool full() const { return m_full; }
 
-    // Sorts what was taken into `entries`, each name as often as it stands.
-    // Should memory run out on the way, `entries` keeps what it holds by
-    // then and the list counts as full.
-    void sortInto(std::vector<std::string>& entries)
+    // Takes the positions over `source`, the start positions the names are
+    // read from in order, writing each over one already read: a list chosen
+    // from a directory pass then touches no new memory for its entries.
+    // Call before the first add(); `source` must outlive the sort.
+    void writeOver(NameList::Starts& source) { m_starts = &source; }
+
+    // Sorts what was taken and makes it the entries of `names`, which holds
+    // their bytes; each name stands as often as it was taken. Should memory
+    // run out on the way, the entries are what was placed by then and the
+    // list counts as full.
+    void sortInto(NameList& names, std::vector<std::uint64_t>* inodes)
     {
-        if (!m_repeats && !m_inodes) {
-            std::sort(m_names.begin(), m_names.end(), listOrderLess);
-            entries = std::move(m_names);
+        const auto less = [&names](std::uint32_t left, std::uint32_t right) {
+            return listOrderLess(names.at(left), names.at(right));
+        };
+        NameList::Starts& starts = *m_starts;
+        starts.resize(m_taken);
+        if (!m_repeats && m_inodes == Inodes::Dropped) {
+            std::sort(starts.begin(), starts.end(), less);
+            names.replaceStarts(std::move(starts));
             return;
         }
-        std::vector<std::size_t> order(m_names.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::sort(order.begin(), order.end(),
-                  [this](std::size_t left, std::size_t right) { return listOrderLess(m_names[left], m_names[right]); });
+        NameList::Starts placed;
         try {
-            entries.reserve(m_count);
-            if (m_inodes)
-                m_inodes->reserve(m_count);
-            for (const std::size_t index : order) {
+            std::vector<std::uint32_t> order(starts.size());
+            for (std::size_t i = 0; i < order.size(); ++i)
+                order[i] = std::uint32_t(i);
+            std::sort(order.begin(), order.end(), [&](std::uint32_t left, std::uint32_t right) {
+                return less(starts[left], starts[right]);
+            });
+            placed.reserve(m_count);
+            if (inodes)
+                inodes->reserve(m_count);
+            for (const std::uint32_t index : order) {
                 const std::size_t times = m_repeats ? m_times[index] : 1;
                 for (std::size_t copy = 0; copy < times; ++copy) {
                     // Both grow together, so a lack of memory leaves them the same length.
-                    if (m_inodes)
-                        m_inodes->push_back(m_takenInodes[index]);
-                    if (copy + 1 < times)
-                        entries.push_back(m_names[index]);
-                    else
-                        entries.push_back(std::move(m_names[index]));
+                    if (inodes)
+                        inodes->push_back(m_takenInodes[index]);
+                    placed.push_back(starts[index]);
                 }
             }
         } catch (const std::bad_alloc&) {
-            if (m_inodes)
-                m_inodes->resize(entries.size());
+            if (inodes)
+                inodes->resize(placed.size());
             m_full = true;
         }
+        names.replaceStarts(std::move(placed));
     }
 
 private:
     ListLimit m_limit;
     bool m_repeats;
-    std::vector<std::string> m_names;
-    std::vector<std::size_t> m_times; // with repeats only: how often m_names[i] stands
-    std::vector<std::uint64_t>* m_inodes;
-    std::vector<std::uint64_t> m_takenInodes; // with m_inodes only: d_ino of m_names[i]
+    Inodes m_inodes;
+    NameList::Starts m_own;
+    // Where the taken start positions go: m_own, or the positions the names
+    // are read from (writeOver). Its first m_taken are the ones taken.
+    NameList::Starts* m_starts = &m_own;
+    std::size_t m_taken = 0;
+    std::vector<std::uint32_t> m_times; // with repeats only: how often (*m_starts)[i] stands
+    std::vector<std::uint64_t> m_takenInodes; // with Inodes::Kept only: d_ino of (*m_starts)[i]
     std::size_t m_count = 0;
     std::size_t m_nameBytes = 0;
     bool m_full = false;
@@ -209,9 +239,7 @@ bool isListedEntryType(int dirFd, const char* name, unsigned char dType)
 
 bool listOrderLess(const std::string& left, const std::string& right)
 {
-    // Names hold no NUL byte, so the C-string comparison sees all of them.
-    const int folded = ::strcasecmp_l(left.c_str(), right.c_str(), cLocale());
-    return folded != 0 ? folded < 0 : left < right;
+    return listOrderLess(left.c_str(), right.c_str());
 }
 
 namespace {
@@ -221,7 +249,7 @@ namespace {
 class Selection {
 public:
     Selection(const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy, ListLimit limit,
-              std::vector<std::uint64_t>* inodes = nullptr)
+              Taken::Inodes inodes = Taken::Inodes::Dropped)
         : m_busySignal(busy), m_groups(groupParts(maskParts)),
           m_takeAll(std::all_of(m_groups.begin(), m_groups.end(),
                                 [](const PartGroup& group) { return group.pattern.matchesEverything(); })),
@@ -234,6 +262,7 @@ public:
     }
 
     bool takesNothing() const { return m_groups.empty(); }
+    void writeOver(NameList::Starts& source) { m_taken.writeOver(source); }
 
     // How many entries `name` stands for; 0 when no part matches it.
     std::size_t timesFor(std::string_view name)
@@ -248,18 +277,22 @@ public:
     }
 
     // False once the list is full.
-    template <class Name>
-    bool take(Name&& name, std::size_t times, std::uint64_t inode = 0)
+    template <class Store>
+    bool take(std::string_view name, std::size_t times, std::uint64_t inode, Store&& store)
     {
-        const bool roomLeft = m_taken.add(std::forward<Name>(name), times, inode);
+        const bool roomLeft = m_taken.add(name, times, inode, std::forward<Store>(store));
         if (m_taken.count() >= kBusyFromCount)
             m_busySignal.switchOn();
         return roomLeft;
     }
 
-    void sortInto(std::vector<std::string>& entries)
+    // Makes the sorted selection the entries of `names` (which holds their
+    // bytes) and moves it to `entries`; raises EOutOfResources when the list
+    // was full, with the entries in place.
+    void sortInto(NameList& names, NameList& entries, std::vector<std::uint64_t>* inodes = nullptr)
     {
-        m_taken.sortInto(entries);
+        m_taken.sortInto(names, inodes);
+        entries = std::move(names);
         if (m_taken.full())
             throw EOutOfResources();
     }
@@ -285,16 +318,17 @@ private:
 
 namespace {
 
-void listInto(std::vector<std::string>& entries, std::vector<std::uint64_t>* inodes,
-              const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy, ListLimit limit)
+void listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::vector<std::string>& maskParts,
+              const std::function<void(bool)>& busy, ListLimit limit)
 {
     entries.clear();
     if (inodes)
         inodes->clear();
-    Selection selection(maskParts, busy, limit, inodes);
+    Selection selection(maskParts, busy, limit, inodes ? Taken::Inodes::Kept : Taken::Inodes::Dropped);
     if (selection.takesNothing())
         return;
-    try {
+    NameList taken;
+    {
         DirectoryStream directory;
         while (const dirent* entry = directory.next()) {
             const char* name = entry->d_name;
@@ -306,46 +340,99 @@ void listInto(std::vector<std::string>& entries, std::vector<std::uint64_t>* ino
                 continue;
             if (!isListedEntryType(directory.fd(), name, entry->d_type))
                 continue;
-            if (!selection.take(nameView, times, entry->d_ino))
+            if (!selection.take(nameView, times, entry->d_ino, [&] { return taken.store(nameView); }))
                 break;
         }
-    } catch (const EInOutError&) {
-        entries.clear();
+    }
+    taken.shrinkToFit();
+    selection.sortInto(taken, entries, inodes);
+}
+
+// The entries of `list` as strings into `entries`; raises EOutOfResources
+// when memory runs out, with the strings made by then and `inodes` (when
+// given) cut to the same length.
+void copyOut(const NameList& list, std::vector<std::string>& entries, std::vector<std::uint64_t>* inodes)
+{
+    entries.clear();
+    try {
+        entries.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            entries.emplace_back(list[i]);
+    } catch (const std::bad_alloc&) {
         if (inodes)
-            inodes->clear();
+            inodes->resize(entries.size());
+        throw EOutOfResources();
+    }
+}
+
+// Runs `listing` into a NameList and hands its entries on as strings, also
+// those of a full list.
+template <class Listing>
+void listAsStrings(std::vector<std::string>& entries, std::vector<std::uint64_t>* inodes, Listing&& listing)
+{
+    NameList list;
+    entries.clear();
+    try {
+        listing(list);
+    } catch (const EOutOfResources&) {
+        copyOut(list, entries, inodes);
         throw;
     }
-    selection.sortInto(entries);
+    copyOut(list, entries, inodes);
 }
 
 } // namespace
 
-void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
+void listCurrentDirectoryInto(NameList& entries, const std::vector<std::string>& maskParts,
                               const std::function<void(bool)>& busy, ListLimit limit)
 {
     listInto(entries, nullptr, maskParts, busy, limit);
+}
+
+void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
+                              const std::function<void(bool)>& busy, ListLimit limit)
+{
+    listAsStrings(entries, nullptr, [&](NameList& list) { listInto(list, nullptr, maskParts, busy, limit); });
 }
 
 void listCurrentDirectoryInto(std::vector<std::string>& entries, std::vector<std::uint64_t>& inodes,
                               const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy,
                               ListLimit limit)
 {
-    listInto(entries, &inodes, maskParts, busy, limit);
+    listAsStrings(entries, &inodes, [&](NameList& list) { listInto(list, &inodes, maskParts, busy, limit); });
 }
 
-void listNamesInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
-                   std::vector<std::string> names, const std::function<void(bool)>& busy, ListLimit limit)
+void listNamesInto(NameList& entries, const std::vector<std::string>& maskParts, NameList names,
+                   const std::function<void(bool)>& busy, ListLimit limit)
 {
     entries.clear();
     Selection selection(maskParts, busy, limit);
     if (selection.takesNothing())
         return;
-    for (std::string& name : names) {
+    NameList::Starts starts = names.takeStarts();
+    selection.writeOver(starts);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::uint32_t start = starts[i]; // read before the take writes at i or before
+        const std::string_view name = names.at(start);
         const std::size_t times = selection.timesFor(name);
-        if (times != 0 && !selection.take(std::move(name), times))
+        if (times != 0 && !selection.take(name, times, 0, [start] { return start; }))
             break;
     }
-    selection.sortInto(entries);
+    selection.sortInto(names, entries);
+}
+
+void listNamesInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
+                   const std::vector<std::string>& names, const std::function<void(bool)>& busy, ListLimit limit)
+{
+    listAsStrings(entries, nullptr, [&](NameList& list) {
+        NameList packed;
+        try {
+            packed = NameList::of(names);
+        } catch (const std::bad_alloc&) {
+            throw EOutOfResources();
+        }
+        listNamesInto(list, maskParts, std::move(packed), busy, limit);
+    });
 }
 
 std::vector<std::string> listCurrentDirectory(const std::vector<std::string>& maskParts,

@@ -1,8 +1,12 @@
 // The listing rule on its own, without a list to keep: which entries of the
 // current directory the mask list selects, and the order they are shown in.
+// The window's list keeps its names packed (NameList.h); the plain forms
+// give std::string names for a run.
 //
 //   const std::vector<std::string> names = listCurrentDirectory(splitMaskList("*.jpg;*.png"));
 #pragma once
+
+#include "NameList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +45,9 @@ struct ListLimit {
 // directory cannot be read, and `entries` is left empty.
 void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
                               const std::function<void(bool)>& busy = {}, ListLimit limit = {});
+// The same into packed names: no name object per entry.
+void listCurrentDirectoryInto(NameList& entries, const std::vector<std::string>& maskParts,
+                              const std::function<void(bool)>& busy = {}, ListLimit limit = {});
 
 // The same, and in `inodes` the inode number (d_ino) each entry had in the
 // listing, at the same positions: what the batch journal keeps, without a
@@ -57,8 +64,12 @@ void listCurrentDirectoryInto(std::vector<std::string>& entries, std::vector<std
 // The same rule over `names` already known to be of a listed type (see
 // DirectoryPass.h), in the order the directory gave them: the masks choose,
 // the busy signal and the limit work as above. Nothing is read from disk.
+// The packed form keeps the bytes of `names` and only chooses and orders
+// its entries, so no name is copied.
+void listNamesInto(NameList& entries, const std::vector<std::string>& maskParts, NameList names,
+                   const std::function<void(bool)>& busy = {}, ListLimit limit = {});
 void listNamesInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
-                   std::vector<std::string> names, const std::function<void(bool)>& busy = {},
+                   const std::vector<std::string>& names, const std::function<void(bool)>& busy = {},
                    ListLimit limit = {});
 
 // Whether the entry `name` of the open directory `dirFd` is listed, given the

@@ -36,8 +36,9 @@ public:
 
     const FileList& list() const { return m_list; }
     int count() const { return m_list.count(); }
-    const std::string& entry(int index) const { return m_list.entry(index); }
-    const std::vector<std::string>& entries() const { return m_list.entries(); }
+    std::string_view entry(int index) const { return m_list.entry(index); }
+    // A copy as strings (FileList::entries).
+    [[nodiscard]] std::vector<std::string> entries() const { return m_list.entries(); }
     const std::string& directory() const { return m_list.directory(); }
     const std::string& mask() const { return m_list.mask(); }
 

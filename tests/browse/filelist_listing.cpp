@@ -2,6 +2,7 @@
 // parts, the order, the bytes of the names and the busy signal.
 #include "filelist_fixture.h"
 
+#include "browse/DirectoryPass.h"
 #include "browse/FileList.h"
 #include "browse/Listing.h"
 #include "browse/MaskList.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <new>
 #include <cstdio>
@@ -365,6 +367,21 @@ void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.what; }
 
 class ListLimits : public testing::TestWithParam<LimitCase> { };
 
+// Runs `listing` into a packed list that holds a name from before, and
+// gives its entries as strings, also when it raises.
+template <class Listing>
+void throughPacked(Names& entries, Listing&& listing)
+{
+    marv::NameList packed = marv::NameList::of({ "left over from before" });
+    try {
+        listing(packed);
+    } catch (...) {
+        entries = packed.toStrings();
+        throw;
+    }
+    entries = packed.toStrings();
+}
+
 // What the list takes stays in it, sorted, each name as often as the parts
 // it matched allowed until the list was full; the busy signal goes off.
 TEST_P(ListLimits, AFullListKeepsWhatItTook)
@@ -378,33 +395,58 @@ TEST_P(ListLimits, AFullListKeepsWhatItTook)
     }
     dir.files(names);
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-    std::vector<bool> signals;
-    Names entries { "left over from before" };
-    bool raised = false;
-    try {
-        marv::listCurrentDirectoryInto(entries, marv::splitMaskList(repeatedParts("*", c.parts)),
-                                       [&](bool on) { signals.push_back(on); }, c.limit);
-    } catch (const marv::EOutOfResources& error) {
-        raised = true;
-        EXPECT_STREQ(error.what(), "Unable to insert a line");
+    const Names parts = marv::splitMaskList(repeatedParts("*", c.parts));
+    // Every way to the list: read as strings (the command line), read
+    // packed (a re-read of the window's list), and chosen from the names of
+    // a directory pass (a change of directory), which keeps their bytes.
+    using Busy = std::function<void(bool)>;
+    const struct {
+        const char* way;
+        std::function<void(Names&, const Busy&)> list;
+    } ways[] = {
+        { "read as strings", [&](Names& entries, const Busy& busy) {
+             marv::listCurrentDirectoryInto(entries, parts, busy, c.limit);
+         } },
+        { "read packed", [&](Names& entries, const Busy& busy) {
+             throughPacked(entries, [&](marv::NameList& packed) {
+                 marv::listCurrentDirectoryInto(packed, parts, busy, c.limit);
+             });
+         } },
+        { "chosen from a pass", [&](Names& entries, const Busy& busy) {
+             throughPacked(entries, [&](marv::NameList& packed) {
+                 marv::listNamesInto(packed, parts, marv::readDirectoryPass(dir.path()).files, busy, c.limit);
+             });
+         } },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        std::vector<bool> signals;
+        Names entries { "left over from before" };
+        bool raised = false;
+        try {
+            way.list(entries, [&](bool on) { signals.push_back(on); });
+        } catch (const marv::EOutOfResources& error) {
+            raised = true;
+            EXPECT_STREQ(error.what(), "Unable to insert a line");
+        }
+        EXPECT_EQ(raised, c.full);
+        EXPECT_EQ(entries.size(), c.kept);
+        EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), marv::listOrderLess));
+        std::map<std::string, std::size_t> times;
+        for (const std::string& entry : entries)
+            ++times[entry];
+        std::size_t standingFewer = 0;
+        for (const auto& [name, count] : times) {
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+            EXPECT_LE(count, c.parts) << name;
+            standingFewer += count < c.parts ? 1 : 0;
+        }
+        EXPECT_LE(standingFewer, 1u) << "only the name the list filled up on may stand fewer times";
+        if (c.kept >= marv::kBusyFromCount)
+            EXPECT_EQ(signals, (std::vector<bool> { true, false }));
+        else
+            EXPECT_TRUE(signals.empty());
     }
-    EXPECT_EQ(raised, c.full);
-    EXPECT_EQ(entries.size(), c.kept);
-    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), marv::listOrderLess));
-    std::map<std::string, std::size_t> times;
-    for (const std::string& entry : entries)
-        ++times[entry];
-    std::size_t standingFewer = 0;
-    for (const auto& [name, count] : times) {
-        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
-        EXPECT_LE(count, c.parts) << name;
-        standingFewer += count < c.parts ? 1 : 0;
-    }
-    EXPECT_LE(standingFewer, 1u) << "only the name the list filled up on may stand fewer times";
-    if (c.kept >= marv::kBusyFromCount)
-        EXPECT_EQ(signals, (std::vector<bool> { true, false }));
-    else
-        EXPECT_TRUE(signals.empty());
 }
 
 marv::ListLimit limitOf(std::size_t entries, std::size_t nameBytes)
@@ -446,7 +488,8 @@ TEST(ListLimit, TheFileListKeepsAFullListAndRaises)
     EXPECT_EQ(list.mask(), maskList);
     EXPECT_EQ(std::size_t(list.count()), marv::ListLimit{}.entries);
     EXPECT_EQ(list.entry(0), list.entry(32768)) << "each name stands once for every part";
-    EXPECT_TRUE(std::is_sorted(list.entries().begin(), list.entries().end(), marv::listOrderLess));
+    const std::vector<std::string> entries = list.entries();
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), marv::listOrderLess));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(signals, (std::vector<bool> { true, false }));
     EXPECT_EQ(processDirectory(), list.directory());
@@ -495,6 +538,16 @@ TEST(ListLimit, MemoryThatRunsOutFillsTheList)
                 else if (!std::is_sorted(entries.begin(), entries.end(), marv::listOrderLess))
                     code = 14;
             }
+            // The command line's form: the inode numbers stay one per entry kept.
+            Names().swap(entries);
+            std::vector<std::uint64_t> inodes;
+            try {
+                marv::listCurrentDirectoryInto(entries, inodes, marv::splitMaskList(repeatedParts("*", 4000)));
+                code = code != 0 ? code : 12;
+            } catch (const marv::EOutOfResources&) {
+                if (entries.empty() || entries.size() != inodes.size())
+                    code = code != 0 ? code : 16;
+            }
         } catch (const std::bad_alloc&) {
             code = 15;
         }
@@ -504,7 +557,7 @@ TEST(ListLimit, MemoryThatRunsOutFillsTheList)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10 chdir, 11 setrlimit, 12 no failure, 13 entries lost, 14 unsorted, "
-                                         "15 bad_alloc escaped";
+                                         "15 bad_alloc escaped, 16 inode numbers not one per entry";
 }
 
 // Ten thousand "*" parts over two thousand files once took a gigabyte; the

@@ -59,9 +59,9 @@ TEST_F(OnePass, ServesEachListAsItsOwnReadWould)
     for (const char* maskList : { "*.*", "*", "*.txt;*.TXT", "", "a*;a*", "*;*.*", "?.txt", "nothing" }) {
         SCOPED_TRACE(maskList);
         const Names parts = marv::splitMaskList(maskList);
-        Names served;
+        marv::NameList served;
         marv::listNamesInto(served, parts, pass.files);
-        EXPECT_EQ(served, marv::listCurrentDirectory(parts));
+        EXPECT_EQ(served.toStrings(), marv::listCurrentDirectory(parts));
     }
 }
 

@@ -5,6 +5,8 @@
 # inside `unshare -m`.
 #   case_volume.sh exfat|vfat|ntfs|ext4|tmpfs COMMAND [ARGS...]
 # Exits with the command's status, or 77 when the volume cannot be made or mounted.
+# env: MARV_VOLUME_SIZE   size of the volume (default 32M)
+#      MARV_VOLUME_INODES inodes of an ext4 volume (default: what mkfs.ext4 gives that size)
 set -u
 kind=$1
 shift
@@ -40,7 +42,7 @@ skip() {
 
 mount --make-rprivate / 2>/dev/null
 mkdir "$mnt"
-truncate -s 32M "$image"
+truncate -s "${MARV_VOLUME_SIZE:-32M}" "$image"
 case $kind in
 exfat)
     mkfs.exfat "$image" >/dev/null 2>&1 || skip "mkfs.exfat failed (apt-get install exfatprogs)"
@@ -58,13 +60,13 @@ ntfs)
     ntfs-3g "$loop" "$mnt" >/dev/null 2>&1 || skip "ntfs-3g failed (apt-get install ntfs-3g; needs /dev/fuse)"
     ;;
 ext4)
-    mkfs.ext4 -q -F "$image" >/dev/null 2>&1 || skip "mkfs.ext4 failed (apt-get install e2fsprogs)"
+    mkfs.ext4 -q -F ${MARV_VOLUME_INODES:+-N "$MARV_VOLUME_INODES"} "$image" >/dev/null 2>&1 || skip "mkfs.ext4 failed (apt-get install e2fsprogs)"
     loop=$(losetup -f --show "$image" 2>&1) || { loop=; skip "no loop device: $loop"; }
     mount "$loop" "$mnt" || skip "cannot mount ext4 here"
     kernel_mount=1
     ;;
 tmpfs)
-    mount -t tmpfs -o size=32m tmpfs "$mnt" || skip "cannot mount a tmpfs here"
+    mount -t tmpfs -o size="${MARV_VOLUME_SIZE:-32M}" tmpfs "$mnt" || skip "cannot mount a tmpfs here"
     kernel_mount=1
     ;;
 *)
