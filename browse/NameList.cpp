@@ -119,7 +119,10 @@ std::vector<std::string> NameList::toStrings() const
     return names;
 }
 
-bool operator==(const NameList& left, const NameList& right)
+namespace {
+
+template <class Names>
+bool sameNames(const NameList& left, const Names& right)
 {
     if (left.size() != right.size())
         return false;
@@ -129,14 +132,16 @@ bool operator==(const NameList& left, const NameList& right)
     return true;
 }
 
+} // namespace
+
+bool operator==(const NameList& left, const NameList& right)
+{
+    return sameNames(left, right);
+}
+
 bool operator==(const NameList& left, const std::vector<std::string>& right)
 {
-    if (left.size() != right.size())
-        return false;
-    for (std::size_t i = 0; i < left.size(); ++i)
-        if (left[i] != right[i])
-            return false;
-    return true;
+    return sameNames(left, right);
 }
 
 } // namespace marv

@@ -103,20 +103,11 @@ Ending spawnAndWait(const std::vector<std::string>& command, const std::string& 
         posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
 
     posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
     // A group of its own lets the companion signal the program under its
     // wrapper without reaching anything of the test's.
-    if (whileRunning) {
+    initCleanSignalSpawn(attributes, whileRunning ? POSIX_SPAWN_SETPGROUP : 0);
+    if (whileRunning)
         posix_spawnattr_setpgroup(&attributes, 0);
-        flags |= POSIX_SPAWN_SETPGROUP;
-    }
-    posix_spawnattr_setflags(&attributes, flags);
 
     std::vector<char*> argv;
     for (const std::string& word : command)
@@ -229,6 +220,17 @@ std::vector<std::string> underStrace(const std::vector<std::string>& arguments, 
 bool straceWorks()
 {
     return commandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"});
+}
+
+void initCleanSignalSpawn(posix_spawnattr_t& attributes, short flags)
+{
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
 }
 
 } // namespace marv::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <spawn.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -61,5 +62,9 @@ std::vector<std::string> underStrace(const std::vector<std::string>& arguments,
                                      const std::string& traceFile = "/dev/null");
 // Whether strace can trace here (installed, and ptrace allowed).
 bool straceWorks();
+
+// Spawn attributes for a child that starts with every signal at its default
+// action and none blocked, whatever the test's process has set, plus `flags`.
+void initCleanSignalSpawn(posix_spawnattr_t& attributes, short flags);
 
 } // namespace marv::test

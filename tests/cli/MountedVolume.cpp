@@ -1,5 +1,7 @@
 #include "MountedVolume.h"
 
+#include "CliProcess.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -71,15 +73,9 @@ MountedVolume::MountedVolume(const std::string& kind)
     if (errors >= 0)
         posix_spawn_file_actions_adddup2(&actions, errors, 2);
     posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
     // Out of the test's process group: a runner that kills the group on a
     // timeout leaves the script to unmount once the pipe closes.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    initCleanSignalSpawn(attributes, POSIX_SPAWN_SETSID);
     const std::string script = MARV_CASE_VOLUME_SCRIPT;
     const char* argv[] = {"bash", script.c_str(), kind.c_str(), "sh", "-c",
                           "printf '%s\\n' \"$MARV_VOLUME_DIR\"; exec cat >/dev/null", nullptr};
