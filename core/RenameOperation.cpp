@@ -29,12 +29,13 @@
 //    taken (the placeholder's inode once it exists). They do not look first
 //    whether the new name is free: a FUSE volume that ignores case answers
 //    such a look from a cached entry of another spelling for a while, and
-//    the no-replace step itself asks the volume. A process killed between two steps thus leaves a
-//    record from which the next batch in the directory, an undo or the window
-//    removes what the kill left (browse/StepRepair.h): a second link while
-//    both names are the same file, an empty placeholder while it is still
-//    ours. A signal that asks the batch to stop never lands between the
-//    steps: it is acted on between two renames (core/RenameRun.h).
+//    the no-replace step itself asks the volume. A process killed between
+//    two steps thus leaves a record from which the next batch in the
+//    directory, an undo or the window removes what the kill left
+//    (browse/StepRepair.h): a second link while both names are the same
+//    file, an empty placeholder while it is still ours. A signal that asks
+//    the batch to stop never lands between the steps: it is acted on between
+//    two renames (core/RenameRun.h).
 //  - The volume answers "exists" (EEXIST). On a volume that ignores case
 //    that need not be another file, so the exact spellings of the directory
 //    decide (inode numbers cannot: the FUSE exfat driver gives one file a
@@ -79,8 +80,8 @@
 #include "core/IoErrorTexts.h"
 #include "core/NameRewrite.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -281,9 +282,9 @@ struct SettleRecordedSteps {
     ::close(placeholder);
     // Give the name back, but only while it still holds our empty file.
     const auto giveBack = [&] {
-        struct stat now {};
-        if (known && ::fstatat(AT_FDCWD, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == reserved.st_dev
-            && now.st_ino == reserved.st_ino && S_ISREG(now.st_mode) && now.st_size == 0)
+        struct stat there {};
+        if (known && ::fstatat(AT_FDCWD, to, &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == reserved.st_dev
+            && there.st_ino == reserved.st_ino && S_ISREG(there.st_mode) && there.st_size == 0)
             ::unlinkat(AT_FDCWD, to, 0);
     };
     if (known) {
