@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,20 +90,31 @@ TEST(DirectoryWatch, ReportsWhatBreaksThePathAndOnlyThat)
     }
 }
 
+// A look of one watch neither takes nor gives the other's news. The levels
+// above the trees are shared with whatever else runs on the machine (ctest
+// runs tests side by side), and an attribute change there wakes both
+// watches: a sequence spoilt by such an outside event is tried again on
+// fresh trees. Watches that shared their state would fail every time.
 TEST(DirectoryWatch, EachWatchKeepsItsOwn)
 {
-    const Tree tree;
-    DirectoryWatch work, other;
-    work.start(tree / "up/work");
-    other.start(tree / "other");
-    (void)work.changedSinceLastLook();
-    (void)other.changedSinceLastLook();
-    ASSERT_TRUE(moved(tree / "up/work"));
-    EXPECT_FALSE(other.changedSinceLastLook());
-    EXPECT_TRUE(work.changedSinceLastLook());
-    ASSERT_TRUE(moved(tree / "other"));
-    EXPECT_FALSE(work.changedSinceLastLook());
-    EXPECT_TRUE(other.changedSinceLastLook());
+    std::vector<bool> seen;
+    const std::vector<bool> expected{false, true, false, true};
+    for (int attempt = 0; attempt < 3 && seen != expected; ++attempt) {
+        const Tree tree;
+        DirectoryWatch work, other;
+        work.start(tree / "up/work");
+        other.start(tree / "other");
+        (void)work.changedSinceLastLook();
+        (void)other.changedSinceLastLook();
+        seen.clear();
+        ASSERT_TRUE(moved(tree / "up/work"));
+        seen.push_back(other.changedSinceLastLook());
+        seen.push_back(work.changedSinceLastLook());
+        ASSERT_TRUE(moved(tree / "other"));
+        seen.push_back(work.changedSinceLastLook());
+        seen.push_back(other.changedSinceLastLook());
+    }
+    EXPECT_EQ(seen, expected) << "other, work after work moved; work, other after other moved";
 }
 
 // The stop point of a run depends on it: a change that another process made
