@@ -482,7 +482,7 @@ TEST_P(StepKill, LeavesEveryFileOnceAfterTheRepair)
     // The steps must be the ones the table holds, or it would kill elsewhere.
     TracedStep step;
     Strings options;
-    const auto traceSteps = [&](Trace trace) {
+    const auto traceSteps = [&](Trace trace, int shift) {
         const std::vector<TracedStep> steps = stepsOfMiddleFile(row.point.way, trace);
         Strings seenSteps;
         for (const TracedStep& seen : steps)
@@ -496,7 +496,7 @@ TEST_P(StepKill, LeavesEveryFileOnceAfterTheRepair)
         options = {"-e", "trace=" + kTracedCalls};
         const Strings injected = injectionsFor(row.kind, row.point.way);
         options.insert(options.end(), injected.begin(), injected.end());
-        const std::string when = ":when=" + std::to_string(step.occurrence);
+        const std::string when = ":when=" + std::to_string(std::max(1, step.occurrence + shift));
         switch (row.point.hold) {
         case Hold::Before:
             options.insert(options.end(), {"-e", "inject=" + step.call + ":delay_enter=60000000" + when});
@@ -510,24 +510,26 @@ TEST_P(StepKill, LeavesEveryFileOnceAfterTheRepair)
         }
         return true;
     };
-    ASSERT_TRUE(traceSteps(Trace::Known));
+    ASSERT_TRUE(traceSteps(Trace::Known, 0));
     const Strings injections = injectionsFor(row.kind, row.point.way);
     const std::string heldShape = expectedShape(batch, row.point.left);
 
-    // A watch event from outside (files made and removed beside the levels
-    // above the tree, by other tests) makes the batch look its directory up
-    // once more: one openat more than the run through counted, and the call
-    // held is another one; the run through may have met one too. Such an
-    // attempt is given up and made again on fresh files, after a second run
-    // through; the kill is only ever judged where the hold was right.
+    // A watch event from outside (on the levels above the tree, which other
+    // tests share) makes the batch look its directory up once more: one
+    // openat more than the run through counted, and the call held is
+    // another one; the run through may have met one too. Such an attempt is
+    // given up and made again on fresh files, after a second run through and
+    // then with the count moved by one or two either way; the kill is only
+    // ever judged where the hold was right (the call and the directory's
+    // shape both as the step leaves them).
+    const int shifts[] = {0, 0, -1, 1, -2, 2, 0};
     std::optional<ScratchTree> tree;
     std::optional<StateHome> home;
     Strings arguments;
     Kill stop;
     CliOutcome killed;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (attempt == 2)
-            ASSERT_TRUE(traceSteps(Trace::Afresh));
+    for (std::size_t attempt = 0; attempt < std::size(shifts); ++attempt) {
+        ASSERT_TRUE(traceSteps(attempt == 1 ? Trace::Afresh : Trace::Known, shifts[attempt]));
         tree.emplace(m_volume);
         fill(*tree, batch);
         home.emplace();
