@@ -236,6 +236,15 @@ std::string journalDirectory()
     return folder;
 }
 
+std::string journalDirectoryIfAny()
+{
+    try {
+        return journalDirectory();
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
 std::string journalPathFor(const std::string& journalDirectory, const DirectoryIdentity& directory)
 {
     return journalDirectory + "/dir-" + std::to_string(directory.device) + "-" + std::to_string(directory.inode)

@@ -90,6 +90,10 @@ struct [[nodiscard]] JournalReadResult {
 // Raises Exception when there is no home directory at all.
 [[nodiscard]] std::string journalDirectory();
 
+// journalDirectory(), or empty where there is no home directory: for the
+// step log (StepLog.h), which refuses every step without a folder.
+[[nodiscard]] std::string journalDirectoryIfAny();
+
 // "<journalDirectory>/dir-<dev>-<ino>.journal".
 [[nodiscard]] std::string journalPathFor(const std::string& journalDirectory, const DirectoryIdentity& directory);
 

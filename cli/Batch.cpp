@@ -61,17 +61,6 @@ std::optional<std::string> enterDirectory(const CliOptions& options, BatchOutput
     }
 }
 
-// The folder of this process's step log, and of the logs a repair reads;
-// empty when there is no home to hold it.
-std::string stepLogFolder()
-{
-    try {
-        return journalDirectory();
-    } catch (const Exception&) {
-        return {};
-    }
-}
-
 enum class Repair { First, Never };
 
 // Puts right what a killed process left half-way in the current directory.
@@ -208,7 +197,7 @@ int runBatch(const CliOptions& options)
     const Verbosity verbosity = options.mode == RunMode::DryRun ? Verbosity::EachRename : options.verbosity;
     BatchOutput output(options.format, verbosity);
     // Every rename of several steps, the batch's and the undo's, records them first.
-    StepLog steps(stepLogFolder());
+    StepLog steps(journalDirectoryIfAny());
     const StepLogInstalled recording(steps);
     const bool changesFiles = options.mode != RunMode::DryRun;
 

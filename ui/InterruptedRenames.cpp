@@ -2,7 +2,6 @@
 
 #include "browse/BatchJournal.h"
 #include "browse/StepRepair.h"
-#include "core/Exception.h"
 #include "ui/ApplicationTitle.h"
 
 #include <QMessageBox>
@@ -16,20 +15,11 @@ namespace {
 
 const char* const kObjectName = "interruptedRenames";
 
-// The journal folder, where the command line keeps its logs too; none
-// without a home, and then a rename of several steps is refused.
-std::string logFolder()
-{
-    try {
-        return journalDirectory();
-    } catch (const Exception&) {
-        return {};
-    }
-}
-
 } // namespace
 
-InterruptedRenames::InterruptedRenames(QObject* window) : QObject(window), m_log(logFolder()), m_installed(m_log)
+// The journal folder, where the command line keeps its logs too.
+InterruptedRenames::InterruptedRenames(QObject* window)
+    : QObject(window), m_log(journalDirectoryIfAny()), m_installed(m_log)
 {
     setObjectName(QString::fromLatin1(kObjectName));
 }
