@@ -24,9 +24,9 @@ void DirectoryWatch::start(const std::string& directory)
     if (fd < 0)
         return;
     // Moving or removing any directory on the path breaks it; a change of
-    // permissions may forbid entering. The events also come for names inside
-    // a watched directory whose attributes change: harmless, they only cost
-    // a re-entry.
+    // permissions may forbid entering. IN_ATTRIB also comes for every name
+    // inside a watched directory whose attributes change; drainEvents() passes
+    // those over, since each level of the path reports its own change itself.
     constexpr std::uint32_t kEvents = IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB | IN_ONLYDIR;
     bool watching = true;
     for (std::string::size_type end = directory.size(); watching;) {
@@ -48,10 +48,20 @@ void DirectoryWatch::start(const std::string& directory)
 bool DirectoryWatch::drainEvents()
 {
     alignas(inotify_event) char buffer[4096];
-    bool any = false;
-    while (::read(m_fd, buffer, sizeof buffer) > 0)
-        any = true;
-    return any;
+    bool onThePath = false;
+    ssize_t length;
+    while ((length = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            // A named event is about an entry inside a level: a file being
+            // renamed, or whatever else runs in /tmp or the home folder.
+            // Unnamed ones are the level's own, a lost queue or a watch gone.
+            if (event->len == 0)
+                onThePath = true;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return onThePath;
 }
 
 bool DirectoryWatch::changedSinceLastLook()
@@ -67,9 +77,9 @@ bool DirectoryWatch::changedSinceLastLook()
     // Emptied before re-arming, so that the next event raises the flag anew;
     // one that comes in between finds the descriptor readable and raises it
     // at once.
-    drainEvents();
+    const bool onThePath = drainEvents();
     [[maybe_unused]] const bool rearmed = m_flag.rearm();
-    return true;
+    return onThePath || changed;
 }
 
 } // namespace marv

@@ -39,7 +39,8 @@ public:
     [[nodiscard]] bool changedSinceLastLook();
 
 private:
-    // Empties the inotify queue; true when it held anything.
+    // Empties the inotify queue; true when it held an event of a level of the
+    // path itself (not of a name inside one).
     bool drainEvents();
 
     int m_fd = -1;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,10 +35,9 @@ std::string selfPath()
     return length > 0 ? std::string(self, std::size_t(length)) : std::string();
 }
 
-// Every level above a watched directory is watched, and any directory made
-// in one of them (a new link) counts as a change there. Under /tmp, every
-// test that makes a scratch directory would raise it; the test binary's own
-// directory sees no such traffic.
+// Every level above a watched directory is watched, and a change of such a
+// level itself counts. The tree lives in the test binary's own directory,
+// whose levels see no traffic from the tests that run beside this one.
 class Tree : public test::ScratchDirectory {
 public:
     Tree() : test::ScratchDirectory(testsupport::processDirectory())
@@ -63,6 +63,20 @@ TEST(DirectoryWatch, ReportsWhatBreaksThePathAndOnlyThat)
           [](const Tree& t) { return std::rename((t / "up/work/a1").c_str(), (t / "up/work/b1").c_str()) == 0; },
           false },
         { "a directory beside it moved", [](const Tree& t) { return moved(t / "up/side"); }, false },
+        // Attribute changes of names inside a level, not on the path: the
+        // link fallback's second name, other programs' files in /tmp.
+        { "a file inside given other permissions", [](const Tree& t) { return ::chmod((t / "up/work/a1").c_str(), 0600) == 0; },
+          false },
+        { "a file inside given a second name",
+          [](const Tree& t) { return ::link((t / "up/work/a1").c_str(), (t / "up/work/b1").c_str()) == 0; }, false },
+        { "a directory beside it closed", [](const Tree& t) { return ::chmod((t / "up/side").c_str(), 0600) == 0; },
+          false },
+        { "a file beside it made with its times set",
+          [](const Tree& t) {
+              std::ofstream(t / "up/made");
+              return ::utimensat(AT_FDCWD, (t / "up/made").c_str(), nullptr, 0) == 0;
+          },
+          false },
         { "the directory moved", [](const Tree& t) { return moved(t / "up/work"); }, true },
         { "the directory above moved", [](const Tree& t) { return moved(t / "up"); }, true },
         { "the directory removed",
@@ -92,7 +106,7 @@ TEST(DirectoryWatch, ReportsWhatBreaksThePathAndOnlyThat)
 
 // A look of one watch neither takes nor gives the other's news. The levels
 // above the trees are shared with whatever else runs on the machine (ctest
-// runs tests side by side), and an attribute change there wakes both
+// runs tests side by side), and a change of one of them wakes both
 // watches: a sequence spoilt by such an outside event is tried again on
 // fresh trees. Watches that shared their state would fail every time.
 TEST(DirectoryWatch, EachWatchKeepsItsOwn)
