@@ -66,12 +66,6 @@ int UniformRowListView::rowWidth() const
     return std::max(rowSize().width(), viewport()->width());
 }
 
-int UniformRowListView::rowAtContentsY(int y) const
-{
-    const int height = rowSize().height();
-    return height > 0 ? y / height : 0;
-}
-
 QModelIndex UniformRowListView::indexOfRow(int row) const
 {
     return model() != nullptr ? model()->index(row, modelColumn(), rootIndex()) : QModelIndex();
@@ -376,9 +370,9 @@ void UniformRowListView::paintEvent(QPaintEvent* event)
         option.state.setFlag(QStyle::State_MouseOver, index == m_hover);
         if (alternatingRowColors()) {
             option.features.setFlag(QStyleOptionViewItem::Alternate, (row & 1) != 0);
-            QStyleOptionViewItem row(option);
-            row.state &= ~QStyle::State_Selected;
-            painter.drawPrimitive(QStyle::PE_PanelItemViewRow, row);
+            QStyleOptionViewItem background(option);
+            background.state &= ~QStyle::State_Selected;
+            painter.drawPrimitive(QStyle::PE_PanelItemViewRow, background);
         }
         itemDelegateForIndex(index)->paint(&painter, option, index);
     }

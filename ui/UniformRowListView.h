@@ -58,9 +58,6 @@ private:
     [[nodiscard]] QSize rowSize() const;
     // How wide a row is drawn: the hint, or the viewport where that is wider.
     [[nodiscard]] int rowWidth() const;
-    // Rows from the top of the contents to the row a contents y falls in,
-    // not bounded by the rows there are.
-    [[nodiscard]] int rowAtContentsY(int y) const;
     // The row under a point of the viewport, or -1.
     [[nodiscard]] int rowUnder(const QPoint& point) const;
     [[nodiscard]] QModelIndex indexOfRow(int row) const;

@@ -139,21 +139,23 @@ void FileListViewTest::answersAsQListView_data()
     QTest::addColumn<int>("longRow"); // -1: none
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("scrollsAcross");
+    QTest::addColumn<bool>("alternate"); // alternating row colours
     const QSize window(145, 193);
-    QTest::newRow("empty") << 0 << -1 << window << false;
-    QTest::newRow("one row") << 1 << -1 << window << false;
-    QTest::newRow("fits") << 10 << -1 << window << false;
-    QTest::newRow("exactly fills") << 14 << -1 << QSize(145, 13 * 14 + 4) << false;
-    QTest::newRow("one row more than fits") << 15 << -1 << QSize(145, 13 * 14 + 4) << false;
-    QTest::newRow("a few hundred") << 300 << -1 << window << false;
+    QTest::newRow("empty") << 0 << -1 << window << false << false;
+    QTest::newRow("one row") << 1 << -1 << window << false << false;
+    QTest::newRow("fits") << 10 << -1 << window << false << false;
+    QTest::newRow("exactly fills") << 14 << -1 << QSize(145, 13 * 14 + 4) << false << false;
+    QTest::newRow("one row more than fits") << 15 << -1 << QSize(145, 13 * 14 + 4) << false << false;
+    QTest::newRow("a few hundred") << 300 << -1 << window << false << false;
     // The last row is QListView's sample of the row size: a long name there
     // makes every row that wide and the list scroll sideways; elsewhere it
     // is cut off at the list's edge, whole in its tooltip.
-    QTest::newRow("long last name") << 300 << 299 << window << true;
-    QTest::newRow("long name elsewhere") << 300 << 150 << window << false;
-    QTest::newRow("long only name") << 1 << 0 << window << true;
-    QTest::newRow("lower than a row") << 300 << -1 << QSize(145, 12) << false;
-    QTest::newRow("a row and a bit") << 300 << 299 << QSize(145, 20) << true;
+    QTest::newRow("long last name") << 300 << 299 << window << true << false;
+    QTest::newRow("long name elsewhere") << 300 << 150 << window << false << false;
+    QTest::newRow("long only name") << 1 << 0 << window << true << false;
+    QTest::newRow("lower than a row") << 300 << -1 << QSize(145, 12) << false << false;
+    QTest::newRow("a row and a bit") << 300 << 299 << QSize(145, 20) << true << false;
+    QTest::newRow("alternating colours") << 300 << -1 << window << false << true;
 }
 
 void FileListViewTest::answersAsQListView()
@@ -162,7 +164,11 @@ void FileListViewTest::answersAsQListView()
     QFETCH(int, longRow);
     QFETCH(QSize, size);
     QFETCH(bool, scrollsAcross);
+    QFETCH(bool, alternate);
     SideBySide pair(namesOf(rows, longName, longRow), size);
+    for (QListView* each : pair.both())
+        each->setAlternatingRowColors(alternate);
+    SideBySide::settle();
 
     compareViews(pair, "shown");
     QCOMPARE(pair.view->horizontalScrollBar()->maximum() > 0, scrollsAcross);
