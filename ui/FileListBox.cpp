@@ -32,11 +32,10 @@ QVariant FileNamesModel::data(const QModelIndex& index, int role) const
     }
 }
 
-FileListBox::FileListBox(QWidget* parent) : QListView(parent)
+FileListBox::FileListBox(QWidget* parent) : UniformRowListView(parent)
 {
     m_model = new FileNamesModel(m_list, this);
     setModel(m_model);
-    setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_delegate = new RowHeightDelegate(fontMetrics().height(), 0, this);
@@ -107,7 +106,7 @@ RunOutcome FileListBox::runRename(const RenameRequest& request, RenameObserver* 
 
 void FileListBox::showEvent(QShowEvent* event)
 {
-    QListView::showEvent(event);
+    UniformRowListView::showEvent(event);
     if (m_shownOnce)
         return;
     m_shownOnce = true;

@@ -1,13 +1,19 @@
 // The file list control: a list view over the byte names of a browse
 // FileList. Names are escaped for display only (see ShownName.h), each with
 // its whole text as a tooltip; the model hands the view one row at a time, so
-// 100,000 names show in one reset instead of one insertion each.
+// 100,000 names show in one reset instead of one insertion each, and the view
+// places its rows of one height by arithmetic (UniformRowListView.h), so a
+// million names cost the view nothing per name.
+//
+//   FileListBox box(parent);
+//   box.applyPath("/home/me/photos");   // lists it under the busy cursor
+//   std::string_view first = box.entry(0);
 #pragma once
 
 #include "browse/FileList.h"
+#include "ui/UniformRowListView.h"
 
 #include <QAbstractListModel>
-#include <QListView>
 
 namespace marv {
 
@@ -28,7 +34,7 @@ private:
 
 class RowHeightDelegate;
 
-class FileListBox : public QListView {
+class FileListBox : public UniformRowListView {
     Q_OBJECT
 public:
     explicit FileListBox(QWidget* parent = nullptr);
