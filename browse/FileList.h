@@ -4,7 +4,7 @@
 
 #include "DirectoryPass.h"
 #include "Listing.h"
-#include "NameList.h"
+#include "core/NameList.h"
 #include "core/RenameRun.h"
 
 #include <functional>

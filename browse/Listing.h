@@ -6,7 +6,7 @@
 //   const std::vector<std::string> names = listCurrentDirectory(splitMaskList("*.jpg;*.png"));
 #pragma once
 
-#include "NameList.h"
+#include "core/NameList.h"
 
 #include <cstddef>
 #include <cstdint>
