@@ -1,14 +1,18 @@
 // What the rename-run benchmarks share: timing a pass in wall and thread CPU
 // time, the physical floor of a batch (one renameat2 NOREPLACE per name), the
-// plain listing the floor starts from, medians, and clearing a scratch tree.
+// plain listing the floor starts from (and the same packed for the run),
+// medians, and clearing a scratch tree.
 //
 //   const marv::bench::PassTime floor = marv::bench::timed([&] {
 //       marv::bench::renameFloor(marv::bench::listNames(), "file", "item");
 //   });
 #pragma once
 
+#include "core/NameList.h"
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +22,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <time.h>
+#include <utility>
 #include <vector>
 
 namespace marv::bench {
@@ -61,6 +66,23 @@ inline std::vector<std::string> listNames()
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The same listing packed, as the run takes its names: no string per name.
+inline NameList listNamesPacked()
+{
+    NameList names;
+    DIR* dir = ::opendir(".");
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            names.append(entry->d_name);
+    }
+    ::closedir(dir);
+    NameList::Starts starts = names.takeStarts();
+    std::sort(starts.begin(), starts.end(),
+              [&](std::uint32_t left, std::uint32_t right) { return std::strcmp(names.at(left), names.at(right)) < 0; });
+    names.replaceStarts(std::move(starts));
     return names;
 }
 

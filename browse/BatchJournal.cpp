@@ -352,13 +352,7 @@ void writeJournal(const std::string& path, const BatchRecord& record)
     });
 }
 
-std::string writeBatchJournal(const std::string& journalDirectory, const std::vector<std::string>& names,
-                              const RenameRequest& request)
-{
-    return writeBatchJournal(journalDirectory, names, listedInodes(names), request);
-}
-
-std::string writeBatchJournal(const std::string& journalDirectory, const std::vector<std::string>& names,
+std::string writeBatchJournal(const std::string& journalDirectory, const NameList& names,
                               const std::vector<std::uint64_t>& inodes, const RenameRequest& request)
 {
     if (inodes.size() != names.size())
@@ -370,6 +364,12 @@ std::string writeBatchJournal(const std::string& journalDirectory, const std::ve
             plan.add(names[i], newNameFor(names[i], request.search, request.replacement, request.lowerCase), inodes[i]);
     });
     return path;
+}
+
+std::string writeBatchJournal(const std::string& journalDirectory, const std::vector<std::string>& names,
+                              const RenameRequest& request)
+{
+    return writeBatchJournal(journalDirectory, NameList::of(names), listedInodes(names), request);
 }
 
 JournalReadResult readJournal(const std::string& path, const DirectoryIdentity& expected)

@@ -52,6 +52,7 @@
 #pragma once
 
 #include "browse/BatchRecord.h"
+#include "core/NameList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -115,15 +116,17 @@ void writeJournal(const std::string& path, const BatchRecord& record);
 // The command line's journal of the batch renameRun(names, request, ...) is
 // about to carry out in the current directory: what writeJournal() of
 // recordBatch(names, request) writes, without holding the record in memory.
-// Returns the journal's path in `journalDirectory`. Raises as writeJournal() does.
+// `inodes` holds one inode number per name, as the listing gave them
+// (listCurrentDirectoryInto keeps each entry's d_ino): that saves a pass over
+// the directory, which costs as much as the listing itself. Returns the
+// journal's path in `journalDirectory`. Raises as writeJournal() does.
+std::string writeBatchJournal(const std::string& journalDirectory, const NameList& names,
+                              const std::vector<std::uint64_t>& inodes, const RenameRequest& request);
+
+// The same over names given as strings, their inode numbers looked up
+// (listedInodes()).
 std::string writeBatchJournal(const std::string& journalDirectory, const std::vector<std::string>& names,
                               const RenameRequest& request);
-
-// The same with the inode numbers at hand (one per name, as listedInodes()
-// gives them): a listing that keeps each entry's d_ino saves the pass over
-// the directory, which costs as much as the listing itself.
-std::string writeBatchJournal(const std::string& journalDirectory, const std::vector<std::string>& names,
-                              const std::vector<std::uint64_t>& inodes, const RenameRequest& request);
 
 // Reads and checks the journal at `path` for the directory `expected`.
 [[nodiscard]] JournalReadResult readJournal(const std::string& path, const DirectoryIdentity& expected);

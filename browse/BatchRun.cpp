@@ -25,7 +25,7 @@ struct OwnedDescriptor {
 
 BatchRun::BatchRun(std::string directory) : m_directory(std::move(directory)) { }
 
-RunOutcome BatchRun::run(const std::vector<std::string>& names, const RenameRequest& request, RenameObserver* observer)
+RunOutcome BatchRun::run(const NameList& names, const RenameRequest& request, RenameObserver* observer)
 {
     m_renamed = 0;
     m_stop = BatchStop::None;

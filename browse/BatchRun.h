@@ -20,7 +20,6 @@
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
-#include <vector>
 
 namespace marv {
 
@@ -49,8 +48,8 @@ public:
     // observer pass unchanged and leave stop() at None. An empty list does
     // nothing at all, not even a look-up. A stop that the observer asks for
     // ends the batch between two renames; the outcome tells where.
-    [[nodiscard]] RunOutcome run(const std::vector<std::string>& names, const RenameRequest& request,
-             RenameObserver* observer = nullptr);
+    [[nodiscard]] RunOutcome run(const NameList& names, const RenameRequest& request,
+                                 RenameObserver* observer = nullptr);
 
     [[nodiscard]] std::size_t renamedCount() const { return m_renamed; }
     [[nodiscard]] bool renamedAny() const { return m_renamed > 0; }

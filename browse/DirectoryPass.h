@@ -7,7 +7,7 @@
 //   // pass.files          -> listNamesInto(entries, maskParts, std::move(pass.files))
 #pragma once
 
-#include "NameList.h"
+#include "core/NameList.h"
 
 #include <string>
 #include <sys/types.h>

@@ -144,7 +144,10 @@ void FileList::holdBusy(BusyHold hold)
 
 RunOutcome FileList::runRename(const RenameRequest& request, RenameObserver* observer)
 {
-    const std::vector<std::string> names = m_entries.toStrings();
+    // A copy, packed as the list keeps it: the re-read after the run
+    // replaces the entries, and a million names as strings would take
+    // another 32 MB.
+    const NameList names = m_entries;
     const bool longRun = names.size() >= kBusyFromCount;
     if (longRun)
         holdBusy(BusyHold::Take);

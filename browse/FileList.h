@@ -4,7 +4,7 @@
 
 #include "DirectoryPass.h"
 #include "Listing.h"
-#include "NameList.h"
+#include "core/NameList.h"
 #include "core/RenameRun.h"
 
 #include <functional>
@@ -24,7 +24,7 @@ public:
     const std::string& mask() const { return m_mask; }
     // The entries as the list keeps them, packed.
     const NameList& names() const { return m_entries; }
-    // A copy as strings, for a run or a plan over them.
+    // A copy as strings, for a plan over them.
     [[nodiscard]] std::vector<std::string> entries() const { return m_entries.toStrings(); }
     int count() const { return int(m_entries.size()); }
     std::string_view entry(int index) const { return m_entries[std::size_t(index)]; }

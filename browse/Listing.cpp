@@ -3,6 +3,7 @@
 #include "DirectoryStream.h"
 
 #include "MaskList.h"
+#include "SortTogether.h"
 #include "core/Exception.h"
 
 #include <algorithm>
@@ -166,8 +167,15 @@ public:
         };
         NameList::Starts& starts = *m_starts;
         starts.resize(m_taken);
-        if (!m_repeats && m_inodes == Inodes::Dropped) {
-            std::sort(starts.begin(), starts.end(), less);
+        if (!m_repeats) {
+            // In place: the command line's million entries with their inode
+            // numbers take no more while sorted than while listed.
+            if (m_inodes == Inodes::Kept) {
+                sortTogether(starts, m_takenInodes, less);
+                *inodes = std::move(m_takenInodes);
+            } else {
+                std::sort(starts.begin(), starts.end(), less);
+            }
             names.replaceStarts(std::move(starts));
             return;
         }
@@ -349,9 +357,8 @@ void listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::
 }
 
 // The entries of `list` as strings into `entries`; raises EOutOfResources
-// when memory runs out, with the strings made by then and `inodes` (when
-// given) cut to the same length.
-void copyOut(const NameList& list, std::vector<std::string>& entries, std::vector<std::uint64_t>* inodes)
+// when memory runs out, with the strings made by then.
+void copyOut(const NameList& list, std::vector<std::string>& entries)
 {
     entries.clear();
     try {
@@ -359,8 +366,6 @@ void copyOut(const NameList& list, std::vector<std::string>& entries, std::vecto
         for (std::size_t i = 0; i < list.size(); ++i)
             entries.emplace_back(list[i]);
     } catch (const std::bad_alloc&) {
-        if (inodes)
-            inodes->resize(entries.size());
         throw EOutOfResources();
     }
 }
@@ -368,17 +373,17 @@ void copyOut(const NameList& list, std::vector<std::string>& entries, std::vecto
 // Runs `listing` into a NameList and hands its entries on as strings, also
 // those of a full list.
 template <class Listing>
-void listAsStrings(std::vector<std::string>& entries, std::vector<std::uint64_t>* inodes, Listing&& listing)
+void listAsStrings(std::vector<std::string>& entries, Listing&& listing)
 {
     NameList list;
     entries.clear();
     try {
         listing(list);
     } catch (const EOutOfResources&) {
-        copyOut(list, entries, inodes);
+        copyOut(list, entries);
         throw;
     }
-    copyOut(list, entries, inodes);
+    copyOut(list, entries);
 }
 
 } // namespace
@@ -392,14 +397,14 @@ void listCurrentDirectoryInto(NameList& entries, const std::vector<std::string>&
 void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
                               const std::function<void(bool)>& busy, ListLimit limit)
 {
-    listAsStrings(entries, nullptr, [&](NameList& list) { listInto(list, nullptr, maskParts, busy, limit); });
+    listAsStrings(entries, [&](NameList& list) { listInto(list, nullptr, maskParts, busy, limit); });
 }
 
-void listCurrentDirectoryInto(std::vector<std::string>& entries, std::vector<std::uint64_t>& inodes,
+void listCurrentDirectoryInto(NameList& entries, std::vector<std::uint64_t>& inodes,
                               const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy,
                               ListLimit limit)
 {
-    listAsStrings(entries, &inodes, [&](NameList& list) { listInto(list, &inodes, maskParts, busy, limit); });
+    listInto(entries, &inodes, maskParts, busy, limit);
 }
 
 void listNamesInto(NameList& entries, const std::vector<std::string>& maskParts, NameList names,
@@ -424,7 +429,7 @@ void listNamesInto(NameList& entries, const std::vector<std::string>& maskParts,
 void listNamesInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
                    const std::vector<std::string>& names, const std::function<void(bool)>& busy, ListLimit limit)
 {
-    listAsStrings(entries, nullptr, [&](NameList& list) {
+    listAsStrings(entries, [&](NameList& list) {
         NameList packed;
         try {
             packed = NameList::of(names);

@@ -1,12 +1,12 @@
 // The listing rule on its own, without a list to keep: which entries of the
 // current directory the mask list selects, and the order they are shown in.
-// The window's list keeps its names packed (NameList.h); the plain forms
-// give std::string names for a run.
+// The window's list and the command line keep their names packed
+// (core/NameList.h); the plain forms give std::string names for a plan.
 //
 //   const std::vector<std::string> names = listCurrentDirectory(splitMaskList("*.jpg;*.png"));
 #pragma once
 
-#include "NameList.h"
+#include "core/NameList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,10 +49,11 @@ void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vect
 void listCurrentDirectoryInto(NameList& entries, const std::vector<std::string>& maskParts,
                               const std::function<void(bool)>& busy = {}, ListLimit limit = {});
 
-// The same, and in `inodes` the inode number (d_ino) each entry had in the
-// listing, at the same positions: what the batch journal keeps, without a
-// second pass over the directory.
-void listCurrentDirectoryInto(std::vector<std::string>& entries, std::vector<std::uint64_t>& inodes,
+// The same packed, and in `inodes` the inode number (d_ino) each entry had
+// in the listing, at the same positions: what the batch journal keeps,
+// without a second pass over the directory. A full list keeps as many
+// inode numbers as entries.
+void listCurrentDirectoryInto(NameList& entries, std::vector<std::uint64_t>& inodes,
                               const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy = {},
                               ListLimit limit = {});
 

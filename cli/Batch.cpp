@@ -26,8 +26,9 @@ namespace {
 
 struct Listing {
     std::string directory; // as the system reports it after entering
-    std::vector<std::string> names;
-    std::vector<std::uint64_t> inodes; // d_ino of each name as listed, for the journal
+    NameList names; // packed: no string object per name
+    // d_ino of each name as listed, for the journal; empty where none is written.
+    std::vector<std::uint64_t> inodes;
 };
 
 // The failure of the browse layer, which carries the code alone, with the
@@ -83,7 +84,11 @@ std::optional<Listing> enterAndList(const CliOptions& options, Repair repair, co
     Listing listing;
     listing.directory = std::move(*directory);
     try {
-        listCurrentDirectoryInto(listing.names, listing.inodes, splitMaskList(options.maskList));
+        const std::vector<std::string> parts = splitMaskList(options.maskList);
+        if (options.mode != RunMode::DryRun && options.journaling == Journaling::Write)
+            listCurrentDirectoryInto(listing.names, listing.inodes, parts);
+        else
+            listCurrentDirectoryInto(listing.names, parts);
     } catch (const EInOutError& error) {
         output.directoryFailed("cannot list", listing.directory, withDescription(error));
         return std::nullopt;
@@ -135,12 +140,14 @@ private:
     BatchOutput& m_output;
 };
 
-int renameForReal(const Listing& listing, const RenameRequest& request, Journaling journaling, BatchOutput& output)
+int renameForReal(Listing& listing, const RenameRequest& request, Journaling journaling, BatchOutput& output)
 {
     JournalOutput journalOutput(output);
     if (journaling == Journaling::Write && !listing.names.empty()
         && !journalBatch(listing.names, listing.inodes, request, journalOutput))
         return ExitStatus::Trouble;
+    // Only the journal needs them: the run's watch and output take what they free.
+    std::vector<std::uint64_t>().swap(listing.inodes);
     PrintingObserver observer(output);
     BatchRun batch(listing.directory);
     try {
@@ -177,7 +184,7 @@ int playOnModel(const Listing& listing, const RenameRequest& request, BatchOutpu
     for (std::size_t index = 0; index < listing.names.size(); ++index) {
         if (output.stopRequested())
             return output.stopped(index, listing.names);
-        const std::string& listedName = listing.names[index];
+        const std::string listedName(listing.names[index]);
         output.starting(index, listing.names.size(), listedName);
         const std::string newName = newNameFor(listedName, request.search, request.replacement, request.lowerCase);
         const ModelledRename planned = model.rename(listedName, newName);
@@ -214,7 +221,7 @@ int runBatch(const CliOptions& options)
         return status;
     }
 
-    const std::optional<Listing> listing
+    std::optional<Listing> listing
         = enterAndList(options, changesFiles ? Repair::First : Repair::Never, steps.folder(), output);
     if (!listing)
         return ExitStatus::Trouble;

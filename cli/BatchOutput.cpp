@@ -108,7 +108,7 @@ bool BatchOutput::stopRequested() const
     return stopSignal() != 0 || m_writeError != 0;
 }
 
-int BatchOutput::stopped(std::size_t done, const std::vector<std::string>& names)
+int BatchOutput::stopped(std::size_t done, const NameList& names)
 {
     if (m_writeError != 0)
         reportWriteError();

@@ -21,6 +21,7 @@
 #include "ProgressLine.h"
 #include "browse/DirectoryModel.h"
 #include "core/Exception.h"
+#include "core/NameList.h"
 #include "core/RenameOperation.h"
 
 #include <cstddef>
@@ -64,7 +65,7 @@ public:
     // there was one, then "marvolettiskand-cli: stopped by SIGTERM after 5 of
     // 12 names, before NAME" ("stopped after ..." for a write error) on stderr.
     // Gives the exit status: 128 + the signal's number, else 1.
-    [[nodiscard]] int stopped(std::size_t done, const std::vector<std::string>& names);
+    [[nodiscard]] int stopped(std::size_t done, const NameList& names);
 
     // Wipes the progress line, flushes standard output, then notes on stderr
     // each new name that hides its file ("marvolettiskand-cli: note: NEW:

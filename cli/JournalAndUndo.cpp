@@ -37,8 +37,8 @@ private:
 
 } // namespace
 
-bool journalBatch(const std::vector<std::string>& names, const std::vector<std::uint64_t>& inodes,
-                  const RenameRequest& request, JournalReporter& reporter)
+bool journalBatch(const NameList& names, const std::vector<std::uint64_t>& inodes, const RenameRequest& request,
+                  JournalReporter& reporter)
 {
     const std::string advice = " (with --no-journal the batch runs without one, and cannot be undone)";
     std::string path;

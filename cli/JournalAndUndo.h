@@ -9,6 +9,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "core/NameList.h"
 #include "core/RenameOperation.h"
 #include "core/RenameRun.h"
 
@@ -33,7 +34,7 @@ public:
 // carry out in the current directory, `inodes` as the listing gave them.
 // False, after telling `reporter` which journal could not be written and
 // that --no-journal goes without one, when it cannot be written.
-[[nodiscard]] bool journalBatch(const std::vector<std::string>& names, const std::vector<std::uint64_t>& inodes,
+[[nodiscard]] bool journalBatch(const NameList& names, const std::vector<std::uint64_t>& inodes,
                                 const RenameRequest& request, JournalReporter& reporter);
 
 // Puts back (DryRun: plans and reports) the last batch journaled for the

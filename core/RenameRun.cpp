@@ -4,14 +4,17 @@
 
 namespace marv {
 
-RunOutcome renameRun(const std::vector<std::string>& names, const RenameRequest& request,
-                     const std::function<void()>& reread, RenameObserver* observer)
+RunOutcome renameRun(const NameList& names, const RenameRequest& request, const std::function<void()>& reread,
+                     RenameObserver* observer)
 {
     // Lower-casing a big folder on a volume that ignores case stays linear.
     RenameContext context;
     RunOutcome outcome;
     const std::size_t total = names.size();
-    for (const std::string& listedName : names) {
+    for (std::size_t index = 0; index < total; ++index) {
+        // One string at a time, for the rename and the observer: the list
+        // itself stays packed however long it is.
+        const std::string listedName(names[index]);
         if (observer) {
             if (observer->stopRequested()) {
                 outcome.end = RunEnd::Stopped;
@@ -37,10 +40,21 @@ RunOutcome renameRun(const std::vector<std::string>& names, const RenameRequest&
     return outcome;
 }
 
+void renameRun(const NameList& names, const RenameRequest& request, const std::function<void()>& reread)
+{
+    static_cast<void>(renameRun(names, request, reread, nullptr));
+}
+
+RunOutcome renameRun(const std::vector<std::string>& names, const RenameRequest& request,
+                     const std::function<void()>& reread, RenameObserver* observer)
+{
+    return renameRun(NameList::of(names), request, reread, observer);
+}
+
 void renameRun(const std::vector<std::string>& names, const RenameRequest& request,
                const std::function<void()>& reread)
 {
-    static_cast<void>(renameRun(names, request, reread, nullptr));
+    static_cast<void>(renameRun(NameList::of(names), request, reread, nullptr));
 }
 
 } // namespace marv

@@ -2,6 +2,7 @@
 // failure ends the run, and an observer may stop it between two renames.
 //
 //   ShowProgress progress;  // a RenameObserver
+//   const marv::NameList names = listed();  // packed: a million names need no million strings
 //   const marv::RunOutcome outcome = marv::renameRun(names, {"IMG_", "img-"}, reread, &progress);
 //   if (outcome.end == marv::RunEnd::Stopped)
 //       tellUser("stopped before " + names[outcome.done]);
@@ -16,6 +17,7 @@
 // with EINTR half-way; the command line's handlers are made so.
 #pragma once
 
+#include "NameList.h"
 #include "NameRewrite.h"
 #include "RenameOperation.h"
 
@@ -62,10 +64,16 @@ struct RunOutcome {
 // `reread` passes unchanged. At the first failed rename it raises EInOutError
 // with that rename's code, without calling `reread`. An empty list does nothing.
 // The observer, when there is one, may stop the run before any rename.
-[[nodiscard]] RunOutcome renameRun(const std::vector<std::string>& names, const RenameRequest& request,
+[[nodiscard]] RunOutcome renameRun(const NameList& names, const RenameRequest& request,
                                    const std::function<void()>& reread, RenameObserver* observer);
 
 // The same without an observer: nothing can stop it, so it has nothing to tell.
+void renameRun(const NameList& names, const RenameRequest& request, const std::function<void()>& reread);
+
+// The same over names given as strings (none may hold a NUL byte), packed
+// first: for short lists written out by hand.
+[[nodiscard]] RunOutcome renameRun(const std::vector<std::string>& names, const RenameRequest& request,
+                                   const std::function<void()>& reread, RenameObserver* observer);
 void renameRun(const std::vector<std::string>& names, const RenameRequest& request,
                const std::function<void()>& reread);
 

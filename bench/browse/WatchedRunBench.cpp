@@ -40,7 +40,7 @@ PassTime floorPass(const char* from, const char* to)
 
 PassTime unwatchedPass(const char* from, const char* to)
 {
-    return timed([&] { marv::renameRun(listNames(), {from, to, marv::LowerCase::Off}, [] { }); });
+    return timed([&] { marv::renameRun(marv::bench::listNamesPacked(), {from, to, marv::LowerCase::Off}, [] { }); });
 }
 
 PassTime watchedPass(const std::string& directory, const char* from, const char* to)
@@ -52,7 +52,7 @@ PassTime watchedPass(const std::string& directory, const char* from, const char*
             if (watch.changedSinceLastLook())
                 marv::enterDirectory(directory);
         };
-        marv::renameRun(listNames(), {from, to, marv::LowerCase::Off}, reread);
+        marv::renameRun(marv::bench::listNamesPacked(), {from, to, marv::LowerCase::Off}, reread);
     });
 }
 

@@ -36,7 +36,7 @@ PassTime floorPass(const char* from, const char* to)
 
 PassTime runPass(const char* from, const char* to)
 {
-    return timed([&] { marv::renameRun(marv::bench::listNames(), {from, to, marv::LowerCase::Off}, [] { }); });
+    return timed([&] { marv::renameRun(marv::bench::listNamesPacked(), {from, to, marv::LowerCase::Off}, [] { }); });
 }
 
 } // namespace

@@ -3,11 +3,6 @@ add_executable(marv_test_mask mask_matching.cpp)
 target_link_libraries(marv_test_mask PRIVATE marv_browse GTest::gtest_main)
 gtest_discover_tests(marv_test_mask DISCOVERY_MODE PRE_TEST)
 
-# The packed names the file list keeps.
-add_executable(marv_test_namelist name_list.cpp)
-target_link_libraries(marv_test_namelist PRIVATE marv_browse GTest::gtest_main)
-gtest_discover_tests(marv_test_namelist DISCOVERY_MODE PRE_TEST)
-
 add_executable(marv_test_filelist
     filelist_fixture.cpp
     filelist_listing.cpp

@@ -170,6 +170,51 @@ INSTANTIATE_TEST_SUITE_P(Names, Order, testing::Values(
                 { "\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", "zz", "caf\xe9", "CAF\xc9" },
                 { "CAF\xc9", "caf\xe9", "zz", "\xc3\x89T\xc3\x89", "\xc3\xa9t\xc3\xa9" } }));
 
+// The command line's listing keeps each entry's inode number beside it
+// through the sort: the same list as the names alone, every number that of
+// the file the entry names. Enough files, stored against the list's order,
+// for the sort to partition and not only insert.
+struct InodeCase {
+    const char* what;
+    std::size_t files;
+    const char* maskList;
+};
+
+void PrintTo(const InodeCase& c, std::ostream* out) { *out << c.what; }
+
+class ListedInodes : public testing::TestWithParam<InodeCase> { };
+
+TEST_P(ListedInodes, StayWithTheirNamesInListOrder)
+{
+    const InodeCase& c = GetParam();
+    ScratchDirectory dir;
+    Names stored;
+    for (std::size_t i = c.files; i-- > 0;)
+        stored.push_back((i % 3 == 0 ? "Z" : "a") + std::to_string(i * 7919 % 1000) + (i % 2 ? ".jpg" : ".JPG"));
+    dir.files(stored);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    const Names parts = marv::splitMaskList(c.maskList);
+    marv::NameList listed;
+    std::vector<std::uint64_t> inodes { 1, 2, 3 }; // replaced, not added to
+    marv::listCurrentDirectoryInto(listed, inodes, parts);
+    Names alone;
+    marv::listCurrentDirectoryInto(alone, parts);
+    EXPECT_EQ(listed, alone);
+    ASSERT_EQ(inodes.size(), listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(listed.c_str(i), &info), 0) << listed[i];
+        EXPECT_EQ(inodes[i], std::uint64_t(info.st_ino)) << listed[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, ListedInodes, testing::Values(
+    InodeCase { "a few", 5, "*" },
+    InodeCase { "many", 600, "*" },
+    InodeCase { "many, some chosen", 600, "a*" },
+    InodeCase { "many, some standing twice", 600, "*;Z*" },
+    InodeCase { "none chosen", 600, "b*" }));
+
 TEST(NamesAsBytes, InvalidUtf8NamesAreListedAndMatchedExactly)
 {
     ScratchDirectory dir;
@@ -500,7 +545,9 @@ TEST(ListLimit, TheFileListKeepsAFullListAndRaises)
 
 // Memory that runs out before the limit fills the list just the same: in a
 // child with a small address space the entries of long names cannot all be
-// had, and the listing raises EOutOfResources with those it got, sorted.
+// had, and the listing raises EOutOfResources with those it got, sorted. The
+// command line's packed form makes no string per entry, so it is left less
+// room; what it keeps has one inode number per entry.
 TEST(ListLimit, MemoryThatRunsOutFillsTheList)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -509,55 +556,74 @@ TEST(ListLimit, MemoryThatRunsOutFillsTheList)
     ScratchDirectory dir;
     for (int i = 0; i < 256; ++i)
         dir.file(std::to_string(1000 + i) + std::string(200, 'x'));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int code = 0;
-        try {
-            if (::chdir(dir.path().c_str()) != 0)
-                ::_exit(10);
-            // A million entries of 204-byte names: far from the list's limit,
-            // and beyond the memory left.
-            long pages = 0;
-            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-                if (std::fscanf(statm, "%ld", &pages) != 1)
-                    pages = 0;
-                std::fclose(statm);
-            }
-            const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(100) << 20);
-            const rlimit limit { room, room };
-            if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
-                ::_exit(11);
-            Names entries;
+    // A million entries of 204-byte names: far from the list's limit, and
+    // beyond the memory left.
+    const Names parts = marv::splitMaskList(repeatedParts("*", 4000));
+    const std::size_t asked = 256u * 4000u;
+    const auto sortedAndShort = [&](const Names& entries) {
+        if (entries.empty() || entries.size() >= asked)
+            return 13;
+        return std::is_sorted(entries.begin(), entries.end(), marv::listOrderLess) ? 0 : 14;
+    };
+    const struct {
+        const char* form;
+        rlim_t room; // address space beyond what the child has mapped
+        std::function<int()> list;
+    } forms[] = {
+        { "strings", rlim_t(100) << 20, [&] {
+             Names entries;
+             try {
+                 marv::listCurrentDirectoryInto(entries, parts);
+             } catch (const marv::EOutOfResources&) {
+                 return sortedAndShort(entries);
+             }
+             return 12;
+         } },
+        { "packed, with inode numbers", rlim_t(6) << 20, [&] {
+             marv::NameList packed;
+             std::vector<std::uint64_t> inodes;
+             try {
+                 marv::listCurrentDirectoryInto(packed, inodes, parts);
+             } catch (const marv::EOutOfResources&) {
+                 if (packed.size() != inodes.size())
+                     return 16;
+                 // Everything or nothing may have been placed here; not more than asked.
+                 return packed.empty() ? 0 : sortedAndShort(packed.toStrings());
+             }
+             return 12;
+         } },
+    };
+    for (const auto& form : forms) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int code = 0;
             try {
-                marv::listCurrentDirectoryInto(entries, marv::splitMaskList(repeatedParts("*", 4000)));
-                code = 12;
-            } catch (const marv::EOutOfResources&) {
-                if (entries.empty() || entries.size() >= 256u * 4000u)
-                    code = 13;
-                else if (!std::is_sorted(entries.begin(), entries.end(), marv::listOrderLess))
-                    code = 14;
+                if (::chdir(dir.path().c_str()) != 0)
+                    ::_exit(10);
+                long pages = 0;
+                if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                    if (std::fscanf(statm, "%ld", &pages) != 1)
+                        pages = 0;
+                    std::fclose(statm);
+                }
+                const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + form.room;
+                const rlimit limit { room, room };
+                if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+                    ::_exit(11);
+                code = form.list();
+            } catch (const std::bad_alloc&) {
+                code = 15;
             }
-            // The command line's form: the inode numbers stay one per entry kept.
-            Names().swap(entries);
-            std::vector<std::uint64_t> inodes;
-            try {
-                marv::listCurrentDirectoryInto(entries, inodes, marv::splitMaskList(repeatedParts("*", 4000)));
-                code = code != 0 ? code : 12;
-            } catch (const marv::EOutOfResources&) {
-                if (entries.empty() || entries.size() != inodes.size())
-                    code = code != 0 ? code : 16;
-            }
-        } catch (const std::bad_alloc&) {
-            code = 15;
+            ::_exit(code);
         }
-        ::_exit(code);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << form.form;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << form.form << ": 10 chdir, 11 setrlimit, 12 no failure, 13 entries "
+                                             "lost, 14 unsorted, 15 bad_alloc escaped, 16 inode numbers not one "
+                                             "per entry";
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 chdir, 11 setrlimit, 12 no failure, 13 entries lost, 14 unsorted, "
-                                         "15 bad_alloc escaped, 16 inode numbers not one per entry";
 }
 
 // Ten thousand "*" parts over two thousand files once took a gigabyte; the

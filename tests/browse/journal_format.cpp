@@ -6,12 +6,15 @@
 
 #include "browse/BatchJournal.h"
 #include "browse/JournalUndo.h"
+#include "browse/Listing.h"
+#include "browse/MaskList.h"
 #include "filelist_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -112,16 +115,34 @@ TEST_F(JournalFile, GivesBackARecordedBatch)
 }
 
 // The command line's journal, written without a record in memory, is the
-// journal of the record.
+// journal of the record: from the packed names and inode numbers of the
+// listing (the second mask part stands "plain 1" twice), as from strings
+// whose inode numbers it looks up.
 TEST_F(JournalFile, BatchJournalIsTheRecordsJournal)
 {
     const Names names {"caf\xe9 1", "plain 1", "plain 1", "Upper 1"};
     makeFiles(names);
     const RenameRequest request {"1", "22", LowerCase::On};
-    const std::string written = writeBatchJournal(path("state"), names, request);
     const BatchRecord record = recordBatch(names, request);
-    EXPECT_EQ(written, journalPathFor(path("state"), record.directory));
-    EXPECT_EQ(readFile(written), encodeJournal(record));
+    const struct {
+        const char* from;
+        std::function<std::string()> write;
+    } ways[] = {
+        {"strings", [&] { return writeBatchJournal(path("state"), names, request); }},
+        {"the listing", [&] {
+             NameList listed;
+             std::vector<std::uint64_t> inodes;
+             listCurrentDirectoryInto(listed, inodes, splitMaskList("*;plain*"));
+             EXPECT_EQ(listed, names);
+             return writeBatchJournal(path("state"), listed, inodes, request);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.from);
+        const std::string written = way.write();
+        EXPECT_EQ(written, journalPathFor(path("state"), record.directory));
+        EXPECT_EQ(readFile(written), encodeJournal(record));
+    }
 }
 
 // Header, then per pair a fixed frame and the two names: nothing else.

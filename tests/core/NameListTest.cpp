@@ -1,7 +1,7 @@
 // The packed name list: names come back byte for byte however the buffer
 // grew, copies are deep, and entries chosen by their start positions read
 // the bytes they were appended with.
-#include "browse/NameList.h"
+#include "core/NameList.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,8 @@
 //   NameList names;
 //   names.append("IMG_0001.JPG");
 //   std::string_view first = names[0];               // the bytes, for the eye or a compare
-//   std::vector<std::string> plain = names.toStrings(); // for a rename run
+//   renameRun(names, request, reread);               // the run takes them packed
+//   std::vector<std::string> plain = names.toStrings(); // for a plan
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "NameList.h"
+#include "core/NameList.h"
 
 #include <algorithm>
 #include <cstring>
