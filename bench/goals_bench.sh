@@ -37,7 +37,8 @@ log=$(mktemp)
 rss_dir=
 cleanup() {
     rm -f "$log"
-    [ -n "$rss_dir" ] && rm -rf "$rss_dir"
+    # An EXIT trap's last status is the script's: an empty rss_dir must not make it 1.
+    if [ -n "$rss_dir" ]; then rm -rf "$rss_dir"; fi
 }
 trap cleanup EXIT
 trap 'exit 2' INT TERM HUP
