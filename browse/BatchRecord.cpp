@@ -41,12 +41,13 @@ DirectoryIdentity identityOfCurrentDirectory()
 
 namespace {
 
-// The position of each name in a list, in one flat table: a node per name
-// would cost an allocation each, and on a large batch that costs more than
-// the pass over the directory.
+// The position of each name in a list (strings or packed), in one flat
+// table: a node per name would cost an allocation each, and on a large batch
+// that costs more than the pass over the directory.
+template <class Names>
 class NameIndex {
 public:
-    explicit NameIndex(const std::vector<std::string>& names) : m_names(names)
+    explicit NameIndex(const Names& names) : m_names(names)
     {
         std::size_t capacity = 16;
         while (capacity < 2 * names.size())
@@ -77,23 +78,22 @@ private:
     {
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t at = std::hash<std::string_view> {}(name) & mask;; at = (at + 1) & mask) {
-            if (m_slots[at] == kEmpty || m_names[m_slots[at]] == name)
+            if (m_slots[at] == kEmpty || std::string_view(m_names[m_slots[at]]) == name)
                 return at;
         }
     }
 
-    const std::vector<std::string>& m_names;
+    const Names& m_names;
     std::vector<std::uint32_t> m_slots;
     bool m_hasRepeats = false;
 };
 
-} // namespace
-
-std::vector<std::uint64_t> listedInodes(const std::vector<std::string>& names)
+template <class Names>
+std::vector<std::uint64_t> inodesOf(const Names& names)
 {
     if (names.size() >= 0xffffffffu)
         throw EOutOfResources();
-    const NameIndex index(names);
+    const NameIndex<Names> index(names);
     std::vector<std::uint64_t> inodes(names.size(), kUnknownInode);
 
     DirectoryStream directory;
@@ -109,16 +109,41 @@ std::vector<std::uint64_t> listedInodes(const std::vector<std::string>& names)
     return inodes;
 }
 
-BatchRecord recordBatch(const std::vector<std::string>& names, const RenameRequest& request)
+template <class Names>
+BatchRecord recordOf(const Names& names, const RenameRequest& request)
 {
     BatchRecord record;
     record.directory = identityOfCurrentDirectory();
-    const std::vector<std::uint64_t> inodes = listedInodes(names);
+    const std::vector<std::uint64_t> inodes = inodesOf(names);
     record.pairs.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i)
-        record.pairs.push_back(
-            {names[i], newNameFor(names[i], request.search, request.replacement, request.lowerCase), inodes[i]});
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string listedName(names[i]);
+        std::string newName = newNameFor(listedName, request.search, request.replacement, request.lowerCase);
+        record.pairs.push_back({std::move(listedName), std::move(newName), inodes[i]});
+    }
     return record;
+}
+
+} // namespace
+
+std::vector<std::uint64_t> listedInodes(const std::vector<std::string>& names)
+{
+    return inodesOf(names);
+}
+
+std::vector<std::uint64_t> listedInodes(const NameList& names)
+{
+    return inodesOf(names);
+}
+
+BatchRecord recordBatch(const std::vector<std::string>& names, const RenameRequest& request)
+{
+    return recordOf(names, request);
+}
+
+BatchRecord recordBatch(const NameList& names, const RenameRequest& request)
+{
+    return recordOf(names, request);
 }
 
 } // namespace marv

@@ -8,6 +8,7 @@
 //   ... later, in the same directory: undoBatch(record.pairs, InodeStability::Stable);
 #pragma once
 
+#include "core/NameList.h"
 #include "core/RenameRun.h"
 
 #include <cstdint>
@@ -60,11 +61,14 @@ struct [[nodiscard]] BatchRecord {
 // directory: a stat per name would cost about as much as renaming it. Raises
 // EInOutError when the directory cannot be read.
 [[nodiscard]] std::vector<std::uint64_t> listedInodes(const std::vector<std::string>& names);
+[[nodiscard]] std::vector<std::uint64_t> listedInodes(const NameList& names);
 
 // The batch that renameRun(names, request, ...) is about to carry out in the
 // current directory: the new names as the run computes them, and the inode
 // numbers from listedInodes(). Raises EInOutError when the directory cannot
 // be read.
 [[nodiscard]] BatchRecord recordBatch(const std::vector<std::string>& names, const RenameRequest& request);
+// The same from packed names (the window's file list), without a string copy of the list.
+[[nodiscard]] BatchRecord recordBatch(const NameList& names, const RenameRequest& request);
 
 } // namespace marv

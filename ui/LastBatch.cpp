@@ -41,7 +41,7 @@ void LastBatch::undo(const std::string& directory)
     keep(std::nullopt);
 }
 
-LastBatch::Recording::Recording(LastBatch& owner, const std::vector<std::string>& names,
+LastBatch::Recording::Recording(LastBatch& owner, const NameList& names,
                                 const RenameRequest& request, RenameObserver* inner)
     : m_owner(owner), m_inner(inner)
 {

@@ -43,7 +43,7 @@ public:
     // run raised). Takes the record before the first rename.
     class Recording : public RenameObserver {
     public:
-        Recording(LastBatch& owner, const std::vector<std::string>& names, const RenameRequest& request,
+        Recording(LastBatch& owner, const NameList& names, const RenameRequest& request,
                   RenameObserver* inner);
         ~Recording() override;
         Recording(const Recording&) = delete;

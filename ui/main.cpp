@@ -293,7 +293,7 @@ void TForm1::BitBtn1Click(QObject* /*Sender*/)
     // read again and no message shown: the user asked for the stop.
     marv::RunProgress progress(this);
     // Kept for Edit > "Undo Rename" when the run renames something.
-    marv::LastBatch::Recording recording(*marv::LastBatch::of(*this), filebox->entries(), request, &progress);
+    marv::LastBatch::Recording recording(*marv::LastBatch::of(*this), filebox->list().names(), request, &progress);
     static_cast<void>(filebox->runRename(request, &recording));
 }
 

@@ -114,6 +114,20 @@ TEST_F(JournalFile, GivesBackARecordedBatch)
     EXPECT_EQ(read.batch.pairs[0].newName, "caf\xe9 2");
 }
 
+// The window records from its packed list: the same record as from strings,
+// a name listed twice and one no longer in the directory included.
+TEST_F(JournalFile, RecordFromPackedNamesIsTheRecordFromStrings)
+{
+    makeFiles({"caf\xe9 1", "plain 1", "Upper 1"});
+    const Names names {"caf\xe9 1", "gone 1", "plain 1", "plain 1", "Upper 1"};
+    const RenameRequest request {"1", "22", LowerCase::On};
+    const BatchRecord fromStrings = recordBatch(names, request);
+    EXPECT_EQ(recordBatch(NameList::of(names), request), fromStrings);
+    EXPECT_EQ(fromStrings.pairs[1].inode, kUnknownInode);
+    EXPECT_EQ(fromStrings.pairs[2].inode, fromStrings.pairs[3].inode);
+    EXPECT_NE(fromStrings.pairs[2].inode, kUnknownInode);
+}
+
 // The command line's journal, written without a record in memory, is the
 // journal of the record: from the packed names and inode numbers of the
 // listing (the second mask part stands "plain 1" twice), as from strings
