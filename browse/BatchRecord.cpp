@@ -5,6 +5,9 @@
 #include "core/NameRewrite.h"
 
 #include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
@@ -41,6 +44,9 @@ DirectoryIdentity identityOfCurrentDirectory()
 
 namespace {
 
+const char* nameAt(const std::vector<std::string>& names, std::size_t index) { return names[index].c_str(); }
+const char* nameAt(const NameList& names, std::size_t index) { return names.c_str(index); }
+
 // The position of each name in a list (strings or packed), in one flat
 // table: a node per name would cost an allocation each, and on a large batch
 // that costs more than the pass over the directory.
@@ -54,57 +60,98 @@ public:
             capacity *= 2;
         m_slots.assign(capacity, kEmpty);
         for (std::size_t i = 0; i < names.size(); ++i) {
-            std::uint32_t& slot = m_slots[slotOf(names[i])];
+            // A name listed twice keeps its first position.
+            std::uint32_t& slot = m_slots[slotOf(nameAt(names, i))];
             if (slot == kEmpty)
                 slot = static_cast<std::uint32_t>(i);
-            else
-                m_hasRepeats = true;
         }
     }
 
     // The first position of `name`, or npos.
-    std::size_t find(std::string_view name) const
+    std::size_t find(const char* name) const
     {
         const std::uint32_t position = m_slots[slotOf(name)];
         return position == kEmpty ? std::string_view::npos : position;
     }
-    bool hasRepeats() const { return m_hasRepeats; }
 
 private:
     static constexpr std::uint32_t kEmpty = 0xffffffff;
 
     // The slot that holds `name`, or the empty one where it would go.
-    std::size_t slotOf(std::string_view name) const
+    std::size_t slotOf(const char* name) const
     {
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t at = std::hash<std::string_view> {}(name) & mask;; at = (at + 1) & mask) {
-            if (m_slots[at] == kEmpty || std::string_view(m_names[m_slots[at]]) == name)
+            if (m_slots[at] == kEmpty || std::strcmp(nameAt(m_names, m_slots[at]), name) == 0)
                 return at;
         }
     }
 
     const Names& m_names;
     std::vector<std::uint32_t> m_slots;
-    bool m_hasRepeats = false;
 };
+
+// Entries a directory gives before the index is made, kept to be looked up
+// once it is; a few dozen is what "." and ".." and some folders cost.
+inline constexpr std::size_t kEntriesBeforeTheIndex = 64;
 
 template <class Names>
 std::vector<std::uint64_t> inodesOf(const Names& names)
 {
     if (names.size() >= 0xffffffffu)
         throw EOutOfResources();
-    const NameIndex<Names> index(names);
     std::vector<std::uint64_t> inodes(names.size(), kUnknownInode);
+    // Folders of photos and scans are mostly written in the order of their
+    // names, and many volumes list in the order of writing: each entry is
+    // then the list's next name, found without a look-up. The index, whose
+    // making costs a random access per name, is made only once the directory
+    // strays from that order.
+    std::optional<NameIndex<Names>> index;
+    std::vector<std::pair<std::string, std::uint64_t>> beforeTheIndex;
+    std::size_t next = 0;
+    std::size_t assigned = 0;
+    const auto take = [&](std::size_t position, std::uint64_t inode) {
+        // A name listed twice stands twice in a row (the list is sorted).
+        do {
+            assigned += inodes[position] == kUnknownInode;
+            inodes[position++] = inode;
+        } while (position < names.size() && std::strcmp(nameAt(names, position), nameAt(names, position - 1)) == 0);
+        next = position;
+    };
+    const auto lookUp = [&](const char* name, std::uint64_t inode) {
+        const std::size_t found = index->find(name);
+        if (found != std::string_view::npos)
+            take(found, inode);
+    };
 
     DirectoryStream directory;
     while (const dirent* entry = directory.next()) {
-        const std::size_t found = index.find(entry->d_name);
-        if (found != std::string_view::npos)
-            inodes[found] = entry->d_ino;
+        if (next < names.size() && std::strcmp(nameAt(names, next), entry->d_name) == 0) {
+            take(next, entry->d_ino);
+        } else if (index) {
+            lookUp(entry->d_name, entry->d_ino);
+        } else if (beforeTheIndex.size() < kEntriesBeforeTheIndex) {
+            beforeTheIndex.emplace_back(entry->d_name, entry->d_ino);
+        } else {
+            index.emplace(names);
+            for (const auto& [name, inode] : beforeTheIndex)
+                lookUp(name.c_str(), inode);
+            beforeTheIndex.clear();
+            lookUp(entry->d_name, entry->d_ino);
+        }
     }
-    if (index.hasRepeats()) {
-        for (std::size_t i = 0; i < names.size(); ++i)
-            inodes[i] = inodes[index.find(names[i])];
+    // With every name found, what the directory gave beside them is no
+    // listed name. Otherwise those entries are looked up now, and a name
+    // listed twice apart (a list in another order) takes its first entry's.
+    if (assigned < names.size()) {
+        if (!index)
+            index.emplace(names);
+        for (const auto& [name, inode] : beforeTheIndex)
+            lookUp(name.c_str(), inode);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (inodes[i] == kUnknownInode)
+                inodes[i] = inodes[index->find(nameAt(names, i))];
+        }
     }
     return inodes;
 }

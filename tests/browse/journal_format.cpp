@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <dirent.h>
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
@@ -22,6 +24,18 @@
 
 namespace marv::test {
 namespace {
+
+// The directory's entries in the order it gives them.
+std::vector<std::string> listInDirectoryOrder()
+{
+    std::vector<std::string> names;
+    if (DIR* directory = ::opendir(".")) {
+        while (const dirent* entry = ::readdir(directory))
+            names.emplace_back(entry->d_name);
+        ::closedir(directory);
+    }
+    return names;
+}
 
 // ---- Where the journal lives ------------------------------------------------
 
@@ -126,6 +140,71 @@ TEST_F(JournalFile, RecordFromPackedNamesIsTheRecordFromStrings)
     EXPECT_EQ(fromStrings.pairs[1].inode, kUnknownInode);
     EXPECT_EQ(fromStrings.pairs[2].inode, fromStrings.pairs[3].inode);
     EXPECT_NE(fromStrings.pairs[2].inode, kUnknownInode);
+}
+
+// Each listed name's inode number comes from one pass over the directory,
+// in whatever order it lists: the list's own order (each entry the next
+// name), another order (a look-up per entry), and entries that are no
+// listed name before, between and after them, few and many.
+void checkListedInodes(std::size_t fileCount)
+{
+    Names files;
+    for (std::size_t i = 0; i < fileCount; ++i)
+        files.push_back("f" + std::to_string(1000 + i));
+    for (const std::string& name : files)
+        std::ofstream(name) << name;
+    Names inDirectoryOrder;
+    for (const std::string& name : listInDirectoryOrder())
+        if (name.front() == 'f')
+            inDirectoryOrder.push_back(name);
+    ASSERT_EQ(inDirectoryOrder.size(), fileCount);
+    const auto firstOf = [&](std::size_t count) { return Names(inDirectoryOrder.begin(), inDirectoryOrder.begin() + long(count)); };
+    const auto reversed = [](Names names) { return Names(names.rbegin(), names.rend()); };
+    const auto withRepeatsAndGaps = [&] {
+        Names names;
+        for (std::size_t i = 0; i < inDirectoryOrder.size(); i += 2) // every other file is no listed name
+            names.insert(names.end(), i % 10 == 0 ? 2 : 1, inDirectoryOrder[i]);
+        return names;
+    };
+    const struct {
+        const char* what;
+        Names names;
+    } cases[] = {
+        {"the directory's order, every file", inDirectoryOrder},
+        {"the directory's order, the first ten", firstOf(10)},
+        {"the directory's order, the last file only", {inDirectoryOrder.back()}},
+        {"the directory's order, names listed twice in a row, gaps", withRepeatsAndGaps()},
+        {"the other way round, every file", reversed(inDirectoryOrder)},
+        {"the other way round, the first ten", reversed(firstOf(10))},
+        {"names not in the directory among them", {"gone", inDirectoryOrder[3], "also gone", inDirectoryOrder[2]}},
+        {"a name listed twice apart", {inDirectoryOrder[5], inDirectoryOrder[1], inDirectoryOrder[5]}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint64_t> expected;
+        for (const std::string& name : c.names) {
+            struct stat info {};
+            expected.push_back(::lstat(name.c_str(), &info) == 0 ? std::uint64_t(info.st_ino) : kUnknownInode);
+        }
+        EXPECT_EQ(listedInodes(c.names), expected);
+        EXPECT_EQ(listedInodes(NameList::of(c.names)), expected);
+    }
+}
+
+// Each listed name's inode number comes from one pass over the directory,
+// in whatever order it lists: the list's own order (each entry the next
+// name), another order (a look-up per entry), and entries that are no
+// listed name before, between and after them: fewer than the pass keeps
+// aside before it makes its index, and more.
+TEST_F(JournalFile, ListedInodesFollowTheNamesInAnyOrder)
+{
+    for (const std::size_t fileCount : {std::size_t(20), std::size_t(150)}) {
+        SCOPED_TRACE(std::to_string(fileCount) + " files");
+        const std::string folder = path("d" + std::to_string(fileCount));
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        const CurrentDirectoryScope inFolder(folder);
+        checkListedInodes(fileCount);
+    }
 }
 
 // The command line's journal, written without a record in memory, is the
