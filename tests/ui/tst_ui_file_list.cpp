@@ -75,15 +75,15 @@ Bars barsOf(const QScrollBar* bar)
     return {bar->minimum(), bar->maximum(), bar->pageStep(), bar->singleStep(), bar->value(), bar->isVisible()};
 }
 
-char* toString(const Bars& bars)
+QString describe(const Bars& bars)
 {
-    return qstrdup(qPrintable(QStringLiteral("range %1..%2 page %3 step %4 value %5 %6")
-                                  .arg(bars.minimum)
-                                  .arg(bars.maximum)
-                                  .arg(bars.page)
-                                  .arg(bars.step)
-                                  .arg(bars.value)
-                                  .arg(bars.visible ? "shown" : "hidden")));
+    return QStringLiteral("range %1..%2 page %3 step %4 value %5 %6")
+        .arg(bars.minimum)
+        .arg(bars.maximum)
+        .arg(bars.page)
+        .arg(bars.step)
+        .arg(bars.value)
+        .arg(bars.visible ? "shown" : "hidden");
 }
 
 // Where each view stands: the bars, the current and selected rows, the rows' places.
@@ -91,11 +91,11 @@ void compareViews(const SideBySide& pair, const char* where)
 {
     const QString at = QString::fromLatin1(where);
     QVERIFY2(barsOf(pair.view->verticalScrollBar()) == barsOf(pair.reference->verticalScrollBar()),
-             qPrintable(at + QStringLiteral(": vertical ") + toString(barsOf(pair.view->verticalScrollBar())) +
-                        QStringLiteral(" against ") + toString(barsOf(pair.reference->verticalScrollBar()))));
+             qPrintable(at + QStringLiteral(": vertical ") + describe(barsOf(pair.view->verticalScrollBar())) +
+                        QStringLiteral(" against ") + describe(barsOf(pair.reference->verticalScrollBar()))));
     QVERIFY2(barsOf(pair.view->horizontalScrollBar()) == barsOf(pair.reference->horizontalScrollBar()),
-             qPrintable(at + QStringLiteral(": horizontal ") + toString(barsOf(pair.view->horizontalScrollBar())) +
-                        QStringLiteral(" against ") + toString(barsOf(pair.reference->horizontalScrollBar()))));
+             qPrintable(at + QStringLiteral(": horizontal ") + describe(barsOf(pair.view->horizontalScrollBar())) +
+                        QStringLiteral(" against ") + describe(barsOf(pair.reference->horizontalScrollBar()))));
     QCOMPARE(pair.view->currentIndex().row(), pair.reference->currentIndex().row());
     QCOMPARE(pair.view->selectionModel()->selectedRows(), pair.reference->selectionModel()->selectedRows());
     QCOMPARE(pair.view->viewport()->size(), pair.reference->viewport()->size());
