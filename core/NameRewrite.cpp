@@ -235,6 +235,17 @@ RewrittenName substituteWithBounds(std::string_view listed, std::string_view sea
     // without end; a single byte that the replacement lacks runs out.
     const bool mayGrowForever = search.size() >= 2 && replacement.size() > search.size();
     const std::size_t lengthLimit = mayGrowForever ? listed.size() + bounds.growth : SIZE_MAX;
+    // Most names of a batch need one substitution ("IMG_" -> "img-"): when
+    // the text after it holds no occurrence, that is the rule's result,
+    // without the matcher's tables.
+    const std::size_t first = listed.find(search);
+    if (listed.size() - search.size() + replacement.size() <= lengthLimit) {
+        std::string once;
+        once.reserve(listed.size() - search.size() + replacement.size());
+        once.append(listed.substr(0, first)).append(replacement).append(listed.substr(first + search.size()));
+        if (once.find(search) == std::string::npos)
+            return cutToLimit(once, cutLimit);
+    }
     return substituteUntilNone(listed, search, replacement, lengthLimit, cutLimit);
 }
 
