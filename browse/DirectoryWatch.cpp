@@ -1,6 +1,9 @@
 #include "DirectoryWatch.h"
 
 #include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -13,6 +16,23 @@ DirectoryWatch::~DirectoryWatch()
     if (m_fd >= 0)
         ::close(m_fd);
 }
+
+namespace {
+
+// A mount's root is no entry of the directory above it as the kernel's
+// events see it: its own watch must tell its changes. So must a directory
+// that cannot be examined.
+bool isMountRoot(const std::string& directory)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, directory.c_str(), AT_STATX_SYNC_AS_STAT, 0, &info) != 0)
+        return true;
+    if (!(info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+        return true;
+    return (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+} // namespace
 
 void DirectoryWatch::start(const std::string& directory)
 {
@@ -27,11 +47,27 @@ void DirectoryWatch::start(const std::string& directory)
     // permissions may forbid entering. IN_ATTRIB also comes for every name
     // inside a watched directory whose attributes change; drainEvents() passes
     // those over, since each level of the path reports its own change itself.
-    constexpr std::uint32_t kEvents = IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB | IN_ONLYDIR;
+    constexpr std::uint32_t kSelfEvents = IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB | IN_ONLYDIR;
+    // The directory itself is watched from the level above, by its name: a
+    // watch on it would put every rename the batch makes inside it through
+    // the kernel's notification path, a tenth of what a rename costs.
+    constexpr std::uint32_t kEntryEvents = IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE | IN_ATTRIB;
+    const std::string::size_type lastSlash = directory.rfind('/');
+    const bool byItsName = directory.size() > 1 && directory.back() != '/' && !isMountRoot(directory);
+    m_parentWatch = -1;
+    m_entryName = byItsName ? directory.substr(lastSlash + 1) : std::string();
     bool watching = true;
-    for (std::string::size_type end = directory.size(); watching;) {
-        const std::string level = end == 0 ? "/" : directory.substr(0, end);
-        watching = ::inotify_add_watch(fd, level.c_str(), kEvents) >= 0;
+    int level = 0;
+    for (std::string::size_type end = directory.size(); watching; ++level) {
+        const std::string path = end == 0 ? "/" : directory.substr(0, end);
+        if (level == 0 && byItsName) {
+            // Its parent, next, is watched for it.
+        } else if (level == 1 && byItsName) {
+            m_parentWatch = ::inotify_add_watch(fd, path.c_str(), kSelfEvents | kEntryEvents);
+            watching = m_parentWatch >= 0;
+        } else {
+            watching = ::inotify_add_watch(fd, path.c_str(), kSelfEvents) >= 0;
+        }
         if (end == 0)
             break;
         end = directory.rfind('/', end - 1);
@@ -54,9 +90,11 @@ bool DirectoryWatch::drainEvents()
         for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             // A named event is about an entry inside a level: a file being
-            // renamed, or whatever else runs in /tmp or the home folder.
+            // renamed, or whatever else runs in /tmp or the home folder;
+            // only the directory's own name in the level above counts.
             // Unnamed ones are the level's own, a lost queue or a watch gone.
-            if (event->len == 0)
+            if (event->len == 0
+                || (event->wd == m_parentWatch && std::strcmp(event->name, m_entryName.c_str()) == 0))
                 onThePath = true;
             at += ssize_t(sizeof(inotify_event) + event->len);
         }

@@ -44,6 +44,10 @@ private:
     bool drainEvents();
 
     int m_fd = -1;
+    // The level above, which watches the directory by its name (-1: the
+    // directory watches itself, as "/" and a mount's root do).
+    int m_parentWatch = -1;
+    std::string m_entryName;
     ReadinessFlag m_flag;
     // What happened before start() cannot be known: the first look says so.
     bool m_notLookedYet = true;

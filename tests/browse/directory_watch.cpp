@@ -15,6 +15,8 @@
 #include <functional>
 #include <vector>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,6 +131,37 @@ TEST(DirectoryWatch, EachWatchKeepsItsOwn)
         seen.push_back(other.changedSinceLastLook());
     }
     EXPECT_EQ(seen, expected) << "other, work after work moved; work, other after other moved";
+}
+
+// A mount's root is no entry of the directory above it for the kernel's
+// events: it watches itself. Its own child, in a namespace of its own.
+TEST(DirectoryWatch, SeesAChangeOfAMountsRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a tmpfs in a namespace of its own";
+    const Tree tree;
+    const std::string mountPoint = tree / "up/work";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(77);
+        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(77);
+        DirectoryWatch watch;
+        watch.start(mountPoint);
+        (void)watch.changedSinceLastLook();
+        const bool quiet = !watch.changedSinceLastLook();
+        const bool closedSeen = ::chmod(mountPoint.c_str(), 0700) == 0 && watch.changedSinceLastLook();
+        ::umount2(mountPoint.c_str(), MNT_DETACH);
+        ::_exit(quiet && closedSeen ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the watch did not see the mount's root closed";
 }
 
 // The stop point of a run depends on it: a change that another process made
