@@ -46,7 +46,8 @@ void DirectoryWatch::start(const std::string& directory)
     // Moving or removing any directory on the path breaks it; a change of
     // permissions may forbid entering. IN_ATTRIB also comes for every name
     // inside a watched directory whose attributes change; drainEvents() passes
-    // those over, since each level of the path reports its own change itself.
+    // those over but the directory's own name, since each level above it
+    // reports its own change itself.
     constexpr std::uint32_t kSelfEvents = IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB | IN_ONLYDIR;
     // The directory itself is watched from the level above, by its name: a
     // watch on it would put every rename the batch makes inside it through

@@ -224,7 +224,8 @@ RewrittenName substituteWithBounds(std::string_view listed, std::string_view sea
                                    RewriteBounds bounds)
 {
     const std::size_t cutLimit = cutLimitFor(listed, bounds.cut);
-    if (search.empty() || listed.find(search) == std::string_view::npos)
+    const std::size_t first = search.empty() ? std::string_view::npos : listed.find(search);
+    if (first == std::string_view::npos)
         return cutToLimit(listed, cutLimit);
     // A replacement that holds the search text never ends (one pass by our
     // rule); a single-byte search text that it lacks is replaced once per
@@ -238,10 +239,10 @@ RewrittenName substituteWithBounds(std::string_view listed, std::string_view sea
     // Most names of a batch need one substitution ("IMG_" -> "img-"): when
     // the text after it holds no occurrence, that is the rule's result,
     // without the matcher's tables.
-    const std::size_t first = listed.find(search);
-    if (listed.size() - search.size() + replacement.size() <= lengthLimit) {
+    const std::size_t onceLength = listed.size() - search.size() + replacement.size();
+    if (onceLength <= lengthLimit) {
         std::string once;
-        once.reserve(listed.size() - search.size() + replacement.size());
+        once.reserve(onceLength);
         once.append(listed.substr(0, first)).append(replacement).append(listed.substr(first + search.size()));
         if (once.find(search) == std::string::npos)
             return cutToLimit(once, cutLimit);
