@@ -2,7 +2,7 @@
 # bench-watch` runs it on tmpfs (/dev/shm) and on the build directory's file
 # system; MARV_BENCH_TMPFS comes from core.cmake.
 add_executable(browse_watched_run_bench ${CMAKE_CURRENT_SOURCE_DIR}/browse/WatchedRunBench.cpp)
-target_link_libraries(browse_watched_run_bench PRIVATE marv_browse)
+target_link_libraries(browse_watched_run_bench PRIVATE marv_batch)
 add_custom_target(bench-watch
     COMMAND browse_watched_run_bench ${MARV_BENCH_TMPFS} 1000 10000 100000
     COMMAND browse_watched_run_bench ${CMAKE_BINARY_DIR} 1000 10000 100000

@@ -20,8 +20,8 @@
 // none), which fills the list to its limit: its time and peak memory.
 #include "filelist_bare_listing.h"
 
-#include "browse/FileList.h"
-#include "browse/MaskList.h"
+#include "listing/FileList.h"
+#include "listing/MaskList.h"
 #include "core/Exception.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 # with the journal on the build directory's file system (as a home folder on
 # disk would hold it).
 add_executable(marv_bench_journal ${CMAKE_CURRENT_SOURCE_DIR}/journal_bench.cpp)
-target_link_libraries(marv_bench_journal PRIVATE marv_browse)
+target_link_libraries(marv_bench_journal PRIVATE marv_batch)
 
 set(MARV_BENCH_JOURNAL_TMPFS /dev/shm CACHE PATH "A tmpfs directory for the journal benchmark")
 add_custom_target(bench-journal

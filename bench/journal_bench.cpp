@@ -15,9 +15,9 @@
 // listing that keeps each entry's d_ino would give them. Prints medians of
 // wall time and of the thread's CPU time, which the other programs on a
 // shared machine disturb less, and the journal's share of the run.
-#include "browse/BatchJournal.h"
-#include "browse/BatchRecord.h"
-#include "browse/Listing.h"
+#include "batch/BatchJournal.h"
+#include "batch/BatchRecord.h"
+#include "listing/Listing.h"
 #include "core/RenameRun.h"
 #include "RunBenchSupport.h"
 

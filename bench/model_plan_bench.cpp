@@ -7,10 +7,10 @@
 // the directory into a DirectoryModel, then each listed name's new name for
 // "IMG_" -> "img-" and the model's answer). Prints medians and the ratios
 // plan / re-read and (re-read + plan) / re-read.
-#include "browse/CurrentDirectory.h"
-#include "browse/DirectoryModel.h"
-#include "browse/Listing.h"
-#include "browse/MaskList.h"
+#include "sys/CurrentDirectory.h"
+#include "volumes/DirectoryModel.h"
+#include "listing/Listing.h"
+#include "listing/MaskList.h"
 #include "core/NameRewrite.h"
 
 #include <algorithm>

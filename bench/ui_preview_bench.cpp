@@ -4,7 +4,7 @@
 // directory of IMG_000123.JPG files. Run offscreen or under Xvfb.
 //
 // usage: ui_preview_bench DIRECTORY COUNT RUNS
-#include "browse/BatchPlan.h"
+#include "batch/BatchPlan.h"
 #include "ui/FileListBox.h"
 #include "ui/PreviewDialog.h"
 #include "ui/main.h"

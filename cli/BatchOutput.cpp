@@ -2,7 +2,7 @@
 
 #include "Batch.h"
 #include "core/StopSignals.h"
-#include "browse/NameDisplay.h"
+#include "core/NameDisplay.h"
 #include "core/IoErrorTexts.h"
 
 #include <cerrno>

@@ -19,7 +19,7 @@
 
 #include "CommandLine.h"
 #include "ProgressLine.h"
-#include "browse/DirectoryModel.h"
+#include "volumes/DirectoryModel.h"
 #include "core/Exception.h"
 #include "core/NameList.h"
 #include "core/RenameOperation.h"

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "browse/NameDisplay.h"
+#include "core/NameDisplay.h"
 
 #include <getopt.h>
 #include <string>

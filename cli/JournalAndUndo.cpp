@@ -1,10 +1,10 @@
 #include "JournalAndUndo.h"
 
 #include "Batch.h"
-#include "browse/BatchJournal.h"
-#include "browse/JournalUndo.h"
-#include "browse/NameDisplay.h"
-#include "browse/UndoStability.h"
+#include "batch/BatchJournal.h"
+#include "batch/JournalUndo.h"
+#include "core/NameDisplay.h"
+#include "batch/UndoStability.h"
 #include "core/Exception.h"
 #include "core/IoErrorTexts.h"
 

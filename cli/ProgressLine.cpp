@@ -1,6 +1,6 @@
 #include "ProgressLine.h"
 
-#include "browse/NameDisplay.h"
+#include "core/NameDisplay.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // A double click or Enter moves; a single click and the arrow keys only select.
 #pragma once
 
-#include "browse/DirectoryList.h"
+#include "listing/DirectoryList.h"
 
 #include <QAbstractListModel>
 #include <QIcon>

@@ -3,7 +3,7 @@
 // its drive as a change once when first shown and whenever the user picks a row.
 #pragma once
 
-#include "browse/DriveSelector.h"
+#include "listing/DriveSelector.h"
 
 #include <QComboBox>
 #include <QIcon>

@@ -10,7 +10,7 @@
 //   std::string_view first = box.entry(0);
 #pragma once
 
-#include "browse/FileList.h"
+#include "listing/FileList.h"
 #include "ui/UniformRowListView.h"
 
 #include <QAbstractListModel>

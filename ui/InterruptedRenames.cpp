@@ -1,7 +1,7 @@
 #include "ui/InterruptedRenames.h"
 
-#include "browse/BatchJournal.h"
-#include "browse/StepRepair.h"
+#include "batch/BatchJournal.h"
+#include "batch/StepRepair.h"
 #include "ui/ApplicationTitle.h"
 
 #include <QMessageBox>

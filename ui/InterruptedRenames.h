@@ -8,7 +8,7 @@
 //   if (InterruptedRenames::of(*window)->repairHere(window)) filebox->reread();
 #pragma once
 
-#include "browse/StepLog.h"
+#include "batch/StepLog.h"
 
 #include <QObject>
 

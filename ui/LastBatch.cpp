@@ -1,7 +1,7 @@
 #include "ui/LastBatch.h"
 
-#include "browse/BatchUndo.h"
-#include "browse/UndoStability.h"
+#include "batch/BatchUndo.h"
+#include "batch/UndoStability.h"
 #include "core/Exception.h"
 
 namespace marv {

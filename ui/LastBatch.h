@@ -9,7 +9,7 @@
 //   LastBatch::of(*window)->undo();            // raises EInOutError at the first failure
 #pragma once
 
-#include "browse/BatchRecord.h"
+#include "batch/BatchRecord.h"
 #include "core/RenameRun.h"
 
 #include <QObject>

@@ -7,7 +7,7 @@
 //   dialog.exec();
 #pragma once
 
-#include "browse/BatchPlan.h"
+#include "batch/BatchPlan.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "ui/ShownName.h"
 
-#include "browse/NameDisplay.h"
+#include "core/NameDisplay.h"
 
 #include <QTextBoundaryFinder>
 

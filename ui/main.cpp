@@ -1,6 +1,6 @@
 #include "ui/main.h"
 
-#include "browse/BatchPlan.h"
+#include "batch/BatchPlan.h"
 #include "core/NameRewrite.h"
 #include "core/RenameRun.h"
 #include "ui/ApplicationTitle.h"

@@ -5,8 +5,8 @@
 //   browse_watched_run_bench PARENT_DIR COUNT...
 // Files are renamed back and forth (file -> item, item -> file) so each
 // measured pass does the same work on a directory of the same size.
-#include "browse/CurrentDirectory.h"
-#include "browse/DirectoryWatch.h"
+#include "sys/CurrentDirectory.h"
+#include "sys/DirectoryWatch.h"
 #include "core/RenameRun.h"
 #include "../RunBenchSupport.h"
 

@@ -2,7 +2,7 @@
 // for), that each watch keeps its own state and leaves the process's signals
 // alone, that a look costs no system call while nothing happened, and that
 // its rules hold where the kernel offers no ring.
-#include "browse/DirectoryWatch.h"
+#include "sys/DirectoryWatch.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
 // Moving in the directory list: which rows go where, when nothing happens,
 // and that a failed move leaves the list and the process's current directory
 // as they were. After every step the process's current directory is checked.
-#include "browse/DirectoryList.h"
+#include "listing/DirectoryList.h"
 #include "core/Exception.h"
 
 #include "dirlist_fixture.h"

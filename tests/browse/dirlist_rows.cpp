@@ -1,6 +1,6 @@
 // The directory list's rows: path rows from "/" down, then the
 // subdirectories that count, in the order the user's locale gives them.
-#include "browse/DirectoryList.h"
+#include "listing/DirectoryList.h"
 
 #include "dirlist_fixture.h"
 

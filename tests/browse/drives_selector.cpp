@@ -1,8 +1,8 @@
 // The drive selector over volumes: which volume a directory is on, and where
 // picking a volume takes the directory list. The volumes are made up over a
 // scratch tree; what counts here is the paths, not real mounts.
-#include "browse/DirectoryList.h"
-#include "browse/DriveSelector.h"
+#include "listing/DirectoryList.h"
+#include "listing/DriveSelector.h"
 #include "core/Exception.h"
 
 #include "dirlist_fixture.h"

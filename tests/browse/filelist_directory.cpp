@@ -2,7 +2,7 @@
 // process's current directory, and what stays when entering fails.
 #include "filelist_fixture.h"
 
-#include "browse/FileList.h"
+#include "listing/FileList.h"
 #include "core/Exception.h"
 #include "core/IoErrorTexts.h"
 

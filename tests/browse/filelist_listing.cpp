@@ -2,10 +2,10 @@
 // parts, the order, the bytes of the names and the busy signal.
 #include "filelist_fixture.h"
 
-#include "browse/DirectoryPass.h"
-#include "browse/FileList.h"
-#include "browse/Listing.h"
-#include "browse/MaskList.h"
+#include "listing/DirectoryPass.h"
+#include "listing/FileList.h"
+#include "listing/Listing.h"
+#include "listing/MaskList.h"
 #include "core/Exception.h"
 #include "core/IoErrorTexts.h"
 

@@ -4,11 +4,11 @@
 // still describes the directory it lists.
 #include "filelist_fixture.h"
 
-#include "browse/DirectoryList.h"
-#include "browse/DirectoryPass.h"
-#include "browse/FileList.h"
-#include "browse/Listing.h"
-#include "browse/MaskList.h"
+#include "listing/DirectoryList.h"
+#include "listing/DirectoryPass.h"
+#include "listing/FileList.h"
+#include "listing/Listing.h"
+#include "listing/MaskList.h"
 #include "core/Exception.h"
 #include "core/IoErrorTexts.h"
 

@@ -8,8 +8,8 @@
 //   probe busy-failure DIR  under strace failing the second getdents64: the
 //       listing fails after the busy signal came on, which must go off.
 // Exit 0 when all holds.
-#include "browse/FileList.h"
-#include "browse/Volumes.h"
+#include "listing/FileList.h"
+#include "volumes/Volumes.h"
 #include "core/Exception.h"
 
 #include <cstdio>

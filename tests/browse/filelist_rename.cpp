@@ -3,7 +3,7 @@
 // what the list shows when it fails.
 #include "filelist_fixture.h"
 
-#include "browse/FileList.h"
+#include "listing/FileList.h"
 #include "core/Exception.h"
 #include "core/IoErrorTexts.h"
 

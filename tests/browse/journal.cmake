@@ -4,7 +4,7 @@
 find_package(ZLIB REQUIRED)
 
 add_executable(marv_journal_tool journal_tool.cpp)
-target_link_libraries(marv_journal_tool PRIVATE marv_browse)
+target_link_libraries(marv_journal_tool PRIVATE marv_batch)
 
 add_executable(marv_test_journal
     ${PROJECT_SOURCE_DIR}/tests/core/TestSupport.cpp
@@ -15,7 +15,7 @@ add_executable(marv_test_journal
     journal_killed.cpp)
 target_include_directories(marv_test_journal PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/core)
 # zlib: the tests make intact journals of another version with their own CRC.
-target_link_libraries(marv_test_journal PRIVATE marv_browse marv_test_support ZLIB::ZLIB GTest::gtest_main)
+target_link_libraries(marv_test_journal PRIVATE marv_batch marv_test_support ZLIB::ZLIB GTest::gtest_main)
 target_compile_definitions(marv_test_journal PRIVATE MARV_JOURNAL_TOOL="$<TARGET_FILE:marv_journal_tool>")
 add_dependencies(marv_test_journal marv_journal_tool)
 gtest_discover_tests(marv_test_journal DISCOVERY_MODE PRE_TEST PROPERTIES LABELS browse)
@@ -27,7 +27,7 @@ add_executable(marv_journal_volume_checks
     journal_fixture.cpp
     journal_volume_checks.cpp)
 target_include_directories(marv_journal_volume_checks PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/core)
-target_link_libraries(marv_journal_volume_checks PRIVATE marv_browse marv_test_support GTest::gtest_main)
+target_link_libraries(marv_journal_volume_checks PRIVATE marv_batch marv_test_support GTest::gtest_main)
 add_test(NAME marv_journal_undo_on_exfat
     COMMAND sh -c "[ \"$(id -u)\" = 0 ] || { echo 'mounting exFAT needs root'; exit 77; }; command -v unshare >/dev/null || exit 77; exec unshare -m bash \"$1\" exfat \"$2\""
         sh ${PROJECT_SOURCE_DIR}/tests/core/case_volume.sh $<TARGET_FILE:marv_journal_volume_checks>)
@@ -38,5 +38,5 @@ add_executable(marv_test_step_repair
     ${PROJECT_SOURCE_DIR}/tests/core/TestSupport.cpp
     step_repair.cpp)
 target_include_directories(marv_test_step_repair PRIVATE ${PROJECT_SOURCE_DIR}/tests/core)
-target_link_libraries(marv_test_step_repair PRIVATE marv_browse marv_test_support GTest::gtest_main)
+target_link_libraries(marv_test_step_repair PRIVATE marv_batch marv_test_support GTest::gtest_main)
 gtest_discover_tests(marv_test_step_repair DISCOVERY_MODE PRE_TEST PROPERTIES LABELS browse)

@@ -4,8 +4,8 @@
 // in it, and short descriptions of plans and results to compare with.
 #pragma once
 
-#include "browse/BatchRecord.h"
-#include "browse/BatchUndo.h"
+#include "batch/BatchRecord.h"
+#include "batch/BatchUndo.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

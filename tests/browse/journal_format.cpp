@@ -4,10 +4,10 @@
 // replaced is never seen in part.
 #include "journal_fixture.h"
 
-#include "browse/BatchJournal.h"
-#include "browse/JournalUndo.h"
-#include "browse/Listing.h"
-#include "browse/MaskList.h"
+#include "batch/BatchJournal.h"
+#include "batch/JournalUndo.h"
+#include "listing/Listing.h"
+#include "listing/MaskList.h"
 #include "filelist_fixture.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // fails or is killed leaves the old journal whole and renames nothing.
 #include "journal_fixture.h"
 
-#include "browse/BatchJournal.h"
-#include "browse/JournalUndo.h"
+#include "batch/BatchJournal.h"
+#include "batch/JournalUndo.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 //       undoes the batch journaled for DIR; prints "undone N", "failed code=C undone=N"
 //       or "journal STATUS".
 // Exits 0 on success, 1 on a failed rename, 3 on a journal that could not be written or used.
-#include "browse/BatchJournal.h"
-#include "browse/JournalUndo.h"
-#include "browse/Listing.h"
+#include "batch/BatchJournal.h"
+#include "batch/JournalUndo.h"
+#include "listing/Listing.h"
 #include "core/Exception.h"
 #include "core/RenameRun.h"
 

@@ -5,7 +5,7 @@
 // nothing. Both with inode numbers and with names alone.
 #include "journal_fixture.h"
 
-#include "browse/Listing.h"
+#include "listing/Listing.h"
 
 #include <gtest/gtest.h>
 

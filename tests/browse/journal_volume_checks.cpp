@@ -5,7 +5,7 @@
 // exact spelling of the directory's entries.
 #include "journal_fixture.h"
 
-#include "browse/Listing.h"
+#include "listing/Listing.h"
 
 #include <gtest/gtest.h>
 

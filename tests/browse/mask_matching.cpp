@@ -1,6 +1,6 @@
-#include "browse/MaskList.h"
+#include "listing/MaskList.h"
 
-#include "browse/LetterCase.h"
+#include "core/LetterCase.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // each row lays out what a kill at one point of one rename leaves on disk,
 // with the log that process had written, and checks what the repair makes
 // of it and what it tells.
-#include "browse/StepLog.h"
-#include "browse/StepRepair.h"
+#include "batch/StepLog.h"
+#include "batch/StepRepair.h"
 
 #include "TestSupport.h"
 

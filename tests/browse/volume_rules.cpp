@@ -2,7 +2,7 @@
 // what a row refuses and with which errno, and which spellings fold into one
 // name. The rows themselves are measured on real volumes (volume_rules_probe)
 // and checked end to end by the command line's differential test.
-#include "browse/VolumeRules.h"
+#include "volumes/VolumeRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The mount table read as drives: which mounts a user is offered, their kind,
 // their row text, and how escapes, stacked mounts and bind mounts are taken.
-#include "browse/Volumes.h"
+#include "volumes/Volumes.h"
 
 #include <gtest/gtest.h>
 

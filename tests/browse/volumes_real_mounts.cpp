@@ -1,8 +1,8 @@
 // Volumes, case rules and moves on real mounts that volumes_in_namespace.sh
 // makes in a private mount namespace before it runs this program.
-#include "browse/DirectoryList.h"
-#include "browse/DriveSelector.h"
-#include "browse/Volumes.h"
+#include "listing/DirectoryList.h"
+#include "listing/DriveSelector.h"
+#include "volumes/Volumes.h"
 #include "core/Exception.h"
 
 #include "TestSupport.h"

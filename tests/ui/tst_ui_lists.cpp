@@ -5,7 +5,7 @@
 // but not read is reported once.
 #include "UiTestSupport.h"
 
-#include "browse/StepLog.h"
+#include "batch/StepLog.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FileListBox.h"
 #include "ui/main.h"

@@ -4,7 +4,7 @@
 // a file under an old name, and Ctrl+Z in a field still undoing its text.
 #include "UiTestSupport.h"
 
-#include "browse/NameDisplay.h"
+#include "core/NameDisplay.h"
 #include "ui/FileListBox.h"
 #include "ui/PreviewDialog.h"
 #include "ui/main.h"

@@ -1,0 +1,431 @@
+#include "batch/BatchJournal.h"
+
+#include "batch/JournalFiles.h"
+
+#include "core/RenameOperation.h"
+#include "core/Exception.h"
+#include "core/NameRewrite.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+namespace marv {
+
+namespace {
+
+constexpr char kMagic[8] = {'M', 'A', 'R', 'V', 'J', 'R', 'N', 'L'};
+constexpr std::uint8_t kPlannedRenameKind = 1;
+constexpr std::uint32_t kBirthTimeKnown = 1;
+constexpr std::size_t kRecordFrameSize = 5;      // kind and body length
+constexpr std::size_t kPlannedRenameFixed = 12;  // inode and listed name length
+static_assert(kJournalBytesPerPair == kRecordFrameSize + kPlannedRenameFixed);
+
+// Header offsets (see the header file).
+constexpr std::size_t kVersionAt = 8;
+constexpr std::size_t kHeaderSizeAt = 12;
+constexpr std::size_t kDeviceAt = 16;
+constexpr std::size_t kInodeAt = 24;
+constexpr std::size_t kBirthSecondsAt = 32;
+constexpr std::size_t kBirthNanosecondsAt = 40;
+constexpr std::size_t kFlagsAt = 44;
+constexpr std::size_t kRecordCountAt = 48;
+constexpr std::size_t kPlanLengthAt = 56;
+constexpr std::size_t kPlanCrcAt = 64;
+constexpr std::size_t kHeaderCrcAt = 68;
+static_assert(kHeaderCrcAt + 4 == kJournalHeaderSize);
+// Where every version keeps the header's size, so that the header's own
+// check can be made before its version is believed.
+constexpr std::size_t kFixedPrefixSize = 16;
+
+JournalReadResult withStatus(JournalStatus status)
+{
+    JournalReadResult result;
+    result.status = status;
+    return result;
+}
+
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string parentOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+
+// What the header says of the plan after it.
+struct PlanSummary {
+    std::uint64_t records = 0;
+    std::uint64_t length = 0;
+    std::uint32_t crc = 0;
+};
+
+// Encodes planned renames into a reused buffer and hands them on in chunks:
+// a large batch's journal is never built whole in memory, whose first touch
+// costs more than writing it.
+class PlanEncoder {
+public:
+    using Sink = std::function<void(std::string_view chunk)>;
+    explicit PlanEncoder(Sink sink) : m_sink(std::move(sink)) { m_chunk.reserve(kChunkSize); }
+
+    void add(std::string_view listedName, std::string_view newName, std::uint64_t inode)
+    {
+        const std::size_t body = kPlannedRenameFixed + listedName.size() + newName.size();
+        if (body > 0xffffffffu) // names are bounded far below; a length must fit its field
+            throw Exception("A name is too long for the batch journal");
+        if (m_chunk.size() + kRecordFrameSize + body > kChunkSize)
+            flush();
+        const std::size_t at = m_chunk.size();
+        m_chunk.resize(at + kRecordFrameSize + body);
+        char* out = m_chunk.data() + at;
+        out[0] = static_cast<char>(kPlannedRenameKind);
+        putLittleEndian(out + 1, body, 4);
+        putLittleEndian(out + kRecordFrameSize, inode, 8);
+        putLittleEndian(out + kRecordFrameSize + 8, listedName.size(), 4);
+        char* names = out + kRecordFrameSize + kPlannedRenameFixed;
+        std::memcpy(names, listedName.data(), listedName.size());
+        std::memcpy(names + listedName.size(), newName.data(), newName.size());
+        ++m_summary.records;
+    }
+
+    PlanSummary finish()
+    {
+        flush();
+        return m_summary;
+    }
+
+private:
+    static constexpr std::size_t kChunkSize = 64 * 1024;
+
+    void flush()
+    {
+        if (m_chunk.empty())
+            return;
+        m_summary.crc = static_cast<std::uint32_t>(
+            ::crc32_z(m_summary.crc, reinterpret_cast<const Bytef*>(m_chunk.data()), m_chunk.size()));
+        m_summary.length += m_chunk.size();
+        m_sink(m_chunk);
+        m_chunk.clear();
+    }
+
+    Sink m_sink;
+    std::string m_chunk;
+    PlanSummary m_summary;
+};
+
+std::string headerFor(const DirectoryIdentity& directory, const PlanSummary& plan)
+{
+    std::string bytes(kJournalHeaderSize, '\0');
+    char* header = bytes.data();
+    std::memcpy(header, kMagic, sizeof kMagic);
+    putLittleEndian(header + kVersionAt, kJournalVersion, 4);
+    putLittleEndian(header + kHeaderSizeAt, kJournalHeaderSize, 4);
+    putLittleEndian(header + kDeviceAt, directory.device, 8);
+    putLittleEndian(header + kInodeAt, directory.inode, 8);
+    putLittleEndian(header + kBirthSecondsAt, directory.hasBirthTime ? static_cast<std::uint64_t>(directory.birthSeconds) : 0, 8);
+    putLittleEndian(header + kBirthNanosecondsAt, directory.hasBirthTime ? directory.birthNanoseconds : 0, 4);
+    putLittleEndian(header + kFlagsAt, directory.hasBirthTime ? kBirthTimeKnown : 0, 4);
+    putLittleEndian(header + kRecordCountAt, plan.records, 8);
+    putLittleEndian(header + kPlanLengthAt, plan.length, 8);
+    putLittleEndian(header + kPlanCrcAt, plan.crc, 4);
+    putLittleEndian(header + kHeaderCrcAt, crc32Of(std::string_view(bytes).substr(0, kHeaderCrcAt)), 4);
+    return bytes;
+}
+
+// Writes a journal at `path` atomically with the plan that `addPairs` gives
+// the encoder (see writeJournal).
+template <typename AddPairs>
+void writeJournalWith(const std::string& path, const DirectoryIdentity& directory, AddPairs addPairs)
+{
+    const std::string folder = parentOf(path);
+    makeFolders(folder);
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        raiseInOutErrorFromErrno(errno);
+    const auto failWith = [&](int error) {
+        ::unlink(temporary.c_str());
+        raiseInOutErrorFromErrno(error);
+    };
+    // The header goes in last, when the plan's length and CRC are known;
+    // until the rename nobody reads this file.
+    int error = ::lseek(fd, kJournalHeaderSize, SEEK_SET) < 0 ? errno : 0;
+    PlanEncoder plan([&](std::string_view chunk) {
+        if (error == 0)
+            error = writeAll(fd, chunk);
+    });
+    try {
+        addPairs(plan);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    const std::string header = headerFor(directory, plan.finish());
+    if (error == 0 && ::pwrite(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
+        error = errno != 0 ? errno : EIO;
+    // The flush before the rename: without it a crash of the machine can
+    // leave the new name over a file whose bytes never reached the disk
+    // (delayed allocation), and the old journal gone. The flush of the folder
+    // after it makes the new name itself last before the batch renames its
+    // first file, which is what the journal is for.
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        failWith(error);
+    // Replacing is meant here: the old journal is ours, and rename() swaps it
+    // for the new one in one step.
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        failWith(errno);
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        raiseInOutErrorFromErrno(errno);
+    error = ::fsync(folderFd) == 0 ? 0 : errno;
+    ::close(folderFd);
+    // Some file systems cannot flush a folder; the journal itself is whole either way.
+    if (error != 0 && error != EINVAL && error != EROFS)
+        raiseInOutErrorFromErrno(error);
+}
+
+} // namespace
+
+std::string journalDirectoryFrom(const char* xdgStateHome, const char* home)
+{
+    // A relative value is to be ignored: it would name another folder from
+    // every working directory.
+    const auto under = [](const char* base, const char* rest) {
+        const std::string folder = withoutTrailingSlashes(base);
+        return (folder == "/" ? "" : folder) + rest;
+    };
+    if (xdgStateHome != nullptr && xdgStateHome[0] == '/')
+        return under(xdgStateHome, "/marvolettiskand");
+    if (home != nullptr && home[0] == '/')
+        return under(home, "/.local/state/marvolettiskand");
+    return {};
+}
+
+std::string journalDirectory()
+{
+    std::string folder = journalDirectoryFrom(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    if (!folder.empty())
+        return folder;
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        folder = journalDirectoryFrom(nullptr, found->pw_dir);
+    if (folder.empty())
+        throw Exception("There is no home directory to keep the journal in");
+    return folder;
+}
+
+std::string journalDirectoryIfAny()
+{
+    try {
+        return journalDirectory();
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
+std::string journalPathFor(const std::string& journalDirectory, const DirectoryIdentity& directory)
+{
+    return journalDirectory + "/dir-" + std::to_string(directory.device) + "-" + std::to_string(directory.inode)
+        + ".journal";
+}
+
+std::size_t journalSize(const BatchRecord& record)
+{
+    std::size_t size = kJournalHeaderSize;
+    for (const PlannedRename& pair : record.pairs)
+        size += kJournalBytesPerPair + pair.listedName.size() + pair.newName.size();
+    return size;
+}
+
+std::string encodeJournal(const BatchRecord& record)
+{
+    std::string bytes(kJournalHeaderSize, '\0');
+    bytes.reserve(journalSize(record));
+    PlanEncoder plan([&](std::string_view chunk) { bytes.append(chunk); });
+    for (const PlannedRename& pair : record.pairs)
+        plan.add(pair.listedName, pair.newName, pair.inode);
+    const std::string header = headerFor(record.directory, plan.finish());
+    bytes.replace(0, header.size(), header);
+    return bytes;
+}
+
+JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity& expected)
+{
+    if (bytes.size() < kFixedPrefixSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+        return withStatus(JournalStatus::Damaged);
+    // The header proves itself whole before its version is believed, so a
+    // changed byte in the version reads as damage, not as another version.
+    const std::uint64_t headerSize = getLittleEndian(bytes, kHeaderSizeAt, 4);
+    if (headerSize < kFixedPrefixSize + 4 || headerSize > bytes.size()
+        || crc32Of(bytes.substr(0, headerSize - 4)) != getLittleEndian(bytes, headerSize - 4, 4))
+        return withStatus(JournalStatus::Damaged);
+    const auto version = static_cast<std::uint32_t>(getLittleEndian(bytes, kVersionAt, 4));
+    if (version != kJournalVersion) {
+        JournalReadResult result = withStatus(JournalStatus::OtherVersion);
+        result.version = version;
+        return result;
+    }
+    if (headerSize != kJournalHeaderSize)
+        return withStatus(JournalStatus::Damaged);
+
+    const std::string_view plan = bytes.substr(kJournalHeaderSize);
+    const std::uint32_t flags = static_cast<std::uint32_t>(getLittleEndian(bytes, kFlagsAt, 4));
+    if (getLittleEndian(bytes, kPlanLengthAt, 8) != plan.size() || crc32Of(plan) != getLittleEndian(bytes, kPlanCrcAt, 4)
+        || (flags & ~kBirthTimeKnown) != 0)
+        return withStatus(JournalStatus::Damaged);
+
+    JournalReadResult result = withStatus(JournalStatus::Read);
+    DirectoryIdentity& directory = result.batch.directory;
+    directory.device = getLittleEndian(bytes, kDeviceAt, 8);
+    directory.inode = getLittleEndian(bytes, kInodeAt, 8);
+    directory.hasBirthTime = (flags & kBirthTimeKnown) != 0;
+    directory.birthSeconds = static_cast<std::int64_t>(getLittleEndian(bytes, kBirthSecondsAt, 8));
+    directory.birthNanoseconds = static_cast<std::uint32_t>(getLittleEndian(bytes, kBirthNanosecondsAt, 4));
+
+    // Each record at least frames a planned rename, so a count beyond that is
+    // damage; checking first keeps a bad count from reserving memory.
+    const std::uint64_t count = getLittleEndian(bytes, kRecordCountAt, 8);
+    if (count > plan.size() / kJournalBytesPerPair)
+        return withStatus(JournalStatus::Damaged);
+    result.batch.pairs.reserve(static_cast<std::size_t>(count));
+    std::size_t at = 0;
+    while (at < plan.size()) {
+        if (plan.size() - at < kRecordFrameSize || static_cast<std::uint8_t>(plan[at]) != kPlannedRenameKind)
+            return withStatus(JournalStatus::Damaged);
+        const std::uint64_t bodyLength = getLittleEndian(plan, at + 1, 4);
+        at += kRecordFrameSize;
+        if (bodyLength < kPlannedRenameFixed || bodyLength > plan.size() - at)
+            return withStatus(JournalStatus::Damaged);
+        const std::string_view body = plan.substr(at, static_cast<std::size_t>(bodyLength));
+        at += body.size();
+        const std::uint64_t listedLength = getLittleEndian(body, 8, 4);
+        if (listedLength > body.size() - kPlannedRenameFixed)
+            return withStatus(JournalStatus::Damaged);
+        PlannedRename pair;
+        pair.inode = getLittleEndian(body, 0, 8);
+        pair.listedName = body.substr(kPlannedRenameFixed, static_cast<std::size_t>(listedLength));
+        pair.newName = body.substr(kPlannedRenameFixed + static_cast<std::size_t>(listedLength));
+        // Listed names come from a directory listing; anything else was not
+        // written by a batch.
+        if (!isBareName(pair.listedName))
+            return withStatus(JournalStatus::Damaged);
+        result.batch.pairs.push_back(std::move(pair));
+    }
+    if (result.batch.pairs.size() != count)
+        return withStatus(JournalStatus::Damaged);
+
+    if (!isSameDirectory(directory, expected)) {
+        JournalReadResult other = withStatus(JournalStatus::OtherDirectory);
+        other.batch.directory = directory;
+        return other;
+    }
+    return result;
+}
+
+void writeJournal(const std::string& path, const BatchRecord& record)
+{
+    writeJournalWith(path, record.directory, [&](PlanEncoder& plan) {
+        for (const PlannedRename& pair : record.pairs)
+            plan.add(pair.listedName, pair.newName, pair.inode);
+    });
+}
+
+std::string writeBatchJournal(const std::string& journalDirectory, const NameList& names,
+                              const std::vector<std::uint64_t>& inodes, const RenameRequest& request)
+{
+    if (inodes.size() != names.size())
+        throw Exception("The batch journal needs one inode number per listed name");
+    const DirectoryIdentity directory = identityOfCurrentDirectory();
+    const std::string path = journalPathFor(journalDirectory, directory);
+    writeJournalWith(path, directory, [&](PlanEncoder& plan) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            plan.add(names[i], newNameFor(names[i], request.search, request.replacement, request.lowerCase), inodes[i]);
+    });
+    return path;
+}
+
+std::string writeBatchJournal(const std::string& journalDirectory, const std::vector<std::string>& names,
+                              const RenameRequest& request)
+{
+    return writeBatchJournal(journalDirectory, NameList::of(names), listedInodes(names), request);
+}
+
+JournalReadResult readJournal(const std::string& path, const DirectoryIdentity& expected)
+{
+    // Not blocking: a FIFO put where the journal should be must not hang the reader.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return withStatus(JournalStatus::Missing);
+        if (error == ELOOP) // a link where the journal should be: not one we wrote
+            return withStatus(JournalStatus::Damaged);
+        JournalReadResult result = withStatus(JournalStatus::Unreadable);
+        result.errnoValue = error;
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return withStatus(JournalStatus::Damaged);
+    }
+    std::string bytes;
+    const int error = readAll(fd, bytes);
+    ::close(fd);
+    if (error != 0) {
+        JournalReadResult result = withStatus(JournalStatus::Unreadable);
+        result.errnoValue = error;
+        return result;
+    }
+    return decodeJournal(bytes, expected);
+}
+
+void removeJournal(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        raiseInOutErrorFromErrno(errno);
+}
+
+std::string journalProblemText(const JournalReadResult& result, const std::string& path)
+{
+    switch (result.status) {
+    case JournalStatus::Read:
+        return {};
+    case JournalStatus::Missing:
+        return "no batch of this directory is journaled (" + path + " does not exist)";
+    case JournalStatus::Damaged:
+        return "the journal " + path + " is damaged";
+    case JournalStatus::OtherVersion:
+        return "the journal " + path + " was written in format version " + std::to_string(result.version)
+            + ", which this version of marvolettiskand does not read";
+    case JournalStatus::OtherDirectory:
+        return "the journal " + path + " belongs to another directory";
+    case JournalStatus::Unreadable:
+        return "cannot read the journal " + path + ": " + std::strerror(result.errnoValue);
+    }
+    return {};
+}
+
+} // namespace marv

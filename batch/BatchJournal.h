@@ -1,0 +1,142 @@
+// The batch journal: the file in which the command line keeps the last
+// batch done in a directory, so that `--undo` can put it back later, even
+// after the batch was stopped or killed. Where it lives, its format, its
+// atomic replacement, and reading it back with every check.
+//
+//   const std::string path = writeBatchJournal(journalDirectory(), names, request); // before the first rename
+//   renameRun(names, request, reread);
+//   ... later, in the same directory:
+//   const JournalReadResult read = readJournal(path, identityOfCurrentDirectory());
+//   if (read.status == JournalStatus::Read) ... undoBatch(read.batch.pairs, stability);
+//
+// Location: $XDG_STATE_HOME/marvolettiskand/, or ~/.local/state/marvolettiskand/
+// where XDG_STATE_HOME is unset, empty or relative (the XDG base directory
+// rules); missing folders are made with mode 0700. One journal per directory,
+// named after the directory's st_dev and st_ino: "dir-<dev>-<ino>.journal",
+// both in decimal. A later batch in the same directory replaces it.
+//
+// Format, version 1. Integers are little-endian; offsets in bytes.
+//   Header (kJournalHeaderSize = 72 bytes):
+//      0  8  magic "MARVJRNL"
+//      8  4  format version (1)
+//     12  4  header size (72)
+//     16  8  the directory's st_dev
+//     24  8  the directory's st_ino
+//     32  8  the directory's birth time, seconds (signed; 0 when not known)
+//     40  4  the directory's birth time, nanoseconds
+//     44  4  flags: bit 0 set when the birth time is known; the others 0
+//     48  8  number of records in the plan
+//     56  8  length of the plan in bytes; the file is exactly header + plan
+//     64  4  CRC-32 (zlib's) of the plan
+//     68  4  CRC-32 of header bytes 0..67
+//   Plan: one record per planned rename, in batch order. A record is
+//      0  1  kind (1 = planned rename)
+//      1  4  length of the body
+//      5  .. body
+//   Planned rename (kind 1), body:
+//      0  8  the listed file's inode number as the directory listed it (0: not found)
+//      8  4  length of the listed name
+//     12  .. the listed name's bytes, then the new name's bytes (the rest of the body)
+//   Names are the exact bytes of the directory entry and of the computed new
+//   name, in no text encoding.
+// Size: exactly kJournalHeaderSize + for each pair kJournalBytesPerPair plus
+// the bytes of both names (journalSize()).
+//
+// Later versions. Records of other kinds are to be appended after the plan,
+// each framed as above and followed by a CRC-32 of its own, so that an append
+// never rewrites what is already written. A file that carries them has a
+// higher version number, which this reader reports as another version and
+// does not use. The steps of multi-step renames are not kept here but in
+// step logs of their own (StepLog.h): the window keeps no journal, and a
+// journal is replaced whole by the next batch.
+#pragma once
+
+#include "batch/BatchRecord.h"
+#include "core/NameList.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace marv {
+
+inline constexpr std::uint32_t kJournalVersion = 1;
+inline constexpr std::size_t kJournalHeaderSize = 72;
+inline constexpr std::size_t kJournalBytesPerPair = 17; // the record frame, the inode, the listed name's length
+
+enum class JournalStatus {
+    Read,           // checked and usable
+    Missing,        // no journal: no batch was journaled in this directory
+    Damaged,        // not a whole journal of this format: cut short, changed, or no journal at all
+    OtherVersion,   // an intact journal of a format version this program does not read
+    OtherDirectory, // an intact journal that names another directory
+    Unreadable,     // the system refused to read it (errnoValue)
+};
+
+struct [[nodiscard]] JournalReadResult {
+    JournalStatus status = JournalStatus::Missing;
+    BatchRecord batch;          // with Read
+    std::uint32_t version = 0;  // with OtherVersion: the version it carries
+    int errnoValue = 0;         // with Unreadable
+};
+
+// The journal folder for these two environment values (either may be null).
+// Empty when neither gives an absolute path.
+[[nodiscard]] std::string journalDirectoryFrom(const char* xdgStateHome, const char* home);
+
+// journalDirectoryFrom() with this process's environment, falling back to the
+// user's home directory from the password database when HOME is not usable.
+// Raises Exception when there is no home directory at all.
+[[nodiscard]] std::string journalDirectory();
+
+// journalDirectory(), or empty where there is no home directory: for the
+// step log (StepLog.h), which refuses every step without a folder.
+[[nodiscard]] std::string journalDirectoryIfAny();
+
+// "<journalDirectory>/dir-<dev>-<ino>.journal".
+[[nodiscard]] std::string journalPathFor(const std::string& journalDirectory, const DirectoryIdentity& directory);
+
+// The bytes of the journal of `record`, and its size without making them.
+[[nodiscard]] std::string encodeJournal(const BatchRecord& record);
+[[nodiscard]] std::size_t journalSize(const BatchRecord& record);
+
+// Checks `bytes` as a journal of the directory `expected`.
+[[nodiscard]] JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity& expected);
+
+// Replaces the journal at `path` atomically: the bytes go to a temporary file
+// in the same folder, are flushed to the disk, and the file is renamed over
+// the old journal, whose folder is flushed too. Readers and a crash see the
+// old journal or the new one, never a part. Makes the missing folders of
+// `path` with mode 0700. Raises EInOutError when any step fails; the
+// temporary file is then removed and the old journal stays as it was.
+void writeJournal(const std::string& path, const BatchRecord& record);
+
+// The command line's journal of the batch renameRun(names, request, ...) is
+// about to carry out in the current directory: what writeJournal() of
+// recordBatch(names, request) writes, without holding the record in memory.
+// `inodes` holds one inode number per name, as the listing gave them
+// (listCurrentDirectoryInto keeps each entry's d_ino): that saves a pass over
+// the directory, which costs as much as the listing itself. Returns the
+// journal's path in `journalDirectory`. Raises as writeJournal() does.
+std::string writeBatchJournal(const std::string& journalDirectory, const NameList& names,
+                              const std::vector<std::uint64_t>& inodes, const RenameRequest& request);
+
+// The same over names given as strings, their inode numbers looked up
+// (listedInodes()).
+std::string writeBatchJournal(const std::string& journalDirectory, const std::vector<std::string>& names,
+                              const RenameRequest& request);
+
+// Reads and checks the journal at `path` for the directory `expected`.
+[[nodiscard]] JournalReadResult readJournal(const std::string& path, const DirectoryIdentity& expected);
+
+// Removes the journal at `path`; a missing one is fine. Raises EInOutError otherwise.
+void removeJournal(const std::string& path);
+
+// What a user is told when the journal at `path` cannot be used, e.g.
+// "the journal /home/u/.local/state/marvolettiskand/dir-2049-131.journal is damaged".
+// Empty for Read.
+[[nodiscard]] std::string journalProblemText(const JournalReadResult& result, const std::string& path);
+
+} // namespace marv

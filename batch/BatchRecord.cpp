@@ -1,0 +1,196 @@
+#include "batch/BatchRecord.h"
+
+#include "sys/DirectoryStream.h"
+#include "core/Exception.h"
+#include "core/NameRewrite.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace marv {
+
+bool isSameDirectory(const DirectoryIdentity& left, const DirectoryIdentity& right)
+{
+    if (left.device != right.device || left.inode != right.inode)
+        return false;
+    if (left.hasBirthTime && right.hasBirthTime)
+        return left.birthSeconds == right.birthSeconds && left.birthNanoseconds == right.birthNanoseconds;
+    return true;
+}
+
+DirectoryIdentity identityOfCurrentDirectory()
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, ".", AT_STATX_SYNC_AS_STAT, STATX_INO | STATX_BTIME, &info) != 0)
+        raiseInOutErrorFromErrno(errno);
+    DirectoryIdentity identity;
+    identity.device = static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor));
+    identity.inode = info.stx_ino;
+    if (info.stx_mask & STATX_BTIME) {
+        identity.hasBirthTime = true;
+        identity.birthSeconds = info.stx_btime.tv_sec;
+        identity.birthNanoseconds = info.stx_btime.tv_nsec;
+    }
+    return identity;
+}
+
+namespace {
+
+const char* nameAt(const std::vector<std::string>& names, std::size_t index) { return names[index].c_str(); }
+const char* nameAt(const NameList& names, std::size_t index) { return names.c_str(index); }
+
+// The position of each name in a list (strings or packed), in one flat
+// table: a node per name would cost an allocation each, and on a large batch
+// that costs more than the pass over the directory.
+template <class Names>
+class NameIndex {
+public:
+    explicit NameIndex(const Names& names) : m_names(names)
+    {
+        std::size_t capacity = 16;
+        while (capacity < 2 * names.size())
+            capacity *= 2;
+        m_slots.assign(capacity, kEmpty);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            // A name listed twice keeps its first position.
+            std::uint32_t& slot = m_slots[slotOf(nameAt(names, i))];
+            if (slot == kEmpty)
+                slot = static_cast<std::uint32_t>(i);
+        }
+    }
+
+    // The first position of `name`, or npos.
+    std::size_t find(const char* name) const
+    {
+        const std::uint32_t position = m_slots[slotOf(name)];
+        return position == kEmpty ? std::string_view::npos : position;
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0xffffffff;
+
+    // The slot that holds `name`, or the empty one where it would go.
+    std::size_t slotOf(const char* name) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = std::hash<std::string_view> {}(name) & mask;; at = (at + 1) & mask) {
+            if (m_slots[at] == kEmpty || std::strcmp(nameAt(m_names, m_slots[at]), name) == 0)
+                return at;
+        }
+    }
+
+    const Names& m_names;
+    std::vector<std::uint32_t> m_slots;
+};
+
+// Entries a directory gives before the index is made, kept to be looked up
+// once it is; a few dozen is what "." and ".." and some folders cost.
+inline constexpr std::size_t kEntriesBeforeTheIndex = 64;
+
+template <class Names>
+std::vector<std::uint64_t> inodesOf(const Names& names)
+{
+    if (names.size() >= 0xffffffffu)
+        throw EOutOfResources();
+    std::vector<std::uint64_t> inodes(names.size(), kUnknownInode);
+    // Folders of photos and scans are mostly written in the order of their
+    // names, and many volumes list in the order of writing: each entry is
+    // then the list's next name, found without a look-up. The index, whose
+    // making costs a random access per name, is made only once the directory
+    // strays from that order.
+    std::optional<NameIndex<Names>> index;
+    std::vector<std::pair<std::string, std::uint64_t>> beforeTheIndex;
+    std::size_t next = 0;
+    std::size_t assigned = 0;
+    const auto take = [&](std::size_t position, std::uint64_t inode) {
+        // A name listed twice stands twice in a row (the list is sorted).
+        do {
+            assigned += inodes[position] == kUnknownInode;
+            inodes[position++] = inode;
+        } while (position < names.size() && std::strcmp(nameAt(names, position), nameAt(names, position - 1)) == 0);
+        next = position;
+    };
+    const auto lookUp = [&](const char* name, std::uint64_t inode) {
+        const std::size_t found = index->find(name);
+        if (found != std::string_view::npos)
+            take(found, inode);
+    };
+
+    DirectoryStream directory;
+    while (const dirent* entry = directory.next()) {
+        if (next < names.size() && std::strcmp(nameAt(names, next), entry->d_name) == 0) {
+            take(next, entry->d_ino);
+        } else if (index) {
+            lookUp(entry->d_name, entry->d_ino);
+        } else if (beforeTheIndex.size() < kEntriesBeforeTheIndex) {
+            beforeTheIndex.emplace_back(entry->d_name, entry->d_ino);
+        } else {
+            index.emplace(names);
+            for (const auto& [name, inode] : beforeTheIndex)
+                lookUp(name.c_str(), inode);
+            beforeTheIndex.clear();
+            lookUp(entry->d_name, entry->d_ino);
+        }
+    }
+    // With every name found, what the directory gave beside them is no
+    // listed name. Otherwise those entries are looked up now, and a name
+    // listed twice apart (a list in another order) takes its first entry's.
+    if (assigned < names.size()) {
+        if (!index)
+            index.emplace(names);
+        for (const auto& [name, inode] : beforeTheIndex)
+            lookUp(name.c_str(), inode);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (inodes[i] == kUnknownInode)
+                inodes[i] = inodes[index->find(nameAt(names, i))];
+        }
+    }
+    return inodes;
+}
+
+template <class Names>
+BatchRecord recordOf(const Names& names, const RenameRequest& request)
+{
+    BatchRecord record;
+    record.directory = identityOfCurrentDirectory();
+    const std::vector<std::uint64_t> inodes = inodesOf(names);
+    record.pairs.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string listedName(names[i]);
+        std::string newName = newNameFor(listedName, request.search, request.replacement, request.lowerCase);
+        record.pairs.push_back({std::move(listedName), std::move(newName), inodes[i]});
+    }
+    return record;
+}
+
+} // namespace
+
+std::vector<std::uint64_t> listedInodes(const std::vector<std::string>& names)
+{
+    return inodesOf(names);
+}
+
+std::vector<std::uint64_t> listedInodes(const NameList& names)
+{
+    return inodesOf(names);
+}
+
+BatchRecord recordBatch(const std::vector<std::string>& names, const RenameRequest& request)
+{
+    return recordOf(names, request);
+}
+
+BatchRecord recordBatch(const NameList& names, const RenameRequest& request)
+{
+    return recordOf(names, request);
+}
+
+} // namespace marv

@@ -1,0 +1,127 @@
+// The undo of a batch, for the window (the pairs it keeps in memory) and the
+// command line (the pairs of the journal): which of the batch's renames took
+// place, read from the current directory, and putting those back in reverse
+// order with the same no-replace rename operation, each only while its new
+// name still holds the file the batch renamed. The first failure ends it.
+//
+//   const UndoPlan plan = planUndo(record, InodeStability::Stable); // the dry run
+//   const UndoResult result = carryOut(plan, &observer);
+//   if (!result.ok())
+//       throw EInOutError(result.failure->result.code);
+//
+// Which renames took place. A batch renames its pairs in order and stops at
+// its first failure (or wherever it was killed), so the renames that took
+// place are the first k pairs. Walking the pairs backwards over a model of
+// the directory's exact entries, each pair that took place is undone in the
+// model before the one before it is judged, so that names a batch reused
+// (axxz -> axxxxz, then axz -> axxz) are read as the batch left them. A pair
+// took place when its new name holds its file and its listed name does not.
+// "Holds" is by the exact spelling of a directory entry, never by lookup: on
+// a volume that ignores case both spellings of a case-only rename answer a
+// lookup. On a volume with stable inode numbers it also needs the inode
+// number the listed file had; elsewhere names alone tell.
+// Walking back from the last pair, pairs are passed over until one took
+// place: their file is still under its listed name; or under neither name (a
+// kill in the middle of a multi-step rename leaves it under a temporary
+// name, where it stays); or, with names alone, both names are there (the
+// new name was taken, which is where the batch stopped). From the first pair
+// that took place on, every earlier one must have taken place too: one that
+// does not look so ends the undo there. With inode numbers, another file
+// under a pair's new name while its own is under neither name ends it
+// anywhere.
+#pragma once
+
+#include "batch/BatchRecord.h"
+#include "core/RenameOperation.h"
+#include "core/RenameRun.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace marv {
+
+// Whether a file keeps its inode number under every name and across renames.
+// Stable on ext4, tmpfs, xfs, btrfs; not on the FUSE exFAT driver, which
+// gives one file another number per spelling. Where unstable, names alone
+// (and the file's type, size and modification time between planning and
+// renaming) tell which file is which.
+enum class InodeStability { Stable, Unstable };
+
+// Why an undo ended before its last step.
+enum class UndoStop {
+    OldNameTaken,  // another file bears the listed name: putting it back would replace that file
+    FileReplaced,  // another file is under the new name (its inode number, or what it looks like, differs)
+    FileGone,      // the file the batch renamed is under neither of its names
+    RenameFailed,  // the rename operation failed
+    OtherDirectory, // the current directory is not the one the batch ran in: nothing is touched
+};
+
+struct UndoFailure {
+    UndoStop why = UndoStop::RenameFailed;
+    std::size_t pairIndex = 0; // into the batch's pairs
+    std::string fromName;      // the pair's new name
+    std::string toName;        // the pair's listed name
+    // What the window and the command line report: the rename operation's own
+    // result; "exists" (AlreadyExists, EEXIST) for a taken name; "File not
+    // found" (FileNotFound) for a file that is not where the batch put it;
+    // "Invalid filename" (PathNotFound) for another directory.
+    RenameResult result;
+};
+
+namespace detail {
+// What a file looked like when the undo was planned, to see before renaming
+// that the name still holds it.
+struct FileSnapshot {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint32_t type = 0; // the S_IFMT bits of st_mode
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+};
+} // namespace detail
+
+struct UndoStep {
+    std::size_t pairIndex = 0;
+    std::string fromName; // the pair's new name
+    std::string toName;   // the pair's listed name
+    detail::FileSnapshot expected;
+};
+
+struct [[nodiscard]] UndoPlan {
+    InodeStability stability = InodeStability::Stable;
+    std::vector<UndoStep> steps;      // in the order they are carried out
+    std::optional<UndoFailure> stop;  // where the undo will end after the steps, as the directory is now
+};
+
+struct [[nodiscard]] UndoResult {
+    std::size_t undone = 0; // steps carried out
+    std::optional<UndoFailure> failure;
+    bool ok() const { return !failure; }
+};
+
+// Reads the current directory once and works out the undo of `pairs` (in
+// batch order). Renames nothing: this is also the dry run. Raises EInOutError
+// when the directory cannot be read.
+[[nodiscard]] UndoPlan planUndo(const std::vector<PlannedRename>& pairs, InodeStability stability);
+
+// Carries out the steps of `plan` in order with renameEntry(), each only
+// while its new name still holds the file it held at planning (the same
+// inode where stable), then ends with the plan's stop, if any. The first
+// failure ends it; `observer` hears of each rename and of the failure.
+[[nodiscard]] UndoResult carryOut(const UndoPlan& plan, RenameObserver* observer = nullptr);
+
+// planUndo() and carryOut() in one.
+[[nodiscard]] UndoResult undoBatch(const std::vector<PlannedRename>& pairs, InodeStability stability,
+                     RenameObserver* observer = nullptr);
+
+// The same for a whole record, as the window keeps it, after checking that
+// the current directory is the one the batch ran in: names alone would
+// otherwise find files of the same names in whatever directory is current.
+[[nodiscard]] UndoPlan planUndo(const BatchRecord& record, InodeStability stability);
+[[nodiscard]] UndoResult undoBatch(const BatchRecord& record, InodeStability stability, RenameObserver* observer = nullptr);
+
+} // namespace marv

@@ -1,0 +1,248 @@
+#include "batch/StepRepair.h"
+
+#include "batch/JournalFiles.h"
+#include "core/NameDisplay.h"
+#include "batch/StepLog.h"
+#include "core/IoErrorTexts.h"
+#include "core/RenameOperation.h"
+#include "core/ScopeExit.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace marv {
+namespace {
+
+struct OwnedLog {
+    std::string path;
+    int fd = -1;
+    std::vector<LoggedStep> steps;
+};
+
+std::string shown(const std::string& name)
+{
+    return escapeForDisplay(name);
+}
+
+// The logs of the current directory in `folder` whose owner is gone, each
+// still locked by us; problems go to `notes`.
+std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<RepairNote>& notes)
+{
+    std::vector<OwnedLog> logs;
+    struct stat here {};
+    if (folder.empty() || ::fstatat(AT_FDCWD, "", &here, AT_EMPTY_PATH) != 0)
+        return logs;
+    const std::string prefix = stepLogPrefixFor(folder, here.st_dev, here.st_ino);
+    const std::string namePrefix = prefix.substr(folder.size() + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return logs;
+    const ScopeExit closeDir([&] { ::closedir(dir); });
+    constexpr std::string_view kSuffix = ".steps";
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= namePrefix.size() + kSuffix.size() || name.substr(0, namePrefix.size()) != namePrefix
+            || name.substr(name.size() - kSuffix.size()) != kSuffix)
+            continue;
+        OwnedLog log;
+        log.path = folder + "/" + std::string(name);
+        log.fd = ::open(log.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (log.fd < 0)
+            continue;
+        if (::flock(log.fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(log.fd); // its process is at work
+            continue;
+        }
+        std::string bytes;
+        if (const int error = readAll(log.fd, bytes)) {
+            notes.push_back({RepairOutcome::LeftAlone, "the step log " + shown(log.path) + " cannot be read: "
+                                                           + std::strerror(error)});
+            ::close(log.fd);
+            continue;
+        }
+        log.steps = decodeStepLog(bytes);
+        logs.push_back(std::move(log));
+    }
+    // The order does not matter (placeholders and links go before any name
+    // is given back, and a repair's own renames record no temporary name);
+    // a fixed one keeps the notes the same from run to run.
+    std::sort(logs.begin(), logs.end(), [](const OwnedLog& a, const OwnedLog& b) { return a.path < b.path; });
+    return logs;
+}
+
+// The exact spellings of the current directory's entries.
+std::unordered_set<std::string> entriesHere()
+{
+    std::unordered_set<std::string> names;
+    DIR* dir = ::opendir(".");
+    if (dir == nullptr)
+        return names;
+    while (const dirent* entry = ::readdir(dir))
+        names.emplace(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
+class Repair {
+public:
+    explicit Repair(std::vector<RepairNote>& notes) : m_notes(notes), m_entries(entriesHere()) { }
+
+    // Second links and placeholders, the last step of a log first.
+    void removeLeftovers(const std::vector<LoggedStep>& steps)
+    {
+        for (std::size_t i = steps.size(); i-- > 0;) {
+            const LoggedStep& step = steps[i];
+            if (step.step == RenameStep::LinkThenUnlink)
+                removeSecondLink(step);
+            else if (step.step == RenameStep::NameReserved)
+                removePlaceholder(step, PlaceholderProof::RecordedInode);
+            else if (step.step == RenameStep::ReserveName && !inodeRecordedAfter(steps, i))
+                removePlaceholder(step, PlaceholderProof::MadeAfterRecord);
+        }
+    }
+
+    void giveNamesBack(const std::vector<LoggedStep>& steps)
+    {
+        for (std::size_t i = steps.size(); i-- > 0;) {
+            const LoggedStep& step = steps[i];
+            if (step.step != RenameStep::ViaTemporaryName || !isEntry(step.temporary))
+                continue;
+            const RenameResult back = renameEntry(step.temporary, step.from);
+            if (back.ok()) {
+                m_entries.erase(step.temporary);
+                m_entries.insert(step.from);
+                note(RepairOutcome::Repaired, "gave " + shown(step.temporary) + " its name back: " + shown(step.from));
+            } else {
+                note(RepairOutcome::LeftAlone, shown(step.temporary) + " holds the file that was " + shown(step.from)
+                                                   + ", whose name cannot be given back: "
+                                                   + displayText(ioErrorText(back.code)));
+            }
+        }
+    }
+
+private:
+    enum class PlaceholderProof { RecordedInode, MadeAfterRecord };
+
+    // FAT keeps modification times to 2 seconds, rounded down.
+    static constexpr std::int64_t kCoarsestClock = 2'000'000'000;
+
+    static bool inodeRecordedAfter(const std::vector<LoggedStep>& steps, std::size_t reserve)
+    {
+        for (std::size_t i = reserve + 1; i < steps.size(); ++i) {
+            if (steps[i].step == RenameStep::NameReserved && steps[i].to == steps[reserve].to)
+                return true;
+            if (steps[i].step == RenameStep::ReserveName && steps[i].to == steps[reserve].to)
+                return false;
+        }
+        return false;
+    }
+
+    bool isEntry(const std::string& name) const { return m_entries.count(name) != 0; }
+
+    static bool look(const std::string& name, struct stat& info)
+    {
+        return ::fstatat(AT_FDCWD, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    void removeSecondLink(const LoggedStep& step)
+    {
+        if (!isEntry(step.from) || !isEntry(step.to) || step.from == step.to)
+            return; // the link was not made, or the unlink that followed it was
+        struct stat from {};
+        struct stat to {};
+        if (!look(step.from, from) || !look(step.to, to))
+            return;
+        if (from.st_dev != to.st_dev || from.st_ino != to.st_ino || to.st_nlink < 2) {
+            note(RepairOutcome::LeftAlone, shown(step.to) + " is not a second name of " + shown(step.from)
+                                               + " as an interrupted rename left it; both are kept");
+            return;
+        }
+        if (::unlinkat(AT_FDCWD, step.to.c_str(), 0) != 0) {
+            note(RepairOutcome::LeftAlone, "the second name " + shown(step.to) + " of " + shown(step.from)
+                                               + " cannot be removed: " + std::strerror(errno));
+            return;
+        }
+        m_entries.erase(step.to);
+        note(RepairOutcome::Repaired, "removed the second name " + shown(step.to) + " of " + shown(step.from)
+                                          + ", left by an interrupted rename");
+    }
+
+    void removePlaceholder(const LoggedStep& step, PlaceholderProof proof)
+    {
+        if (!isEntry(step.to))
+            return; // never made, or already given back
+        struct stat there {};
+        if (!look(step.to, there))
+            return;
+        const bool emptyFile = S_ISREG(there.st_mode) && there.st_size == 0;
+        bool ours = false;
+        if (proof == PlaceholderProof::RecordedInode) {
+            ours = emptyFile && static_cast<std::uint64_t>(there.st_dev) == step.device
+                   && static_cast<std::uint64_t>(there.st_ino) == step.inode;
+        } else {
+            // Made no earlier than the record, with the file beside it still
+            // under its own name, so that the rename over it never came: the
+            // kill fell between making it and recording its inode.
+            struct stat file {};
+            const std::int64_t madeAt = std::int64_t(there.st_mtim.tv_sec) * 1'000'000'000 + there.st_mtim.tv_nsec;
+            ours = emptyFile && madeAt >= step.recordedAt - kCoarsestClock && isEntry(step.from) && step.from != step.to
+                   && look(step.from, file) && (file.st_dev != there.st_dev || file.st_ino != there.st_ino);
+            if (!ours)
+                return; // most likely someone's empty file, which the step found in its way
+        }
+        if (!ours) {
+            // After the rename over it, the name holds the file: nothing to say.
+            if (isEntry(step.from) && step.from != step.to && emptyFile)
+                note(RepairOutcome::LeftAlone, shown(step.to) + " is not the empty file an interrupted rename of "
+                                                   + shown(step.from) + " made; it is kept");
+            return;
+        }
+        if (::unlinkat(AT_FDCWD, step.to.c_str(), 0) != 0) {
+            note(RepairOutcome::LeftAlone, "the empty file " + shown(step.to) + " cannot be removed: "
+                                               + std::strerror(errno));
+            return;
+        }
+        m_entries.erase(step.to);
+        note(RepairOutcome::Repaired, "removed the empty file " + shown(step.to) + " left by an interrupted rename of "
+                                          + shown(step.from));
+    }
+
+    void note(RepairOutcome outcome, std::string text) { m_notes.push_back({outcome, std::move(text)}); }
+
+    std::vector<RepairNote>& m_notes;
+    std::unordered_set<std::string> m_entries;
+};
+
+} // namespace
+
+std::vector<RepairNote> repairInterruptedRenames(const std::string& folder)
+{
+    std::vector<RepairNote> notes;
+    std::vector<OwnedLog> logs = abandonedLogs(folder, notes);
+    if (logs.empty())
+        return notes;
+    bool anySteps = false;
+    for (const OwnedLog& log : logs)
+        anySteps = anySteps || !log.steps.empty();
+    if (anySteps) {
+        Repair repair(notes);
+        for (const OwnedLog& log : logs)
+            repair.removeLeftovers(log.steps);
+        for (const OwnedLog& log : logs)
+            repair.giveNamesBack(log.steps);
+    }
+    for (OwnedLog& log : logs) {
+        ::unlink(log.path.c_str());
+        ::close(log.fd);
+    }
+    return notes;
+}
+
+} // namespace marv

@@ -1,0 +1,110 @@
+#include "core/NameDisplay.h"
+
+#include <cstdint>
+
+namespace marv {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void appendByteEscape(std::string& out, unsigned char byte)
+{
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xf];
+}
+
+void appendCodePointEscape(std::string& out, std::uint32_t codePoint)
+{
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += kHex[(codePoint >> shift) & 0xf];
+}
+
+// Length of the valid UTF-8 sequence at `text[i]` and its code point, or 0
+// for an invalid one (overlong forms, surrogates and values past U+10FFFF
+// included).
+std::size_t decodeUtf8(std::string_view text, std::size_t i, std::uint32_t& codePoint)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length;
+    std::uint32_t minimum;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2, minimum = 0x80, codePoint = lead & 0x1f;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3, minimum = 0x800, codePoint = lead & 0x0f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4, minimum = 0x10000, codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xc0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (next & 0x3f);
+    }
+    if (codePoint < minimum || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+        return 0;
+    return length;
+}
+
+// Characters that act instead of showing, or show as nothing.
+bool actsInsteadOfShowing(std::uint32_t codePoint)
+{
+    return (codePoint >= 0x80 && codePoint <= 0x9f)           // C1 controls (CSI, OSC, NEL, ...)
+           || codePoint == 0x061c                              // Arabic letter mark
+           || codePoint == 0x200e || codePoint == 0x200f       // directional marks
+           || (codePoint >= 0x202a && codePoint <= 0x202e)     // embeddings and overrides
+           || (codePoint >= 0x2066 && codePoint <= 0x2069)     // isolates
+           || codePoint == 0x2028 || codePoint == 0x2029       // line and paragraph separators
+           || codePoint == 0x00ad || codePoint == 0x180e       // soft hyphen, Mongolian vowel separator
+           || codePoint == 0x200b                              // zero-width space
+           || (codePoint >= 0x2060 && codePoint <= 0x2064)     // word joiner, invisible operators
+           || codePoint == 0xfeff;                             // zero-width no-break space (BOM)
+}
+
+} // namespace
+
+std::string escapeForDisplay(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x7f) {
+            if (byte == '\\')
+                out += '\\';
+            out += char(byte);
+            ++i;
+            continue;
+        }
+        if (byte < 0x80) {
+            switch (byte) {
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default: appendByteEscape(out, byte); break;
+            }
+            ++i;
+            continue;
+        }
+        std::uint32_t codePoint = 0;
+        const std::size_t length = decodeUtf8(text, i, codePoint);
+        if (length == 0) {
+            appendByteEscape(out, byte);
+            ++i;
+        } else if (actsInsteadOfShowing(codePoint)) {
+            appendCodePointEscape(out, codePoint);
+            i += length;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
+} // namespace marv

@@ -1,0 +1,270 @@
+// The directory list: its rows and moving between directories while keeping
+// the process's current directory where the rest of the program expects it.
+#include "listing/DirectoryList.h"
+#include "core/NameRewrite.h"
+
+#include "sys/CurrentDirectory.h"
+#include "listing/DirectoryPass.h"
+#include "volumes/Volumes.h"
+#include "core/Exception.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cwchar>
+#include <cwctype>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace marv {
+
+namespace {
+
+// A name as wide characters in the user's locale; a byte that does not
+// decode stands for itself (as if Latin-1), so every name gets a key.
+std::wstring decodeLeniently(const std::string& name, bool* allDecoded = nullptr)
+{
+    std::wstring wide;
+    wide.reserve(name.size());
+    std::mbstate_t state {};
+    std::size_t pos = 0;
+    bool clean = true;
+    while (pos < name.size()) {
+        wchar_t ch = 0;
+        const std::size_t used = std::mbrtowc(&ch, name.data() + pos, name.size() - pos, &state);
+        if (used == std::size_t(-1) || used == std::size_t(-2) || used == 0) {
+            wide += wchar_t(static_cast<unsigned char>(name[pos]));
+            state = std::mbstate_t {};
+            ++pos;
+            clean = false;
+            continue;
+        }
+        wide += ch;
+        pos += used;
+    }
+    if (allDecoded)
+        *allDecoded = clean;
+    return wide;
+}
+
+std::wstring lowered(std::wstring text)
+{
+    for (wchar_t& ch : text)
+        ch = wchar_t(std::towlower(wint_t(ch)));
+    return text;
+}
+
+// The locale's collation of the lower-cased name.
+std::wstring collationKey(const std::string& name)
+{
+    const std::wstring folded = lowered(decodeLeniently(name));
+    const std::size_t size = std::wcsxfrm(nullptr, folded.c_str(), 0);
+    std::wstring key(size + 1, L'\0');
+    std::wcsxfrm(key.data(), folded.c_str(), key.size());
+    key.resize(size);
+    return key;
+}
+
+std::string asciiFolded(std::string_view text)
+{
+    return lowerAscii(text);
+}
+
+// Equality of two paths on a volume that ignores case: letters of either
+// case match where both names decode, A-Z alone where they do not.
+bool equalIgnoringCase(const std::string& a, const std::string& b)
+{
+    bool aDecoded = false, bDecoded = false;
+    const std::wstring wideA = decodeLeniently(a, &aDecoded);
+    const std::wstring wideB = decodeLeniently(b, &bDecoded);
+    if (aDecoded && bDecoded)
+        return lowered(wideA) == lowered(wideB);
+    return asciiFolded(a) == asciiFolded(b);
+}
+
+// Whether two paths name one directory below the mount point of a volume
+// that ignores case; the mount point itself is compared exactly, since it
+// lies on the volume above.
+bool isSameOnCaseIgnoringVolume(const std::string& target, const std::string& present)
+{
+    const std::vector<MountEntry> mounts = readMountEntries();
+    const MountEntry* holder = mountHolding(mounts, present);
+    if (holder == nullptr || caseRuleOf(*holder, systemVolumeProbe()) != CaseRule::Insensitive)
+        return false;
+    const std::string& mountPoint = holder->mountPoint;
+    if (target.compare(0, mountPoint.size(), mountPoint) != 0)
+        return false;
+    return equalIgnoringCase(target.substr(mountPoint.size()), present.substr(mountPoint.size()));
+}
+
+// "/a//b/" -> "/a/b"; a relative path is taken below `base`.
+std::string absoluteLexically(const std::string& path, const std::string& base)
+{
+    std::string joined = (!path.empty() && path[0] == '/') ? path : base + "/" + path;
+    std::string out;
+    for (char ch : joined) {
+        if (ch == '/' && !out.empty() && out.back() == '/')
+            continue;
+        out += ch;
+    }
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+// Holds the process's current directory so it can be restored even when its
+// path has gone away or changed meanwhile.
+class SavedWorkingDirectory {
+public:
+    SavedWorkingDirectory() : m_fd(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) { }
+    ~SavedWorkingDirectory()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SavedWorkingDirectory(const SavedWorkingDirectory&) = delete;
+    SavedWorkingDirectory& operator=(const SavedWorkingDirectory&) = delete;
+
+    void restore() const
+    {
+        if (m_fd >= 0)
+            (void)::fchdir(m_fd);
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+std::vector<std::string> sortSubdirectories(std::vector<std::string> names)
+{
+    struct Keyed {
+        std::wstring key;
+        std::string name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names) {
+        std::wstring key = collationKey(name);
+        keyed.push_back({ std::move(key), std::move(name) });
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (const int order = a.key.compare(b.key); order != 0)
+            return order < 0;
+        return a.name < b.name;
+    });
+    names.clear();
+    for (Keyed& item : keyed) {
+        if (names.empty() || names.back() != item.name)
+            names.push_back(std::move(item.name));
+    }
+    return names;
+}
+
+std::vector<std::string> listSubdirectories(const std::string& directory)
+{
+    // Enterable but unreadable: nothing to show below it.
+    return sortSubdirectories(readDirectoryPass(directory).subdirectories);
+}
+
+// Path rows from "/" down to `directory`, then its subdirectories one level deeper.
+static std::vector<DirRow> rowsFor(const std::string& directory, std::vector<std::string> subdirectories,
+                                   int& currentRow)
+{
+    std::vector<DirRow> rows;
+    rows.push_back({ "/", "/", DirRowKind::OpenFolder, 0 });
+    std::size_t pos = 1;
+    int depth = 0;
+    while (pos < directory.size()) {
+        std::size_t end = directory.find('/', pos);
+        if (end == std::string::npos)
+            end = directory.size();
+        if (end > pos)
+            rows.push_back({ directory.substr(pos, end - pos), directory.substr(0, end), DirRowKind::OpenFolder,
+                             ++depth });
+        pos = end + 1;
+    }
+    rows.back().kind = DirRowKind::CurrentFolder;
+    currentRow = int(rows.size()) - 1;
+
+    const std::string prefix = directory == "/" ? std::string("/") : directory + "/";
+    for (std::string& name : sortSubdirectories(std::move(subdirectories))) {
+        std::string path = prefix + name;
+        rows.push_back({ std::move(name), std::move(path), DirRowKind::ClosedFolder, depth + 1 });
+    }
+    return rows;
+}
+
+DirectoryList::DirectoryList()
+    : m_directory(currentDirectory())
+{
+    rebuild();
+}
+
+void DirectoryList::rebuild()
+{
+    DirectoryPass pass = readDirectoryPass(m_directory);
+    m_rows = rowsFor(m_directory, std::move(pass.subdirectories), m_currentRow);
+    pass.subdirectories.clear();
+    m_pass = std::move(pass);
+}
+
+std::optional<DirectoryPass> DirectoryList::takePass()
+{
+    std::optional<DirectoryPass> pass = std::move(m_pass);
+    m_pass.reset();
+    return pass;
+}
+
+void DirectoryList::openRow(int row)
+{
+    if (row < 0 || row >= int(m_rows.size()) || row == m_currentRow)
+        return;
+    moveTo(m_rows[std::size_t(row)].path);
+}
+
+void DirectoryList::moveTo(const std::string& path)
+{
+    const std::string target = absoluteLexically(path, m_directory);
+    if (target == m_directory)
+        return;
+    if (isSameOnCaseIgnoringVolume(target, m_directory))
+        return;
+
+    const SavedWorkingDirectory saved;
+    (void)tryEnterDirectory(m_directory); // a relative target is taken from here; it may be gone
+    if (const int error = tryEnterDirectory(target)) {
+        saved.restore();
+        raiseInOutErrorFromErrno(error);
+    }
+    std::string directory;
+    std::vector<DirRow> rows;
+    DirectoryPass pass;
+    int currentRow = 0;
+    try {
+        directory = currentDirectory();
+        if (directory == m_directory) {
+            // A link back to where the list already is: no move after all.
+            saved.restore();
+            return;
+        }
+        pass = readDirectoryPass(directory);
+        rows = rowsFor(directory, std::move(pass.subdirectories), currentRow);
+        pass.subdirectories.clear();
+    } catch (...) {
+        saved.restore();
+        throw;
+    }
+    if (rowsAboutToChange)
+        rowsAboutToChange();
+    m_directory = std::move(directory);
+    m_rows = std::move(rows);
+    m_currentRow = currentRow;
+    m_pass = std::move(pass);
+    if (changed)
+        changed();
+}
+
+} // namespace marv

@@ -1,0 +1,451 @@
+#include "listing/Listing.h"
+
+#include "sys/DirectoryStream.h"
+
+#include "listing/MaskList.h"
+#include "listing/SortTogether.h"
+#include "core/Exception.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cerrno>
+#include <cstdint>
+#include <dirent.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <new>
+#include <string_view>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace marv {
+
+namespace {
+
+// Turns the busy signal off on every way out once it was turned on.
+class BusySignal {
+public:
+    explicit BusySignal(const std::function<void(bool)>& busy) : m_busy(busy) { }
+    BusySignal(const BusySignal&) = delete;
+    BusySignal& operator=(const BusySignal&) = delete;
+    ~BusySignal()
+    {
+        if (m_on)
+            m_busy(false);
+    }
+    void switchOn()
+    {
+        if (!m_on && m_busy) {
+            m_on = true;
+            m_busy(true);
+        }
+    }
+
+private:
+    const std::function<void(bool)>& m_busy;
+    bool m_on = false;
+};
+
+bool leadsToDirectory(int dirFd, const char* name)
+{
+    struct stat target;
+    return ::fstatat(dirFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+}
+
+// The C locale's folding: A-Z only, whatever locale the program runs in.
+locale_t cLocale()
+{
+    static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return locale;
+}
+
+// Mask parts spelled alike match alike: each such group is matched once
+// per name and counts as often as it was written.
+struct PartGroup {
+    MaskPattern pattern;
+    std::size_t times;
+};
+
+std::vector<PartGroup> groupParts(const std::vector<std::string>& maskParts)
+{
+    std::vector<PartGroup> groups;
+    std::unordered_map<std::string_view, std::size_t> groupOfPart;
+    for (const std::string& part : maskParts) {
+        const auto [found, fresh] = groupOfPart.try_emplace(part, groups.size());
+        if (!fresh) {
+            if (found->second != SIZE_MAX)
+                ++groups[found->second].times;
+            continue;
+        }
+        MaskPattern pattern(part);
+        if (pattern.matchesNothing()) {
+            found->second = SIZE_MAX;
+            continue;
+        }
+        groups.push_back({std::move(pattern), 1});
+    }
+    return groups;
+}
+
+// The order of the list on the C library's strings.
+bool listOrderLess(const char* left, const char* right)
+{
+    // Names hold no NUL byte, so the C-string comparison sees all of them.
+    const int folded = ::strcasecmp_l(left, right, cLocale());
+    return folded != 0 ? folded < 0 : std::strcmp(left, right) < 0;
+}
+
+// The matching names as the directory gives them, each once with the number
+// of times it stands, up to the list's limit: their positions in the
+// NameList that holds their bytes.
+class Taken {
+public:
+    enum class Inodes { Dropped, Kept };
+    Taken(ListLimit limit, bool repeats, Inodes inodes) : m_limit(limit), m_repeats(repeats), m_inodes(inodes) { }
+
+    // Takes `times` entries of `name`, or as many as the limit leaves room
+    // for; `store` gives the position of its bytes. False once the list is
+    // full (or memory ran out).
+    template <class Store>
+    bool add(std::string_view name, std::size_t times, std::uint64_t inode, Store&& store)
+    {
+        const std::size_t size = name.size();
+        const std::size_t roomByCount = m_limit.entries - m_count;
+        const std::size_t roomByBytes = (m_limit.nameBytes - m_nameBytes) / std::max<std::size_t>(size, 1);
+        const std::size_t fits = std::min({times, roomByCount, roomByBytes});
+        if (fits < times)
+            m_full = true;
+        if (fits == 0)
+            return false;
+        const std::size_t before = m_taken;
+        try {
+            const std::uint32_t start = store();
+            if (m_taken < m_starts->size())
+                (*m_starts)[m_taken] = start;
+            else
+                m_starts->push_back(start);
+            ++m_taken;
+            if (m_repeats)
+                m_times.push_back(std::uint32_t(fits));
+            if (m_inodes == Inodes::Kept)
+                m_takenInodes.push_back(inode);
+        } catch (const std::bad_alloc&) {
+            // Whichever push failed, the entry goes from all of them (the
+            // positions count only up to m_taken).
+            m_taken = before;
+            if (m_repeats)
+                m_times.resize(before);
+            if (m_inodes == Inodes::Kept)
+                m_takenInodes.resize(before);
+            m_full = true;
+            return false;
+        }
+        m_count += fits;
+        m_nameBytes += fits * size;
+        return !m_full;
+    }
+
+    std::size_t count() const { return m_count; }
+    bool full() const { return m_full; }
+
+    // Takes the positions over `source`, the start positions the names are
+    // read from in order, writing each over one already read: a list chosen
+    // from a directory pass then touches no new memory for its entries.
+    // Call before the first add(); `source` must outlive the sort.
+    void writeOver(NameList::Starts& source) { m_starts = &source; }
+
+    // Sorts what was taken and makes it the entries of `names`, which holds
+    // their bytes; each name stands as often as it was taken. Should memory
+    // run out on the way, the entries are what was placed by then and the
+    // list counts as full.
+    void sortInto(NameList& names, std::vector<std::uint64_t>* inodes)
+    {
+        const auto less = [&names](std::uint32_t left, std::uint32_t right) {
+            return listOrderLess(names.at(left), names.at(right));
+        };
+        NameList::Starts& starts = *m_starts;
+        starts.resize(m_taken);
+        if (!m_repeats) {
+            // In place: the command line's million entries with their inode
+            // numbers take no more while sorted than while listed.
+            if (m_inodes == Inodes::Kept) {
+                sortTogether(starts, m_takenInodes, less);
+                *inodes = std::move(m_takenInodes);
+            } else {
+                std::sort(starts.begin(), starts.end(), less);
+            }
+            names.replaceStarts(std::move(starts));
+            return;
+        }
+        NameList::Starts placed;
+        try {
+            std::vector<std::uint32_t> order(starts.size());
+            for (std::size_t i = 0; i < order.size(); ++i)
+                order[i] = std::uint32_t(i);
+            std::sort(order.begin(), order.end(), [&](std::uint32_t left, std::uint32_t right) {
+                return less(starts[left], starts[right]);
+            });
+            placed.reserve(m_count);
+            if (inodes)
+                inodes->reserve(m_count);
+            for (const std::uint32_t index : order) {
+                const std::size_t times = m_repeats ? m_times[index] : 1;
+                for (std::size_t copy = 0; copy < times; ++copy) {
+                    // Both grow together, so a lack of memory leaves them the same length.
+                    if (inodes)
+                        inodes->push_back(m_takenInodes[index]);
+                    placed.push_back(starts[index]);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            if (inodes)
+                inodes->resize(placed.size());
+            m_full = true;
+        }
+        names.replaceStarts(std::move(placed));
+    }
+
+private:
+    ListLimit m_limit;
+    bool m_repeats;
+    Inodes m_inodes;
+    NameList::Starts m_own;
+    // Where the taken start positions go: m_own, or the positions the names
+    // are read from (writeOver). Its first m_taken are the ones taken.
+    NameList::Starts* m_starts = &m_own;
+    std::size_t m_taken = 0;
+    std::vector<std::uint32_t> m_times; // with repeats only: how often (*m_starts)[i] stands
+    std::vector<std::uint64_t> m_takenInodes; // with Inodes::Kept only: d_ino of (*m_starts)[i]
+    std::size_t m_count = 0;
+    std::size_t m_nameBytes = 0;
+    bool m_full = false;
+};
+
+} // namespace
+
+bool isListedEntryType(int dirFd, const char* name, unsigned char dType)
+{
+    switch (dType) {
+    case DT_REG:
+        return true;
+    case DT_LNK:
+        return !leadsToDirectory(dirFd, name); // dangling links stay in
+    case DT_UNKNOWN: {
+        struct stat entry;
+        if (::fstatat(dirFd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0)
+            return false; // gone since it was read
+        if (S_ISREG(entry.st_mode))
+            return true;
+        return S_ISLNK(entry.st_mode) && !leadsToDirectory(dirFd, name);
+    }
+    default: // directories, FIFOs, sockets, devices
+        return false;
+    }
+}
+
+bool listOrderLess(const std::string& left, const std::string& right)
+{
+    return listOrderLess(left.c_str(), right.c_str());
+}
+
+namespace {
+
+// The listing rule's choice among names, wherever they come from: which
+// names the mask parts take and how often, the busy signal, and the sort.
+class Selection {
+public:
+    Selection(const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy, ListLimit limit,
+              Taken::Inodes inodes = Taken::Inodes::Dropped)
+        : m_busySignal(busy), m_groups(groupParts(maskParts)),
+          m_takeAll(std::all_of(m_groups.begin(), m_groups.end(),
+                                [](const PartGroup& group) { return group.pattern.matchesEverything(); })),
+          m_timesForAll(timesForAll(m_groups)),
+          // Each matching name once, with how often it stands when that is
+          // more than once, so that the sort sees every name once however
+          // many parts take it.
+          m_taken(limit, m_timesForAll > 1, inodes)
+    {
+    }
+
+    bool takesNothing() const { return m_groups.empty(); }
+    void writeOver(NameList::Starts& source) { m_taken.writeOver(source); }
+
+    // How many entries `name` stands for; 0 when no part matches it.
+    std::size_t timesFor(std::string_view name)
+    {
+        if (m_takeAll)
+            return m_timesForAll;
+        std::size_t times = 0;
+        m_subject.take(name);
+        for (const PartGroup& group : m_groups)
+            times += group.pattern.matches(m_subject) ? group.times : 0;
+        return times;
+    }
+
+    // False once the list is full.
+    template <class Store>
+    bool take(std::string_view name, std::size_t times, std::uint64_t inode, Store&& store)
+    {
+        const bool roomLeft = m_taken.add(name, times, inode, std::forward<Store>(store));
+        if (m_taken.count() >= kBusyFromCount)
+            m_busySignal.switchOn();
+        return roomLeft;
+    }
+
+    // Makes the sorted selection the entries of `names` (which holds their
+    // bytes) and moves it to `entries`; raises EOutOfResources when the list
+    // was full, with the entries in place.
+    void sortInto(NameList& names, NameList& entries, std::vector<std::uint64_t>* inodes = nullptr)
+    {
+        m_taken.sortInto(names, inodes);
+        entries = std::move(names);
+        if (m_taken.full())
+            throw EOutOfResources();
+    }
+
+private:
+    static std::size_t timesForAll(const std::vector<PartGroup>& groups)
+    {
+        std::size_t times = 0;
+        for (const PartGroup& group : groups)
+            times += group.times;
+        return times;
+    }
+
+    BusySignal m_busySignal;
+    std::vector<PartGroup> m_groups;
+    bool m_takeAll;
+    std::size_t m_timesForAll;
+    MaskSubject m_subject;
+    Taken m_taken;
+};
+
+} // namespace
+
+namespace {
+
+void listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::vector<std::string>& maskParts,
+              const std::function<void(bool)>& busy, ListLimit limit)
+{
+    entries.clear();
+    if (inodes)
+        inodes->clear();
+    Selection selection(maskParts, busy, limit, inodes ? Taken::Inodes::Kept : Taken::Inodes::Dropped);
+    if (selection.takesNothing())
+        return;
+    NameList taken;
+    {
+        DirectoryStream directory;
+        while (const dirent* entry = directory.next()) {
+            const char* name = entry->d_name;
+            if (name[0] == '.')
+                continue;
+            const std::string_view nameView(name);
+            const std::size_t times = selection.timesFor(nameView);
+            if (times == 0)
+                continue;
+            if (!isListedEntryType(directory.fd(), name, entry->d_type))
+                continue;
+            if (!selection.take(nameView, times, entry->d_ino, [&] { return taken.store(nameView); }))
+                break;
+        }
+    }
+    taken.shrinkToFit();
+    selection.sortInto(taken, entries, inodes);
+}
+
+// The entries of `list` as strings into `entries`; raises EOutOfResources
+// when memory runs out, with the strings made by then.
+void copyOut(const NameList& list, std::vector<std::string>& entries)
+{
+    entries.clear();
+    try {
+        entries.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            entries.emplace_back(list[i]);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources();
+    }
+}
+
+// Runs `listing` into a NameList and hands its entries on as strings, also
+// those of a full list.
+template <class Listing>
+void listAsStrings(std::vector<std::string>& entries, Listing&& listing)
+{
+    NameList list;
+    entries.clear();
+    try {
+        listing(list);
+    } catch (const EOutOfResources&) {
+        copyOut(list, entries);
+        throw;
+    }
+    copyOut(list, entries);
+}
+
+} // namespace
+
+void listCurrentDirectoryInto(NameList& entries, const std::vector<std::string>& maskParts,
+                              const std::function<void(bool)>& busy, ListLimit limit)
+{
+    listInto(entries, nullptr, maskParts, busy, limit);
+}
+
+void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
+                              const std::function<void(bool)>& busy, ListLimit limit)
+{
+    listAsStrings(entries, [&](NameList& list) { listInto(list, nullptr, maskParts, busy, limit); });
+}
+
+void listCurrentDirectoryInto(NameList& entries, std::vector<std::uint64_t>& inodes,
+                              const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy,
+                              ListLimit limit)
+{
+    listInto(entries, &inodes, maskParts, busy, limit);
+}
+
+void listNamesInto(NameList& entries, const std::vector<std::string>& maskParts, NameList names,
+                   const std::function<void(bool)>& busy, ListLimit limit)
+{
+    entries.clear();
+    Selection selection(maskParts, busy, limit);
+    if (selection.takesNothing())
+        return;
+    NameList::Starts starts = names.takeStarts();
+    selection.writeOver(starts);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::uint32_t start = starts[i]; // read before the take writes at i or before
+        const std::string_view name = names.at(start);
+        const std::size_t times = selection.timesFor(name);
+        if (times != 0 && !selection.take(name, times, 0, [start] { return start; }))
+            break;
+    }
+    selection.sortInto(names, entries);
+}
+
+void listNamesInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
+                   const std::vector<std::string>& names, const std::function<void(bool)>& busy, ListLimit limit)
+{
+    listAsStrings(entries, [&](NameList& list) {
+        NameList packed;
+        try {
+            packed = NameList::of(names);
+        } catch (const std::bad_alloc&) {
+            throw EOutOfResources();
+        }
+        listNamesInto(list, maskParts, std::move(packed), busy, limit);
+    });
+}
+
+std::vector<std::string> listCurrentDirectory(const std::vector<std::string>& maskParts,
+                                              const std::function<void(bool)>& busy)
+{
+    std::vector<std::string> entries;
+    listCurrentDirectoryInto(entries, maskParts, busy);
+    return entries;
+}
+
+} // namespace marv
