@@ -1,8 +1,8 @@
-#include "Batch.h"
+#include "cli/Batch.h"
 
-#include "BatchOutput.h"
+#include "cli/BatchOutput.h"
 #include "core/StopSignals.h"
-#include "JournalAndUndo.h"
+#include "cli/JournalAndUndo.h"
 #include "batch/BatchRun.h"
 #include "volumes/DirectoryModel.h"
 #include "sys/CurrentDirectory.h"

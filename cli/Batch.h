@@ -3,7 +3,7 @@
 // of the directory for a dry run.
 #pragma once
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 namespace marv {
 

@@ -1,6 +1,6 @@
-#include "BatchOutput.h"
+#include "cli/BatchOutput.h"
 
-#include "Batch.h"
+#include "cli/Batch.h"
 #include "core/StopSignals.h"
 #include "core/NameDisplay.h"
 #include "core/IoErrorTexts.h"

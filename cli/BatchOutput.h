@@ -17,8 +17,8 @@
 // done and no other. A failed write stops the batch after the rename in hand.
 #pragma once
 
-#include "CommandLine.h"
-#include "ProgressLine.h"
+#include "cli/CommandLine.h"
+#include "cli/ProgressLine.h"
 #include "volumes/DirectoryModel.h"
 #include "core/Exception.h"
 #include "core/NameList.h"

@@ -1,6 +1,6 @@
-#include "JournalAndUndo.h"
+#include "cli/JournalAndUndo.h"
 
-#include "Batch.h"
+#include "cli/Batch.h"
 #include "batch/BatchJournal.h"
 #include "batch/JournalUndo.h"
 #include "core/NameDisplay.h"

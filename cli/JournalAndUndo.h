@@ -8,7 +8,7 @@
 //   return undoLastBatch(currentDirectory(), RunMode::Rename, reporter);
 #pragma once
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 #include "core/NameList.h"
 #include "core/RenameOperation.h"
 #include "core/RenameRun.h"

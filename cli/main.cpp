@@ -1,6 +1,6 @@
 // marvolettiskand-cli: the batch rename of the window, from a terminal.
-#include "Batch.h"
-#include "CommandLine.h"
+#include "cli/Batch.h"
+#include "cli/CommandLine.h"
 
 #include "core/IoErrorTexts.h"
 

@@ -17,9 +17,9 @@
 // with EINTR half-way; the command line's handlers are made so.
 #pragma once
 
-#include "NameList.h"
-#include "NameRewrite.h"
-#include "RenameOperation.h"
+#include "core/NameList.h"
+#include "core/NameRewrite.h"
+#include "core/RenameOperation.h"
 
 #include <cstddef>
 #include <functional>

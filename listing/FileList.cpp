@@ -1,13 +1,11 @@
 #include "listing/FileList.h"
 
-#include "batch/BatchRun.h"
 #include "sys/CurrentDirectory.h"
 #include "core/LetterCase.h"
 #include "listing/Listing.h"
 #include "listing/MaskList.h"
 #include "volumes/Volumes.h"
 #include "core/Exception.h"
-#include "core/ScopeExit.h"
 #include "core/NameRewrite.h"
 
 #include <algorithm>
@@ -140,44 +138,6 @@ void FileList::holdBusy(BusyHold hold)
     } else if (m_busyHolds > 0 && --m_busyHolds == 0 && busyChanged) {
         busyChanged(false);
     }
-}
-
-RunOutcome FileList::runRename(const RenameRequest& request, RenameObserver* observer)
-{
-    // A copy, packed as the list keeps it: the re-read after the run
-    // replaces the entries, and a million names as strings would take
-    // another 32 MB.
-    const NameList names = m_entries;
-    const bool longRun = names.size() >= kBusyFromCount;
-    if (longRun)
-        holdBusy(BusyHold::Take);
-    const ScopeExit busyRelease([this, longRun] {
-        if (longRun)
-            holdBusy(BusyHold::Release);
-    });
-
-    BatchRun batch(m_directory);
-    RunOutcome outcome;
-    try {
-        outcome = batch.run(names, request, observer);
-    } catch (...) {
-        // A directory no longer at its path is not listed again: the list
-        // keeps showing what it showed, and the process stays in the
-        // directory it listed, so that the names shown still name its files.
-        const bool directoryLost
-            = batch.stop() == BatchStop::DirectoryGone || batch.stop() == BatchStop::DirectoryReplaced;
-        if (batch.renamedAny() && !directoryLost) {
-            try {
-                reread();
-            } catch (...) {
-                // The run's own failure is what the user must see.
-            }
-        }
-        throw;
-    }
-    if (batch.renamedAny())
-        reread();
-    return outcome;
 }
 
 } // namespace marv

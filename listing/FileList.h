@@ -5,7 +5,6 @@
 #include "listing/DirectoryPass.h"
 #include "listing/Listing.h"
 #include "core/NameList.h"
-#include "core/RenameRun.h"
 
 #include <functional>
 #include <optional>
@@ -67,21 +66,10 @@ public:
     std::function<void()> entriesAboutToChange;
     std::function<void()> entriesChanged;
 
-    // The batch (BatchRun) over the entries, with the re-read coalesced:
-    // the batch re-enters the directory whenever its path may have changed,
-    // so a failure ends the run where the re-read after each rename would,
-    // and the listing itself happens once at the end. The list is listed
-    // again once whenever at least one rename took effect, also when the run
-    // then failed; when nothing was renamed it stays as it was. When the
-    // directory is no longer at its path (gone, or another directory there)
-    // the list keeps what it showed and the process stays in the directory
-    // it listed, wherever that is now; the next re-read or change of
-    // directory goes by the path and finds whatever stands there. The run's
-    // own failure is the one raised. Runs over more than 100 names keep the
-    // busy signal on from the start to the end. A stop that the observer
-    // asks for ends the run like its last name: the list is listed again
-    // when a rename took effect, and the outcome tells.
-    [[nodiscard]] RunOutcome runRename(const RenameRequest& request, RenameObserver* observer = nullptr);
+    // Keeps the busy signal on from Take to the matching Release, however
+    // many listings happen between (a batch over a long list holds it).
+    enum class BusyHold { Take, Release };
+    void holdBusy(BusyHold hold);
 
 private:
     // Lists the current directory into the entries; a failed listing leaves
@@ -90,8 +78,6 @@ private:
     // From `pass` when given (its files, or its read error), else from disk.
     void listIntoEntries(DirectoryPass* pass = nullptr);
     void replaceEntries(NameList fresh);
-    enum class BusyHold { Take, Release };
-    void holdBusy(BusyHold hold);
 
     std::string m_directory;
     std::string m_mask = "*.*";

@@ -1,5 +1,6 @@
 #include "ui/FileListBox.h"
 
+#include "batch/ListedBatch.h"
 #include "core/ScopeExit.h"
 #include "ui/ExceptionDisplay.h"
 #include "ui/RowHeightDelegate.h"
@@ -100,7 +101,7 @@ void FileListBox::reread()
 RunOutcome FileListBox::runRename(const RenameRequest& request, RenameObserver* observer)
 {
     RunOutcome outcome;
-    withBusyCursor([&] { outcome = m_list.runRename(request, observer); });
+    withBusyCursor([&] { outcome = runListedBatch(m_list, request, observer); });
     return outcome;
 }
 

@@ -10,6 +10,7 @@
 //   std::string_view first = box.entry(0);
 #pragma once
 
+#include "core/RenameRun.h"
 #include "listing/FileList.h"
 #include "ui/UniformRowListView.h"
 

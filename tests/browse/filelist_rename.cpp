@@ -3,6 +3,7 @@
 // what the list shows when it fails.
 #include "filelist_fixture.h"
 
+#include "batch/ListedBatch.h"
 #include "listing/FileList.h"
 #include "core/Exception.h"
 #include "core/IoErrorTexts.h"
@@ -66,7 +67,7 @@ protected:
     int run(const std::string& search, const std::string& replacement, LowerCase lower = LowerCase::Off)
     {
         try {
-            (void)list.runRename(RenameRequest { search, replacement, lower }, &recorder); // nothing stops it
+            (void)runListedBatch(list, RenameRequest { search, replacement, lower }, &recorder); // nothing stops it
         } catch (const marv::EInOutError& error) {
             EXPECT_EQ(error.message(), marv::ioErrorText(error.code()));
             return error.code();
@@ -227,7 +228,7 @@ TEST_P(PathChangedAroundTheRun, NeverRenamesOutsideTheListedDirectory)
             c.change(dir);
         int code = 0;
         try {
-            (void)list.runRename(RenameRequest { "k", "m", LowerCase::Off }, &recorder); // nothing stops it
+            (void)runListedBatch(list, RenameRequest { "k", "m", LowerCase::Off }, &recorder); // nothing stops it
         } catch (const marv::EInOutError& error) {
             code = error.code();
         }
