@@ -1,6 +1,6 @@
 // The table of volume rules and the lookups over it.
 //
-// Measured rows: tests/browse/volume_rules_probe.cpp, run on an empty
+// Measured rows: tests/volumes/volume_rules_probe.cpp, run on an empty
 // directory of each volume made by tests/core/case_volume.sh (Debian 12,
 // kernel 6.x, root): every byte 0x01..0xFF inside a name and at its end,
 // malformed UTF-8, names of 1-, 2-, 3- and 4-byte characters until the

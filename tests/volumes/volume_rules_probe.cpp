@@ -1,7 +1,7 @@
 // Measures what a volume answers to renames, for the table of volume rules
 // (browse/VolumeRules.cpp): run it in an empty directory on the volume.
 //
-//   unshare -m bash tests/core/case_volume.sh exfat build/tests/browse/volume_rules_probe [--fold-scan]
+//   unshare -m bash tests/core/case_volume.sh exfat build/tests/volumes/volume_rules_probe [--fold-scan]
 //
 // Prints, for the rename operation of the program (renameEntry) and for a
 // plain rename(2) onto a free name: which bytes a name may not hold (inside

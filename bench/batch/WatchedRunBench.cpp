@@ -2,7 +2,7 @@
 // the command line make it (a look at the watch after every rename, entering
 // the directory again only when the look says so) against the same run with
 // no look at all, and against the renameat2 floor.
-//   browse_watched_run_bench PARENT_DIR COUNT...
+//   batch_watched_run_bench PARENT_DIR COUNT...
 // Files are renamed back and forth (file -> item, item -> file) so each
 // measured pass does the same work on a directory of the same size.
 #include "sys/CurrentDirectory.h"
