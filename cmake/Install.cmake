@@ -1,5 +1,5 @@
-# What `cmake --install` puts on the system (both programs, the icon, the desktop entry, the AppStream metainfo
-# and the manuals, under the GNU directories) and how `cpack` turns that into the Debian package.
+# What `cmake --install` puts on the system (both programs, the icon, the desktop entry, the AppStream metainfo,
+# the file managers' folder actions and the manuals, under the GNU directories) and how `cpack` turns that into the Debian package.
 # Included at the end of the top-level CMakeLists.txt, once every program target has been defined.
 
 set(MARV_APP_ID io.github.marvolettiskand.Marvolettiskand)
@@ -17,6 +17,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/icons/marvolettiskand.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${MARV_PACKAGING_DIR}/${MARV_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${MARV_PACKAGING_DIR}/${MARV_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# "Rename files with Marvolettiskand" on a folder: Dolphin's service menu (KIO reads system menus from
+# kio/servicemenus since KDE Frameworks 5.85) and Nemo's action.
+install(FILES ${MARV_PACKAGING_DIR}/filemanagers/marvolettiskand-servicemenu.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus RENAME marvolettiskand.desktop)
+install(FILES ${MARV_PACKAGING_DIR}/filemanagers/marvolettiskand.nemo_action
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions)
 
 # Manuals carry the project's version and go out compressed, as Debian wants them.
 set(manuals)
