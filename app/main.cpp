@@ -1,14 +1,17 @@
 // Start-up and shut-down: the application object, the folder named on the
 // command line, the one main window, the event loop; a failure while
-// entering that folder or creating the window ends the program with 1,
+// entering that folder or creating the window ends the program with 1, and
+// so does a start with no usable platform (no display),
 // SIGINT, SIGTERM or SIGHUP with 128 plus its number (after the rename in
 // hand, when a batch runs).
 #include "app/Application.h"
+#include "app/PlatformFailure.h"
 #include "ui/ExceptionDisplay.h"
 #include "ui/StartFolder.h"
 #include "ui/main.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -23,7 +26,11 @@ std::unique_ptr<TForm1> createMainWindow(const std::vector<std::string>& operand
 
 int main(int argc, char** argv)
 {
-    marv::Application application(argc, argv);
+    std::optional<marv::Application> application;
+    {
+        const marv::PlatformFailureExit noUsablePlatformEndsWithOne;
+        application.emplace(argc, argv);
+    }
     std::unique_ptr<TForm1> window;
     try {
         window = createMainWindow(marv::startOperands(argc, argv));
@@ -33,7 +40,7 @@ int main(int argc, char** argv)
     }
     Form1 = window.get();
     Form1->show();
-    const int exitCode = application.exec();
+    const int exitCode = application->exec();
     Form1 = nullptr;
     return exitCode;
 }

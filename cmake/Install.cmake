@@ -2,7 +2,6 @@
 # the file managers' folder actions and the manuals, under the GNU directories) and how `cpack` turns that into the Debian package.
 # Included at the end of the top-level CMakeLists.txt, once every program target has been defined.
 
-set(MARV_APP_ID io.github.marvolettiskand.Marvolettiskand)
 set(MARV_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
 set(programs marvolettiskand-cli)

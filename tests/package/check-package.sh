@@ -113,6 +113,12 @@ else
     fail "dependencies lack:$missing_dependencies" "Depends: $depends"
 fi
 
+if grep -qE '(^|, )qt6-wayland($|[ ,])' <<<"$(field Recommends)"; then
+    pass "recommends qt6-wayland, the window's Wayland platform"
+else
+    fail "Recommends lacks qt6-wayland" "Recommends: $(field Recommends)"
+fi
+
 # The metainfo seen together with the rest of the package: its launchable must name the desktop entry.
 mkdir "$work/unpacked"
 dpkg-deb -x "$deb" "$work/unpacked"
