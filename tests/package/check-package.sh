@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package in BUILD_DIR, installs it on this machine, tries what it installed (both programs,
 # a folder to open given on the command line and by gio launch, the desktop entry, the file managers' folder
-# actions, the metainfo, the manuals), removes it again and checks that nothing of it is left.
+# actions, shell completion, the metainfo, the licence and changelog, the manuals, and lintian's verdict), removes it again and checks that nothing of it is left.
 # Needs root, as installing a package does; as another user it only says that it skipped.
 # Usage: tests/package/check-package.sh BUILD_DIR
 set -uo pipefail
@@ -74,17 +74,33 @@ if [ -z "$deb" ]; then
 fi
 pass "cpack made $(basename "$deb")"
 
+# lintian as Debian's archive reads a package: no error, no warning and no hardening tag may remain;
+# what else it says (pedantic and informational tags) is shown.
+lintian --pedantic --display-info "$deb" >"$work/lintian.txt" 2>&1
+grep -v '^running with root privileges' "$work/lintian.txt" | sed 's/^/     lintian: /'
+objections=$(grep -E '^(E|W): |hardening' "$work/lintian.txt")
+if [ -z "$objections" ] && ! grep -q '^lintian: ' "$work/lintian.txt"; then
+    pass "lintian --pedantic --display-info: no error, warning or hardening tag"
+else
+    fail "lintian objects" "$objections" "$(grep '^lintian: ' "$work/lintian.txt")"
+fi
+
 # Exactly these files, and nothing a dependency or a test framework might add.
 expected="/usr/bin/marvolettiskand
 /usr/bin/marvolettiskand-cli
 /usr/share/applications/$app_id.desktop
+/usr/share/bash-completion/completions/marvolettiskand-cli
+/usr/share/doc/marvolettiskand/changelog.gz
+/usr/share/doc/marvolettiskand/copyright
+/usr/share/fish/vendor_completions.d/marvolettiskand-cli.fish
 /usr/share/icons/hicolor/32x32/apps/marvolettiskand.png
 /usr/share/icons/hicolor/scalable/apps/marvolettiskand.svg
 /usr/share/kio/servicemenus/marvolettiskand.desktop
 /usr/share/man/man1/marvolettiskand-cli.1.gz
 /usr/share/man/man1/marvolettiskand.1.gz
 /usr/share/metainfo/$app_id.metainfo.xml
-/usr/share/nemo/actions/marvolettiskand.nemo_action"
+/usr/share/nemo/actions/marvolettiskand.nemo_action
+/usr/share/zsh/vendor-completions/_marvolettiskand-cli"
 actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|' | sort)
 if [ "$actual" = "$expected" ]; then
     pass "the package holds exactly the programs, icons, desktop entry, folder actions, metainfo and manuals"
@@ -144,6 +160,14 @@ if [ "$version_line" = "marvolettiskand-cli (Marvolettiskand) 1.0" ] && "$cli" -
     pass "installed marvolettiskand-cli: --version and --help in the GNU form"
 else
     fail "installed marvolettiskand-cli: --version / --help" "--version said: $version_line"
+fi
+
+# Completion as a user's shells find it once the package is installed.
+if "$(dirname "$0")/../cli/completion_test.sh" /usr/bin >"$work/out" 2>&1; then
+    pass "shell completion of the installed program in bash, fish and zsh"
+else
+    fail "shell completion of the installed program"
+    sed 's/^/     | /' "$work/out"
 fi
 
 tree="$work/tree"
@@ -300,13 +324,11 @@ fi
 
 # --- the desktop files -------------------------------------------------------------------------------------
 check "desktop-file-validate" desktop-file-validate "/usr/share/applications/$app_id.desktop"
-check "appstreamcli validate" appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml
-/usr/share/nemo/actions/marvolettiskand.nemo_action"
+check "appstreamcli validate" appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
 if grep -qx "Exec=marvolettiskand %f" "/usr/share/applications/$app_id.desktop" \
     && grep -qx "MimeType=inode/directory;" "/usr/share/applications/$app_id.desktop" \
     && grep -qx "Icon=marvolettiskand" "/usr/share/applications/$app_id.desktop" \
-    && grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "/usr/share/metainfo/$app_id.metainfo.xml
-/usr/share/nemo/actions/marvolettiskand.nemo_action" \
+    && grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "/usr/share/metainfo/$app_id.metainfo.xml" \
     && file /usr/share/icons/hicolor/32x32/apps/marvolettiskand.png | grep -q "32 x 32, 4-bit colormap"; then
     pass "desktop entry, metainfo and the 32x32 16-colour icon agree"
 else
@@ -327,6 +349,19 @@ for menu in /usr/share/kio/servicemenus/marvolettiskand.desktop /usr/share/nemo/
     fi
 done
 
+# --- the licence ------------------------------------------------------------------------------------------
+copyright=/usr/share/doc/$package/copyright
+if head -1 "$copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+    && grep -qx "License: GPL-3+" "$copyright" && grep -qF "/usr/share/common-licenses/GPL-3" "$copyright" \
+    && grep -q "<project_license>GPL-3.0-or-later</project_license>" "/usr/share/metainfo/$app_id.metainfo.xml" \
+    && "$cli" --version | grep -qF "License GPLv3+"; then
+    pass "GPL-3.0-or-later in the machine-readable copyright file, the metainfo and --version"
+else
+    fail "the licence is not stated alike in the copyright file, the metainfo and --version"
+fi
+check "the changelog is Debian's and names this version" \
+    bash -c "zcat /usr/share/doc/$package/changelog.gz | dpkg-parsechangelog -l - -S Version | grep -qx 1.0"
+
 # --- the manuals -------------------------------------------------------------------------------------------
 for page in marvolettiskand marvolettiskand-cli; do
     file=/usr/share/man/man1/$page.1.gz
@@ -345,7 +380,8 @@ for page in marvolettiskand marvolettiskand-cli; do
         grep -qF "$phrase" <<<"$text" || lacking+=" \"$phrase\""
     done
     if [ "$page" = marvolettiskand-cli ]; then
-        for option in --directory --mask --lowercase --dry-run --verbose --null --help --version; do
+        for option in --directory --mask --lowercase --dry-run --verbose --null --help --version ENVIRONMENT \
+            XDG_STATE_HOME; do
             grep -qF -- "$option" <<<"$text" || lacking+=" $option"
         done
     fi
