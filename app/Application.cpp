@@ -14,6 +14,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationTitle(title);
     // Also the name the window system groups the program's windows under.
     setApplicationName(title);
+    // The desktop entry's id: on Wayland the window's app id, which a
+    // compositor matches against the entry for its icon and name.
+    setDesktopFileName(QStringLiteral(MARV_DESKTOP_FILE_NAME));
     setWindowIcon(QIcon(QStringLiteral(":/icons/marvolettiskand-32.png")));
     quitOnStopSignal(*this);
 }

@@ -8,6 +8,7 @@ target_link_libraries(ui_startup_floor PRIVATE Qt6::Widgets)
 # The program itself, from its own sources, with the probe added.
 add_executable(ui_startup_app ${MARV_APP_SOURCES} ${MARV_APP_RESOURCES} ui_paint_probe.cpp)
 target_link_libraries(ui_startup_app PRIVATE marv_ui)
+target_compile_definitions(ui_startup_app PRIVATE ${MARV_APP_DEFINITIONS})
 
 set_target_properties(ui_startup_app PROPERTIES AUTORCC ON)
 

@@ -21,7 +21,8 @@ enum class AfterOption { Continue, Stop };
 struct OptionRow {
     const char* longName;
     int id; // the short letter, or a value above any char for a long-only option
-    int argument; // no_argument or required_argument
+    const char* argumentName; // nullptr for an option without a value (shown after "=" in the help)
+    const char* help; // its line in --help; "\n" goes on at the help's indentation
     AfterOption (*apply)(ParsedCommandLine& parsed, const char* value);
 };
 
@@ -34,46 +35,72 @@ AfterOption batchOnly(ParsedCommandLine& parsed, const char* name)
     return AfterOption::Continue;
 }
 
-enum LongOnly { HelpOption = 0x100, VersionOption, UndoOption, NoJournalOption };
+enum LongOnly { UndoOption = 0x100, NoJournalOption };
 
-// One row per option: adding an option is adding a row (and a line of help).
+// One row per option: its names, its value, its line of help and what it
+// does. getopt's tables and the option lines of --help are made from it.
 const OptionRow kOptions[] = {
-    {"directory", 'C', required_argument,
+    {"directory", 'C', "DIR", "work in DIR (default: the current directory)",
      [](ParsedCommandLine& p, const char* value) { p.options.directory = value; return AfterOption::Continue; }},
-    {"mask", 'm', required_argument,
+    {"mask", 'm', "LIST", "mask list, as the window's filter field (default \"*.*\")",
      [](ParsedCommandLine& p, const char* value) {
          p.options.maskList = value;
          return batchOnly(p, "--mask");
      }},
-    {"lowercase", 'l', no_argument,
+    {"lowercase", 'l', nullptr, "convert the new names to lower case",
      [](ParsedCommandLine& p, const char*) {
          p.options.lowerCase = LowerCase::On;
          return batchOnly(p, "--lowercase");
      }},
-    {"dry-run", 'n', no_argument,
+    {"dry-run", 'n', nullptr, "show what would happen; change nothing",
      [](ParsedCommandLine& p, const char*) { p.options.mode = RunMode::DryRun; return AfterOption::Continue; }},
-    {"verbose", 'v', no_argument,
+    {"verbose", 'v', nullptr, "print each rename as it is done",
      [](ParsedCommandLine& p, const char*) {
          p.options.verbosity = Verbosity::EachRename;
          return AfterOption::Continue;
      }},
-    {"null", '0', no_argument,
+    {"null", '0', nullptr, "with -n or -v: print OLD NUL NEW NUL per name instead\n  of \"OLD -> NEW\" lines",
      [](ParsedCommandLine& p, const char*) {
          p.options.format = PairFormat::NulSeparated;
          return AfterOption::Continue;
      }},
-    {"undo", UndoOption, no_argument,
+    {"undo", UndoOption, nullptr, "put back the last batch done in DIR (see below)",
      [](ParsedCommandLine& p, const char*) { p.options.task = Task::Undo; return AfterOption::Continue; }},
-    {"no-journal", NoJournalOption, no_argument,
+    {"no-journal", NoJournalOption, nullptr, "write no journal for this batch (it cannot be undone)",
      [](ParsedCommandLine& p, const char*) {
          p.options.journaling = Journaling::Skip;
          return batchOnly(p, "--no-journal");
      }},
-    {"help", HelpOption, no_argument,
+    {"help", 'h', nullptr, "display this help and exit",
      [](ParsedCommandLine& p, const char*) { p.action = CommandLineAction::ShowHelp; return AfterOption::Stop; }},
-    {"version", VersionOption, no_argument,
+    {"version", 'V', nullptr, "output version information and exit",
      [](ParsedCommandLine& p, const char*) { p.action = CommandLineAction::ShowVersion; return AfterOption::Stop; }},
 };
+
+bool hasShortName(const OptionRow& row)
+{
+    return row.id < 0x100;
+}
+
+// "  -C, --directory=DIR   work in DIR ...": the names, then the help from
+// the column where every option's help begins.
+std::string optionLines()
+{
+    constexpr std::size_t helpColumn = 24;
+    std::string lines;
+    for (const OptionRow& row : kOptions) {
+        std::string names = hasShortName(row) ? std::string("  -") + char(row.id) + ", --" : std::string("      --");
+        names += row.longName;
+        if (row.argumentName != nullptr)
+            names += std::string("=") + row.argumentName;
+        names += std::string(names.size() + 2 > helpColumn ? 2 : helpColumn - names.size(), ' ');
+        std::string help = row.help;
+        for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
+            help.insert(at + 1, helpColumn, ' ');
+        lines += names + help + "\n";
+    }
+    return lines;
+}
 
 // getopt's tables, built from kOptions: the long options, and the short
 // letters with ':' after those that take a value (a leading ':' makes a
@@ -85,10 +112,11 @@ struct GetoptTables {
     GetoptTables()
     {
         for (const OptionRow& row : kOptions) {
-            longOptions.push_back({row.longName, row.argument, nullptr, row.id});
-            if (row.id < 0x100) {
+            const int argument = row.argumentName != nullptr ? required_argument : no_argument;
+            longOptions.push_back({row.longName, argument, nullptr, row.id});
+            if (hasShortName(row)) {
                 shortOptions += char(row.id);
-                if (row.argument == required_argument)
+                if (argument == required_argument)
                     shortOptions += ':';
             }
         }
@@ -178,23 +206,13 @@ ParsedCommandLine parseCommandLine(int argc, char** argv)
 
 std::string helpText()
 {
-    return "Usage: marvolettiskand-cli [OPTION]... SEARCH REPLACE\n"
+    return std::string("Usage: marvolettiskand-cli [OPTION]... SEARCH REPLACE\n"
            "  or:  marvolettiskand-cli --undo [-C DIR] [-n] [-v] [-0]\n"
            "Rename the files of one directory in a single batch: in each listed name,\n"
            "put REPLACE in place of the leftmost SEARCH, again and again until SEARCH\n"
            "no longer occurs. Names are compared byte for byte, letter case counting.\n"
-           "\n"
-           "  -C, --directory=DIR   work in DIR (default: the current directory)\n"
-           "  -m, --mask=LIST       mask list, as the window's filter field (default \"*.*\")\n"
-           "  -l, --lowercase       convert the new names to lower case\n"
-           "  -n, --dry-run         show what would happen; change nothing\n"
-           "  -v, --verbose         print each rename as it is done\n"
-           "  -0, --null            with -n or -v: print OLD NUL NEW NUL per name instead\n"
-           "                          of \"OLD -> NEW\" lines\n"
-           "      --undo            put back the last batch done in DIR (see below)\n"
-           "      --no-journal      write no journal for this batch (it cannot be undone)\n"
-           "      --help            display this help and exit\n"
-           "      --version         output version information and exit\n"
+           "\n") +
+           optionLines() +
            "\n"
            "LIST is split at every ';'; each part is used as written, '*' matching any\n"
            "run of characters and '?' exactly one, letters without regard to case,\n"
@@ -247,6 +265,7 @@ std::string versionText()
 {
     return "marvolettiskand-cli (Marvolettiskand) " MARV_VERSION "\n"
            "Copyright (C) 2026 the Marvolettiskand developers.\n"
+           "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
            "This is free software: you are free to change and redistribute it.\n"
            "There is NO WARRANTY, to the extent permitted by law.\n";
 }

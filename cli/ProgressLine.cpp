@@ -36,9 +36,10 @@ void cutToBytes(std::string& text, std::size_t bytes)
 
 } // namespace
 
-ProgressLine::Timing ProgressLine::timingFromEnvironment()
+ProgressLine::Timing ProgressLine::defaultTiming()
 {
     Timing timing;
+#ifdef MARV_PROGRESS_DELAY_FROM_ENVIRONMENT
     if (const char* value = std::getenv("MARV_CLI_PROGRESS_AFTER_MS"); value && *value) {
         char* end = nullptr;
         errno = 0;
@@ -46,6 +47,7 @@ ProgressLine::Timing ProgressLine::timingFromEnvironment()
         if (errno == 0 && *end == '\0' && milliseconds >= 0)
             timing.showAfter = std::chrono::milliseconds(milliseconds);
     }
+#endif
     return timing;
 }
 

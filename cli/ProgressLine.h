@@ -32,13 +32,14 @@ public:
         std::chrono::milliseconds redrawEvery{250};
     };
 
-    // The timing with `showAfter` taken from MARV_CLI_PROGRESS_AFTER_MS when
-    // it holds a number of milliseconds. The variable is there for tests,
-    // which cannot wait for a batch to last a second.
-    static Timing timingFromEnvironment();
+    // The program's timing. A build for tests (MARV_PROGRESS_DELAY_FROM_ENVIRONMENT
+    // defined) takes `showAfter` from MARV_CLI_PROGRESS_AFTER_MS when it holds
+    // a number of milliseconds, as tests cannot wait for a batch to last a
+    // second; the program itself reads no such variable.
+    static Timing defaultTiming();
 
     // Draws on `fd` only when it is a terminal. The time starts now.
-    explicit ProgressLine(int fd, Timing timing = timingFromEnvironment(), Now now = &Clock::now);
+    explicit ProgressLine(int fd, Timing timing = defaultTiming(), Now now = &Clock::now);
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;

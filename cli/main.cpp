@@ -4,8 +4,27 @@
 
 #include "core/IoErrorTexts.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+
+namespace {
+
+// The help or the version on standard output; one that cannot be written
+// (a full disk, a closed pipe) is said on standard error, as every other
+// failed write of the program is.
+int printText(const std::string& text)
+{
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) != EOF && std::fflush(stdout) == 0)
+        return marv::ExitStatus::Success;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "%s: write error: %s\n", marv::kProgramName, std::strerror(error));
+    return marv::ExitStatus::RenameFailed;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,11 +32,9 @@ int main(int argc, char** argv)
     const ParsedCommandLine parsed = parseCommandLine(argc, argv);
     switch (parsed.action) {
     case CommandLineAction::ShowHelp:
-        std::fputs(helpText().c_str(), stdout);
-        return std::fflush(stdout) == 0 ? ExitStatus::Success : ExitStatus::RenameFailed;
+        return printText(helpText());
     case CommandLineAction::ShowVersion:
-        std::fputs(versionText().c_str(), stdout);
-        return std::fflush(stdout) == 0 ? ExitStatus::Success : ExitStatus::RenameFailed;
+        return printText(versionText());
     case CommandLineAction::UsageError:
         std::fprintf(stderr, "%s: %s\n%s", kProgramName, parsed.error.c_str(), tryHelpText().c_str());
         return ExitStatus::Trouble;

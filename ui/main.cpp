@@ -8,6 +8,7 @@
 #include "ui/DriveComboBox.h"
 #include "ui/ExceptionDisplay.h"
 #include "ui/FileListBox.h"
+#include "ui/FolderDrop.h"
 #include "ui/InterruptedRenames.h"
 #include "ui/LastBatch.h"
 #include "ui/PreviewDialog.h"
@@ -250,6 +251,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     createMenu(*this);
     new marv::LastBatch(this);
     new marv::InterruptedRenames(this);
+    new marv::FolderDrop(this);
     chainTabOrder(*this);
     drivebox->setFocus(Qt::OtherFocusReason);
     connectHandlers(*this);

@@ -186,7 +186,7 @@ CliOutcome runCli(const CliInvocation& invocation)
 CliOutcome runCli(const CliInvocation& invocation, const CliStreams& streams)
 {
     std::vector<std::string> command = invocation.wrapper;
-    command.push_back(MARV_CLI_PATH);
+    command.push_back(invocation.program.empty() ? std::string(MARV_CLI_PATH) : invocation.program);
     command.insert(command.end(), invocation.arguments.begin(), invocation.arguments.end());
     std::vector<std::string> environment = invocation.environment;
     std::optional<StateFolder> stateFolder;

@@ -30,6 +30,8 @@ struct CliInvocation {
     // XDG_STATE_HOME among them the program keeps its journal in a fresh
     // folder that is removed after it ends, never in the user's home.
     std::vector<std::string> environment = {};
+    // The program to run; empty: the one under test (MARV_CLI_PATH).
+    std::string program = {};
 };
 
 // Where the program's standard output and error go instead of the pipes

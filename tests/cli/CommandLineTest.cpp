@@ -61,25 +61,68 @@ TEST(CommandLineUsage, HelpAndVersionInTheGnuForm)
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: marvolettiskand-cli [OPTION]... SEARCH REPLACE\n", 0), 0u);
-    for (const char* line : {"  -C, --directory=DIR   work in DIR (default: the current directory)\n",
-                             "  -m, --mask=LIST       mask list, as the window's filter field (default \"*.*\")\n",
-                             "  -l, --lowercase       convert the new names to lower case\n",
-                             "  -n, --dry-run         show what would happen; change nothing\n",
-                             "  -v, --verbose         print each rename as it is done\n",
-                             "      --help            display this help and exit\n",
-                             "      --version         output version information and exit\n"})
-        EXPECT_NE(help.out.find(line), std::string::npos) << line;
+    // The option lines, made from the option table, whole and in place.
+    const std::string optionLines =
+        "no longer occurs. Names are compared byte for byte, letter case counting.\n"
+        "\n"
+        "  -C, --directory=DIR   work in DIR (default: the current directory)\n"
+        "  -m, --mask=LIST       mask list, as the window's filter field (default \"*.*\")\n"
+        "  -l, --lowercase       convert the new names to lower case\n"
+        "  -n, --dry-run         show what would happen; change nothing\n"
+        "  -v, --verbose         print each rename as it is done\n"
+        "  -0, --null            with -n or -v: print OLD NUL NEW NUL per name instead\n"
+        "                          of \"OLD -> NEW\" lines\n"
+        "      --undo            put back the last batch done in DIR (see below)\n"
+        "      --no-journal      write no journal for this batch (it cannot be undone)\n"
+        "  -h, --help            display this help and exit\n"
+        "  -V, --version         output version information and exit\n"
+        "\n"
+        "LIST is split at every ';'";
+    EXPECT_NE(help.out.find(optionLines), std::string::npos) << help.out;
 
     const CliOutcome version = runCli({"--version"});
     EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), "marvolettiskand-cli (Marvolettiskand) 1.0\n");
-    EXPECT_NE(version.out.find("Copyright"), std::string::npos);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out, "marvolettiskand-cli (Marvolettiskand) 1.0\n"
+                           "Copyright (C) 2026 the Marvolettiskand developers.\n"
+                           "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                           "This is free software: you are free to change and redistribute it.\n"
+                           "There is NO WARRANTY, to the extent permitted by law.\n");
+
+    // The short names, as perl rename, mmv, f2 and rnr take them, also
+    // after other options.
+    struct Alias {
+        std::vector<std::string> arguments;
+        const CliOutcome* same;
+    };
+    for (const Alias& alias : {Alias{{"-h"}, &help}, Alias{{"-V"}, &version}, Alias{{"-n", "-h"}, &help},
+                               Alias{{"-lV"}, &version}}) {
+        const CliOutcome outcome = runCli(alias.arguments);
+        EXPECT_EQ(outcome.exitStatus, 0) << alias.arguments.back();
+        EXPECT_EQ(outcome.out, alias.same->out) << alias.arguments.back();
+        EXPECT_EQ(outcome.err, "") << alias.arguments.back();
+    }
 
     // Help wins over a batch that is also asked for, and touches nothing.
     ScratchTree tree;
     tree.add({"a.txt"});
     EXPECT_EQ(runCli({"-C", tree.path(), "a", "b", "--help"}).exitStatus, 0);
     EXPECT_EQ(tree.state().count("a.txt"), 1u);
+}
+
+// Help and version that cannot be written are said on standard error with
+// the system's reason, and end with 1, as a batch's output that cannot be.
+TEST(CommandLineUsage, HelpAndVersionThatCannotBeWrittenAreReported)
+{
+    for (const char* option : {"--help", "-h", "--version", "-V"}) {
+        SCOPED_TRACE(option);
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(full, 0);
+        const CliOutcome outcome = runCli(CliInvocation{{option}, {}, {}}, CliStreams{full, -1, {}});
+        ::close(full);
+        EXPECT_EQ(outcome.exitStatus, 1);
+        EXPECT_EQ(outcome.err, "marvolettiskand-cli: write error: No space left on device\n");
+    }
 }
 
 TEST(CommandLineDirectory, DirectoryThatCannotBeEnteredExitsWithTwo)

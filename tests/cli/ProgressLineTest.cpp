@@ -150,7 +150,7 @@ TEST(ProgressLine, DelayFromTheEnvironmentForTests)
             ::setenv("MARV_CLI_PROGRESS_AFTER_MS", c.value, 1);
         else
             ::unsetenv("MARV_CLI_PROGRESS_AFTER_MS");
-        const ProgressLine::Timing timing = ProgressLine::timingFromEnvironment();
+        const ProgressLine::Timing timing = ProgressLine::defaultTiming();
         EXPECT_EQ(timing.showAfter.count(), c.showAfterMs);
         EXPECT_EQ(timing.redrawEvery, 250ms);
     }

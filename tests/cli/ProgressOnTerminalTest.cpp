@@ -1,20 +1,26 @@
 // The progress line of the real program, on a pseudo-terminal: it shows on
 // standard error when that is a terminal, never elsewhere and never before
 // its delay, and it is gone when the batch ends, leaving the -v lines and
-// the messages on the same terminal as clean as without it. The delay comes
-// from MARV_CLI_PROGRESS_AFTER_MS, which is there for tests like these.
+// the messages on the same terminal as clean as without it. The program runs
+// as built for these tests, whose delay comes from MARV_CLI_PROGRESS_AFTER_MS.
 #include "CliProcess.h"
 #include "PseudoTerminal.h"
 #include "ScratchTree.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace marv::test {
 namespace {
 
-std::vector<std::string> withDelay(const char* milliseconds)
+CliInvocation withDelay(std::vector<std::string> arguments, const char* milliseconds)
 {
-    return {"env", std::string("MARV_CLI_PROGRESS_AFTER_MS=") + milliseconds};
+    CliInvocation invocation{std::move(arguments), {}, {}};
+    invocation.environment = {std::string("MARV_CLI_PROGRESS_AFTER_MS=") + milliseconds};
+    invocation.program = MARV_CLI_QUICK_PROGRESS_PATH;
+    return invocation;
 }
 
 class ProgressOnTerminal : public testing::Test {
@@ -35,7 +41,7 @@ protected:
 
 TEST_F(ProgressOnTerminal, ShowsOnStandardErrorAndIsWipedAtTheEnd)
 {
-    const CliOutcome outcome = runCli(CliInvocation{{"-v", "-C", tree.path(), "f", "g"}, withDelay("0"), {}},
+    const CliOutcome outcome = runCli(withDelay({"-v", "-C", tree.path(), "f", "g"}, "0"),
                                       CliStreams{-1, terminal.programSide(), {}});
     EXPECT_EQ(outcome.exitStatus, 0);
     std::string expectedOut;
@@ -51,7 +57,7 @@ TEST_F(ProgressOnTerminal, ShowsOnStandardErrorAndIsWipedAtTheEnd)
 
 TEST_F(ProgressOnTerminal, LeavesTheVerboseLinesOnTheSameTerminalClean)
 {
-    const CliOutcome outcome = runCli(CliInvocation{{"-v", "-C", tree.path(), "f", "g"}, withDelay("0"), {}},
+    const CliOutcome outcome = runCli(withDelay({"-v", "-C", tree.path(), "f", "g"}, "0"),
                                       CliStreams{terminal.programSide(), terminal.programSide(), {}});
     EXPECT_EQ(outcome.exitStatus, 0);
     const std::string shown = terminal.takeOutput();
@@ -64,7 +70,7 @@ TEST_F(ProgressOnTerminal, LeavesTheVerboseLinesOnTheSameTerminalClean)
 TEST_F(ProgressOnTerminal, WipedBeforeAMessage)
 {
     tree.add({"g02"}); // listed too: 13 names
-    const CliOutcome outcome = runCli(CliInvocation{{"-C", tree.path(), "f", "g"}, withDelay("0"), {}},
+    const CliOutcome outcome = runCli(withDelay({"-C", tree.path(), "f", "g"}, "0"),
                                       CliStreams{-1, terminal.programSide(), {}});
     EXPECT_EQ(outcome.exitStatus, 1);
     const std::string shown = terminal.takeOutput();
@@ -75,7 +81,7 @@ TEST_F(ProgressOnTerminal, WipedBeforeAMessage)
 
 TEST_F(ProgressOnTerminal, NotBeforeItsDelay)
 {
-    const CliOutcome outcome = runCli(CliInvocation{{"-C", tree.path(), "f", "g"}, withDelay("3600000"), {}},
+    const CliOutcome outcome = runCli(withDelay({"-C", tree.path(), "f", "g"}, "3600000"),
                                       CliStreams{-1, terminal.programSide(), {}});
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(terminal.takeOutput(), "");
@@ -83,11 +89,25 @@ TEST_F(ProgressOnTerminal, NotBeforeItsDelay)
 
 TEST_F(ProgressOnTerminal, NeverWhereStandardErrorIsNoTerminal)
 {
-    const CliOutcome outcome = runCli(CliInvocation{{"-C", tree.path(), "f", "g"}, withDelay("0"), {}},
+    const CliOutcome outcome = runCli(withDelay({"-C", tree.path(), "f", "g"}, "0"),
                                       CliStreams{terminal.programSide(), -1, {}});
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(terminal.takeOutput(), "");
+}
+
+// The program itself reads no such variable: the name is only in the build
+// for tests. (Timing the program's own second would depend on the load.)
+TEST(ProgressDelayVariable, OnlyInTheBuildForTests)
+{
+    const auto holdsTheName = [](const char* path) {
+        std::ifstream file(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        EXPECT_FALSE(bytes.empty()) << path;
+        return bytes.find("MARV_CLI_PROGRESS_AFTER_MS") != std::string::npos;
+    };
+    EXPECT_FALSE(holdsTheName(MARV_CLI_PATH));
+    EXPECT_TRUE(holdsTheName(MARV_CLI_QUICK_PROGRESS_PATH));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package in BUILD_DIR, installs it on this machine, tries what it installed (both programs,
-# the desktop entry, the metainfo, the manuals), removes it again and checks that nothing of it is left.
+# a folder to open given on the command line and by gio launch, the desktop entry, the file managers' folder
+# actions, shell completion, the metainfo, the licence and changelog, the manuals, and lintian's verdict), removes it again and checks that nothing of it is left.
 # Needs root, as installing a package does; as another user it only says that it skipped.
 # Usage: tests/package/check-package.sh BUILD_DIR
 set -uo pipefail
@@ -73,18 +74,36 @@ if [ -z "$deb" ]; then
 fi
 pass "cpack made $(basename "$deb")"
 
+# lintian as Debian's archive reads a package: no error, no warning and no hardening tag may remain;
+# what else it says (pedantic and informational tags) is shown.
+lintian --pedantic --display-info "$deb" >"$work/lintian.txt" 2>&1
+grep -v '^running with root privileges' "$work/lintian.txt" | sed 's/^/     lintian: /'
+objections=$(grep -E '^(E|W): |hardening' "$work/lintian.txt")
+if [ -z "$objections" ] && ! grep -q '^lintian: ' "$work/lintian.txt"; then
+    pass "lintian --pedantic --display-info: no error, warning or hardening tag"
+else
+    fail "lintian objects" "$objections" "$(grep '^lintian: ' "$work/lintian.txt")"
+fi
+
 # Exactly these files, and nothing a dependency or a test framework might add.
 expected="/usr/bin/marvolettiskand
 /usr/bin/marvolettiskand-cli
 /usr/share/applications/$app_id.desktop
+/usr/share/bash-completion/completions/marvolettiskand-cli
+/usr/share/doc/marvolettiskand/changelog.gz
+/usr/share/doc/marvolettiskand/copyright
+/usr/share/fish/vendor_completions.d/marvolettiskand-cli.fish
 /usr/share/icons/hicolor/32x32/apps/marvolettiskand.png
 /usr/share/icons/hicolor/scalable/apps/marvolettiskand.svg
+/usr/share/kio/servicemenus/marvolettiskand.desktop
 /usr/share/man/man1/marvolettiskand-cli.1.gz
 /usr/share/man/man1/marvolettiskand.1.gz
-/usr/share/metainfo/$app_id.metainfo.xml"
+/usr/share/metainfo/$app_id.metainfo.xml
+/usr/share/nemo/actions/marvolettiskand.nemo_action
+/usr/share/zsh/vendor-completions/_marvolettiskand-cli"
 actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|' | sort)
 if [ "$actual" = "$expected" ]; then
-    pass "the package holds exactly the programs, icons, desktop entry, metainfo and manuals"
+    pass "the package holds exactly the programs, icons, desktop entry, folder actions, metainfo and manuals"
 else
     fail "the package's files" "expected and found differ:"
     diff <(echo "$expected") <(echo "$actual") | sed 's/^/     | /'
@@ -108,6 +127,12 @@ if [ -z "$missing_dependencies" ]; then
     pass "dependencies computed from the binaries, plus the font"
 else
     fail "dependencies lack:$missing_dependencies" "Depends: $depends"
+fi
+
+if grep -qE '(^|, )qt6-wayland($|[ ,])' <<<"$(field Recommends)"; then
+    pass "recommends qt6-wayland, the window's Wayland platform"
+else
+    fail "Recommends lacks qt6-wayland" "Recommends: $(field Recommends)"
 fi
 
 # The metainfo seen together with the rest of the package: its launchable must name the desktop entry.
@@ -135,6 +160,14 @@ if [ "$version_line" = "marvolettiskand-cli (Marvolettiskand) 1.0" ] && "$cli" -
     pass "installed marvolettiskand-cli: --version and --help in the GNU form"
 else
     fail "installed marvolettiskand-cli: --version / --help" "--version said: $version_line"
+fi
+
+# Completion as a user's shells find it once the package is installed.
+if "$(dirname "$0")/../cli/completion_test.sh" /usr/bin >"$work/out" 2>&1; then
+    pass "shell completion of the installed program in bash, fish and zsh"
+else
+    fail "shell completion of the installed program"
+    sed 's/^/     | /' "$work/out"
 fi
 
 tree="$work/tree"
@@ -178,6 +211,72 @@ start_window() {
         sleep 0.1
     done
 }
+# The current directory of a running program: the folder its window lists.
+folder_of() { readlink "/proc/$1/cwd"; }
+# Waits until process $1 has gone (not necessarily a child of this shell).
+wait_gone() {
+    for _ in $(seq 300); do
+        [ -d "/proc/$1" ] || return 0
+        sleep 0.1
+    done
+    return 1
+}
+# A window opened on a folder, by the command line (beside a Qt option) and by gio launch through the
+# installed desktop entry, as a file manager's "Open With" does; each is then closed by File > Exit.
+check_start_folders() {
+    local sub="$tree/Day 1" pid shown
+    mkdir "$sub"
+    printf 'three' >"$sub/IMG_0003.JPG"
+    (cd / && exec /usr/bin/marvolettiskand -platform xcb "$sub/IMG_0003.JPG") >"$work/window.log" 2>&1 &
+    window=$!
+    main=
+    for _ in $(seq 300); do
+        main=$(xdotool search --onlyvisible --name '^Marvolettiskand$' 2>/dev/null | head -1)
+        if [ -n "$main" ] || ! kill -0 "$window" 2>/dev/null; then break; fi
+        sleep 0.1
+    done
+    shown=$(folder_of "$window")
+    if [ -n "$main" ] && [ "$shown" = "$sub" ]; then
+        xdotool windowfocus --sync "$main" key --delay 60 alt+f Down Return
+        if wait_gone "$window" && wait "$window"; then
+            pass "marvolettiskand -platform xcb FILE opens the file's folder and ends with 0"
+        else
+            fail "marvolettiskand -platform xcb FILE did not end with 0 on File > Exit" "$(cat "$work/window.log")"
+        fi
+    else
+        fail "marvolettiskand -platform xcb FILE: window ${main:-missing}, folder '$shown', not '$sub'" \
+            "$(cat "$work/window.log")"
+    fi
+    kill "$window" 2>/dev/null
+    wait "$window" 2>/dev/null
+
+    # gio starts the program itself and returns: the window tells its process.
+    if ! (cd / && gio launch "/usr/share/applications/$app_id.desktop" "$sub") >"$work/gio.log" 2>&1; then
+        fail "gio launch $app_id.desktop FOLDER" "$(cat "$work/gio.log")"
+        return
+    fi
+    main=
+    for _ in $(seq 300); do
+        main=$(xdotool search --onlyvisible --name '^Marvolettiskand$' 2>/dev/null | head -1)
+        [ -n "$main" ] && break
+        sleep 0.1
+    done
+    pid=$( [ -n "$main" ] && xdotool getwindowpid "$main" 2>/dev/null)
+    if [ -z "$pid" ]; then
+        fail "gio launch $app_id.desktop FOLDER showed no window" "$(cat "$work/gio.log")"
+        return
+    fi
+    shown=$(folder_of "$pid")
+    xdotool windowfocus --sync "$main" key --delay 60 alt+f Down Return
+    if ! wait_gone "$pid"; then
+        kill "$pid"
+        fail "the program gio launched did not end on File > Exit"
+    elif [ "$shown" = "$sub" ]; then
+        pass "gio launch with the installed desktop entry opens the folder handed to it"
+    else
+        fail "gio launch $app_id.desktop FOLDER opened '$shown', not '$sub'" "$(cat "$work/gio.log")"
+    fi
+}
 if marv_start_xvfb "$work" 2>"$work/xvfb.err"; then
     start_window
     # A server that accepted xdpyinfo can still refuse the program's first
@@ -212,6 +311,9 @@ if marv_start_xvfb "$work" 2>"$work/xvfb.err"; then
         wait "$window" 2>/dev/null
         fail "installed marvolettiskand showed no window" "$(cat "$work/window.log")"
     fi
+    if [ -n "$main" ]; then
+        check_start_folders
+    fi
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
     xvfb_pid=
@@ -223,7 +325,8 @@ fi
 # --- the desktop files -------------------------------------------------------------------------------------
 check "desktop-file-validate" desktop-file-validate "/usr/share/applications/$app_id.desktop"
 check "appstreamcli validate" appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
-if grep -qx "Exec=marvolettiskand" "/usr/share/applications/$app_id.desktop" \
+if grep -qx "Exec=marvolettiskand %f" "/usr/share/applications/$app_id.desktop" \
+    && grep -qx "MimeType=inode/directory;" "/usr/share/applications/$app_id.desktop" \
     && grep -qx "Icon=marvolettiskand" "/usr/share/applications/$app_id.desktop" \
     && grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "/usr/share/metainfo/$app_id.metainfo.xml" \
     && file /usr/share/icons/hicolor/32x32/apps/marvolettiskand.png | grep -q "32 x 32, 4-bit colormap"; then
@@ -231,6 +334,33 @@ if grep -qx "Exec=marvolettiskand" "/usr/share/applications/$app_id.desktop" \
 else
     fail "desktop entry, metainfo and icon agree"
 fi
+
+# Every file manager's "Open With" on a folder asks the MIME database, which the package's trigger updated.
+if gio mime inode/directory 2>&1 | grep -qF "$app_id.desktop"; then
+    pass "gio mime inode/directory offers the program"
+else
+    fail "gio mime inode/directory does not offer $app_id.desktop" "$(gio mime inode/directory 2>&1)"
+fi
+for menu in /usr/share/kio/servicemenus/marvolettiskand.desktop /usr/share/nemo/actions/marvolettiskand.nemo_action; do
+    if grep -qx "Name=Rename files with Marvolettiskand" "$menu" && grep -qE "^Exec=marvolettiskand %[fF]$" "$menu"; then
+        pass "folder action $(basename "$menu") runs marvolettiskand on the folder"
+    else
+        fail "folder action $menu" "$(cat "$menu" 2>&1)"
+    fi
+done
+
+# --- the licence ------------------------------------------------------------------------------------------
+copyright=/usr/share/doc/$package/copyright
+if head -1 "$copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+    && grep -qx "License: GPL-3+" "$copyright" && grep -qF "/usr/share/common-licenses/GPL-3" "$copyright" \
+    && grep -q "<project_license>GPL-3.0-or-later</project_license>" "/usr/share/metainfo/$app_id.metainfo.xml" \
+    && "$cli" --version | grep -qF "License GPLv3+"; then
+    pass "GPL-3.0-or-later in the machine-readable copyright file, the metainfo and --version"
+else
+    fail "the licence is not stated alike in the copyright file, the metainfo and --version"
+fi
+check "the changelog is Debian's and names this version" \
+    bash -c "zcat /usr/share/doc/$package/changelog.gz | dpkg-parsechangelog -l - -S Version | grep -qx 1.0"
 
 # --- the manuals -------------------------------------------------------------------------------------------
 for page in marvolettiskand marvolettiskand-cli; do
@@ -250,7 +380,8 @@ for page in marvolettiskand marvolettiskand-cli; do
         grep -qF "$phrase" <<<"$text" || lacking+=" \"$phrase\""
     done
     if [ "$page" = marvolettiskand-cli ]; then
-        for option in --directory --mask --lowercase --dry-run --verbose --null --help --version; do
+        for option in --directory --mask --lowercase --dry-run --verbose --null --help --version ENVIRONMENT \
+            XDG_STATE_HOME; do
             grep -qF -- "$option" <<<"$text" || lacking+=" $option"
         done
     fi

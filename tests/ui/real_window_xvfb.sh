@@ -2,7 +2,8 @@
 # The real program in a real X server (Xvfb), driven by real key and mouse
 # events through XTEST: a run from the keyboard and the mouse, the error box,
 # the About box, a move into a subdirectory, File > Exit with exit code 0, and
-# a start-up failure with exit code 1. One row without a window manager, one
+# start-up failures (a vanished directory, a missing folder named on the
+# command line) with exit code 1. One row without a window manager, one
 # under openbox, where the window's outer size must survive the frame that
 # appears and the boxes are centred frame and all.
 # Usage: real_window_xvfb.sh PROGRAM [none|openbox]   (MARV_SCREENSHOT_DIR=dir keeps the screenshots)
@@ -322,5 +323,15 @@ key Return
 wait_exit "$app_pid" || fail "the program did not end after the start-up failure"
 app_pid=
 [ "$exit_code" = 1 ] || fail "start-up failure ended with $exit_code"
+
+# Start-up failure: the folder named on the command line does not exist.
+"$program" "$work/no-such-folder" >"$work/app-failed.log" 2>&1 &
+app_pid=$!
+box=$(wait_window "Application Error") || fail "no Application Error box for a missing folder"
+xdotool windowfocus --sync "$box"
+key Return
+wait_exit "$app_pid" || fail "the program did not end after a missing folder"
+app_pid=
+[ "$exit_code" = 1 ] || fail "a missing folder ended with $exit_code"
 
 echo "PASS ($wm)"

@@ -1,11 +1,15 @@
 // The application shell's rules that need no real display: the title taken
 // from the executable's name, the start-up failure text, the guard around
-// handlers, and that every way of closing the window ends the loop with 0.
+// handlers, the folder named on the command line, and that every way of
+// closing the window ends the loop with 0.
 #include "UiTestSupport.h"
 
 #include "core/Exception.h"
 #include "ui/ApplicationTitle.h"
 #include "ui/ExceptionDisplay.h"
+#include "ui/DirectoryListBox.h"
+#include "ui/FileListBox.h"
+#include "ui/StartFolder.h"
 #include "ui/main.h"
 
 #include <QAction>
@@ -33,6 +37,8 @@ private slots:
     void guardShowsWhatAHandlerRaises();
     void errorBoxIsADialogWideEnoughForItsCaption_data();
     void errorBoxIsADialogWideEnoughForItsCaption();
+    void startFolderFromTheCommandLine_data();
+    void startFolderFromTheCommandLine();
     void closingTheWindowEndsTheLoopWithZero_data();
     void closingTheWindowEndsTheLoopWithZero();
 };
@@ -162,6 +168,73 @@ void ShellTest::errorBoxIsADialogWideEnoughForItsCaption()
     const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
     QVERIFY2(box.width >= QFontMetrics(titleFont).horizontalAdvance(title) + 2 * titleBar,
              qPrintable(QStringLiteral("box %1 px wide").arg(box.width)));
+}
+
+// Operands as left after Qt's own options; `folder` is where the window must
+// open, relative to the scratch tree, or empty when start-up must fail with
+// `failure` (the class and message the start-up box shows).
+void ShellTest::startFolderFromTheCommandLine_data()
+{
+    QTest::addColumn<QStringList>("operands");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("failure");
+    const QString here = QStringLiteral(".");
+    QTest::newRow("no operand: where it was started") << QStringList{} << here << QString();
+    QTest::newRow("a folder") << QStringList{"Trip"} << "Trip" << QString();
+    QTest::newRow("a folder with a slash") << QStringList{"Trip/"} << "Trip" << QString();
+    QTest::newRow("a folder below") << QStringList{"Trip/Day 1"} << "Trip/Day 1" << QString();
+    QTest::newRow("a file: its folder") << QStringList{"Trip/IMG_1.JPG"} << "Trip" << QString();
+    QTest::newRow("a file after doubled slashes") << QStringList{"Trip//IMG_1.JPG"} << "Trip" << QString();
+    QTest::newRow("a file here") << QStringList{"top.txt"} << here << QString();
+    QTest::newRow("a link to a folder") << QStringList{"to-trip"} << "to-trip" << QString();
+    QTest::newRow("a link to a file: the link's folder") << QStringList{"Trip/Day 1/link-to-top"} << "Trip/Day 1"
+                                                         << QString();
+    QTest::newRow("-- before a folder named with a dash") << QStringList{"--", "-dash"} << "-dash" << QString();
+    QTest::newRow("the root") << QStringList{"/"} << "/" << QString();
+    QTest::newRow("missing") << QStringList{"Trop"} << QString() << "EInOutError: File not found";
+    QTest::newRow("a link to nothing") << QStringList{"gone"} << QString() << "EInOutError: File not found";
+    QTest::newRow("a file taken as a folder") << QStringList{"top.txt/"} << QString()
+                                              << "EInOutError: Invalid filename";
+    QTest::newRow("two folders") << QStringList{"Trip", "-dash"} << QString() << "Exception: extra operand '-dash'";
+}
+
+void ShellTest::startFolderFromTheCommandLine()
+{
+    QFETCH(QStringList, operands);
+    QFETCH(QString, folder);
+    QFETCH(QString, failure);
+    ScratchDirectory dir;
+    dir.addFiles({"top.txt", "Trip/IMG_1.JPG", "Trip/IMG_2.JPG", "Trip/Day 1/IMG_3.JPG", "-dash/x.txt"});
+    dir.symlink("Trip", "to-trip");
+    dir.symlink("nowhere", "gone");
+    dir.symlink("../../top.txt", "Trip/Day 1/link-to-top");
+    std::vector<std::string> args{"marvolettiskand"};
+    for (const QString& operand : operands)
+        args.push_back(operand.toStdString());
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+
+    try {
+        marv::enterStartFolder(marv::startOperands(int(argv.size()), argv.data()));
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        QCOMPARE(QString::fromStdString(marv::exceptionClassName(error) + ": " + marv::exceptionMessage(error)),
+                 failure);
+        QCOMPARE(marv::testsupport::processDirectory(), dir.path()); // nowhere else
+        return;
+    }
+    QVERIFY2(failure.isEmpty(), "start-up went on where it should fail");
+    char* expected = ::realpath(folder.startsWith('/') ? qPrintable(folder) : (dir / folder.toStdString()).c_str(),
+                                nullptr);
+    QVERIFY(expected != nullptr);
+    const std::string expectedPath = expected;
+    std::free(expected);
+    auto window = marv::test::openMainWindow();
+    QCOMPARE(window->dirbox->directory(), expectedPath);
+    QCOMPARE(window->filebox->directory(), expectedPath);
+    if (folder == "Trip")
+        QCOMPARE(marv::test::entriesOf(*window), (std::vector<std::string>{"IMG_1.JPG", "IMG_2.JPG"}));
 }
 
 void ShellTest::closingTheWindowEndsTheLoopWithZero_data()
