@@ -34,6 +34,7 @@
 #include "batch/BatchRecord.h"
 #include "core/RenameOperation.h"
 #include "core/RenameRun.h"
+#include "volumes/VolumeRules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,12 +44,10 @@
 
 namespace marv {
 
-// Whether a file keeps its inode number under every name and across renames.
-// Stable on ext4, tmpfs, xfs, btrfs; not on the FUSE exFAT driver, which
-// gives one file another number per spelling. Where unstable, names alone
-// (and the file's type, size and modification time between planning and
-// renaming) tell which file is which.
-enum class InodeStability { Stable, Unstable };
+// InodeStability (volumes/VolumeRules.h): whether a file keeps its inode
+// number under every name and across renames, one fact of each volume's row.
+// Where unstable, names alone (and the file's type, size and modification
+// time between planning and renaming) tell which file is which.
 
 // Why an undo ended before its last step.
 enum class UndoStop {

@@ -1,5 +1,5 @@
 // Whether the undo may tell a file by its inode number on the volume that
-// holds a directory: the one place that derives it from the volume's kind.
+// holds a directory: the volume's row says (volumes/VolumeRules.cpp).
 //
 //   const UndoResult result = undoBatch(record, inodeStabilityFor(list.directory()));
 #pragma once
@@ -11,12 +11,9 @@
 
 namespace marv {
 
-// Unstable for FUSE FAT-family drivers: exfat-fuse gives one file another
-// number per spelling (measured), and fusefat's numbers are not known to
-// survive a rename; stable for every other kind in the table.
-[[nodiscard]] InodeStability inodeStabilityOf(const VolumeRules& rules);
-
-// The same for the mount that holds `directory` (absolute).
+// The row of the mount that holds `directory` (absolute): unstable where a
+// file's number changes with its spelling, between lookups or at a remount
+// (exfat-fuse, fusefat, sshfs, the kernel's FAT drivers).
 [[nodiscard]] InodeStability inodeStabilityFor(const std::string& directory);
 
 } // namespace marv

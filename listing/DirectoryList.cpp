@@ -1,11 +1,10 @@
 // The directory list: its rows and moving between directories while keeping
 // the process's current directory where the rest of the program expects it.
 #include "listing/DirectoryList.h"
-#include "core/NameRewrite.h"
 
 #include "sys/CurrentDirectory.h"
 #include "listing/DirectoryPass.h"
-#include "volumes/Volumes.h"
+#include "volumes/VolumeRules.h"
 #include "core/Exception.h"
 
 #include <algorithm>
@@ -23,13 +22,12 @@ namespace {
 
 // A name as wide characters in the user's locale; a byte that does not
 // decode stands for itself (as if Latin-1), so every name gets a key.
-std::wstring decodeLeniently(const std::string& name, bool* allDecoded = nullptr)
+std::wstring decodeLeniently(const std::string& name)
 {
     std::wstring wide;
     wide.reserve(name.size());
     std::mbstate_t state {};
     std::size_t pos = 0;
-    bool clean = true;
     while (pos < name.size()) {
         wchar_t ch = 0;
         const std::size_t used = std::mbrtowc(&ch, name.data() + pos, name.size() - pos, &state);
@@ -37,14 +35,11 @@ std::wstring decodeLeniently(const std::string& name, bool* allDecoded = nullptr
             wide += wchar_t(static_cast<unsigned char>(name[pos]));
             state = std::mbstate_t {};
             ++pos;
-            clean = false;
             continue;
         }
         wide += ch;
         pos += used;
     }
-    if (allDecoded)
-        *allDecoded = clean;
     return wide;
 }
 
@@ -64,38 +59,6 @@ std::wstring collationKey(const std::string& name)
     std::wcsxfrm(key.data(), folded.c_str(), key.size());
     key.resize(size);
     return key;
-}
-
-std::string asciiFolded(std::string_view text)
-{
-    return lowerAscii(text);
-}
-
-// Equality of two paths on a volume that ignores case: letters of either
-// case match where both names decode, A-Z alone where they do not.
-bool equalIgnoringCase(const std::string& a, const std::string& b)
-{
-    bool aDecoded = false, bDecoded = false;
-    const std::wstring wideA = decodeLeniently(a, &aDecoded);
-    const std::wstring wideB = decodeLeniently(b, &bDecoded);
-    if (aDecoded && bDecoded)
-        return lowered(wideA) == lowered(wideB);
-    return asciiFolded(a) == asciiFolded(b);
-}
-
-// Whether two paths name one directory below the mount point of a volume
-// that ignores case; the mount point itself is compared exactly, since it
-// lies on the volume above.
-bool isSameOnCaseIgnoringVolume(const std::string& target, const std::string& present)
-{
-    const std::vector<MountEntry> mounts = readMountEntries();
-    const MountEntry* holder = mountHolding(mounts, present);
-    if (holder == nullptr || caseRuleOf(*holder, systemVolumeProbe()) != CaseRule::Insensitive)
-        return false;
-    const std::string& mountPoint = holder->mountPoint;
-    if (target.compare(0, mountPoint.size(), mountPoint) != 0)
-        return false;
-    return equalIgnoringCase(target.substr(mountPoint.size()), present.substr(mountPoint.size()));
 }
 
 // "/a//b/" -> "/a/b"; a relative path is taken below `base`.
@@ -230,7 +193,7 @@ void DirectoryList::moveTo(const std::string& path)
     const std::string target = absoluteLexically(path, m_directory);
     if (target == m_directory)
         return;
-    if (isSameOnCaseIgnoringVolume(target, m_directory))
+    if (sameDirectory(target, m_directory))
         return;
 
     const SavedWorkingDirectory saved;

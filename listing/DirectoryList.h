@@ -39,8 +39,9 @@ public:
     int currentRow() const { return m_currentRow; }
 
     // Double click or Enter on a row. A target equal to the directory does
-    // nothing (names compared byte for byte, letter case ignored below the
-    // mount point of a volume that ignores it). On failure raises
+    // nothing (names compared byte for byte, or below the mount point of a
+    // volume that folds names by that volume's folding: sameDirectory in
+    // volumes/VolumeRules.h). On failure raises
     // EInOutError, restores the process's current directory and keeps
     // everything; on success the process stays in the new directory, the
     // rows are rebuilt and changed is called once.

@@ -1,10 +1,9 @@
 #include "listing/FileList.h"
 
 #include "sys/CurrentDirectory.h"
-#include "core/LetterCase.h"
 #include "listing/Listing.h"
 #include "listing/MaskList.h"
-#include "volumes/Volumes.h"
+#include "volumes/VolumeRules.h"
 #include "core/Exception.h"
 #include "core/NameRewrite.h"
 
@@ -13,21 +12,6 @@
 namespace marv {
 
 namespace {
-
-// Two spellings of one directory on a volume that ignores case: same volume,
-// same characters below it up to letter case (LetterCase.h).
-bool sameDirectoryIgnoringCase(const std::string& left, const std::string& right)
-{
-    if (!equalIgnoringCase(left, right))
-        return false;
-    if (caseRuleFor(left) != CaseRule::Insensitive || caseRuleFor(right) != CaseRule::Insensitive)
-        return false;
-    // Two case-ignoring volumes mounted at points that differ only in case
-    // are still two volumes.
-    const std::vector<Volume> volumes = readVolumes();
-    const int volume = volumeIndexOf(volumes, left);
-    return volume >= 0 && volume == volumeIndexOf(volumes, right);
-}
 
 // A mask list that can match nothing lists without reading the directory.
 bool readsAnything(const std::vector<std::string>& parts)
@@ -50,7 +34,7 @@ void FileList::setMask(const std::string& maskList)
 
 void FileList::setDirectory(const std::string& path, std::optional<DirectoryPass> pass)
 {
-    if (path == m_directory || sameDirectoryIgnoringCase(path, m_directory))
+    if (path == m_directory || sameDirectory(path, m_directory))
         return;
     // A relative path is taken from the list's own directory; if that has
     // gone meanwhile, from wherever the process is: its failure is no failure.

@@ -31,9 +31,9 @@ public:
     // Stores and re-reads when `maskList` differs byte for byte.
     void setMask(const std::string& maskList);
 
-    // Setting the directory (the apply path): no-op when equal (case folded only
-    // on volumes that ignore case), else enter, take getcwd(), re-read.
-    // Two spellings count as equal only on one case-ignoring volume.
+    // Setting the directory (the apply path): no-op when equal (two spellings
+    // are equal where the volume takes them for one entry: sameDirectory,
+    // volumes/VolumeRules.h), else enter, take getcwd(), re-read.
     // Raises EInOutError: when the path cannot be entered, directory and
     // entries are kept; when it is entered but cannot be read, it becomes the
     // directory and the list is empty.

@@ -26,11 +26,6 @@ std::unordered_set<std::string> namesMountedOnIn(const std::string& directory, c
     return names;
 }
 
-bool isPosixRow(const VolumeRules& rules)
-{
-    return rules.lengthUnit == LengthUnit::Bytes && rules.refusedBytes.none() && rules.utf8 == Utf8Rule::AnyBytes;
-}
-
 } // namespace
 
 bool isHiddenName(std::string_view name)
@@ -47,7 +42,7 @@ int DirectoryModel::readCurrentDirectory(const std::string& directoryPath, const
                                          const VolumeProbe& probe)
 {
     m_rules = volumeRulesFor(mounts, directoryPath, probe);
-    if (isPosixRow(m_rules)) {
+    if (m_rules.longestNameFrom == LimitSource::TheVolume) {
         // The volume's own limit, where it has another than 255 bytes.
         errno = 0;
         const long nameMax = ::pathconf(".", _PC_NAME_MAX);

@@ -52,8 +52,6 @@ public:
     // (one statx call).
     [[nodiscard]] ModelledRename rename(const std::string& listedName, const std::string& newName);
 
-    [[nodiscard]] const VolumeRules& rules() const { return m_rules; }
-
 private:
     [[nodiscard]] bool folds() const { return m_rules.folding != CaseFolding::None; }
     [[nodiscard]] std::string keyOf(const std::string& name) const;

@@ -6,11 +6,15 @@
 // malformed UTF-8, names of 1-, 2-, 3- and 4-byte characters until the
 // rename fails, letter pairs inside and outside A-Z (and --fold-scan: every
 // BMP letter against towupper()), trailing dots and spaces, reserved DOS
-// names. The errno values are what the rename operation (renameEntry, with
-// its fallbacks) reports, which is what a dry run must predict. Rows of the
-// kernel's vfat, exfat and ntfs3 drivers, which these machines lack, are
-// written from the drivers' documentation (Documentation/filesystems/vfat.rst,
-// ntfs3.rst, the exfat mount options) and sources, and are not measured.
+// names; the way a rename goes (renameat2 RENAME_NOREPLACE onto a free name,
+// link), a name too long and not UTF-8 at once, and a file's inode number
+// before and after the kernel drops its caches were measured by hand the
+// same way. The errno values are what the rename operation (renameEntry,
+// with its fallbacks) reports, which is what a dry run must predict. Rows of
+// the kernel's vfat, exfat, ntfs and ntfs3 drivers and of CIFS, which this
+// kernel lacks, are written from the drivers' documentation
+// (Documentation/filesystems/vfat.rst, ntfs.rst, ntfs3.rst, the exfat mount
+// options) and sources, and are not measured.
 #include "volumes/VolumeRules.h"
 
 #include "core/NameRewrite.h"
@@ -21,7 +25,9 @@
 #include <cstdint>
 #include <cwctype>
 #include <initializer_list>
+#include <climits>
 #include <locale.h>
+#include <unistd.h>
 
 namespace marv {
 namespace {
@@ -44,53 +50,226 @@ constexpr std::string_view kFatReservedCharacters = "\"*:<>?\\|";
 // The FUSE kernel module refuses longer names itself (FUSE_NAME_MAX).
 constexpr std::size_t kFuseLookupLimit = 1024;
 
-// Index of each row; the order of allVolumeRules().
-enum Row { Posix, PosixIgnoringCase, ExfatFuse, FuseFat, Ntfs3g, KernelVfat, KernelExfat, KernelNtfs3, KernelNtfs3Nocase };
+// The row of every kind the table does not know.
+constexpr const char* kPosixKind = "POSIX (ext4, tmpfs, overlay...)";
 
+// The rows. Each says how it was found: measured rows with
+// tests/browse/volume_rules_probe.cpp on a volume made by
+// tests/core/case_volume.sh, and held to the real run by the command line's
+// differential test on that kind; the others from the driver's
+// documentation or source. Rows are looked up by mount type and options
+// (rowMatches), never by their place in the table.
 std::vector<VolumeRules> makeTable()
 {
+    const std::bitset<256> fatRefused = bytes({{0x01, 0x1f}}, kFatReservedCharacters);
     return {
-        {"POSIX (ext4, tmpfs, xfs, btrfs, overlay...)", {}, 0, Utf8Rule::AnyBytes, 0, 255, 255, LengthUnit::Bytes,
-         ENAMETOOLONG, CaseFolding::None, TrailingDots::Kept,
-         "measured on ext4 and tmpfs: every byte but '/' and NUL taken, malformed UTF-8 too; 255 bytes, "
-         "then ENAMETOOLONG; no two spellings meet; trailing dots and spaces kept"},
-        {"POSIX, letter case ignored (CIFS and others caseRuleOf() names)", {}, 0, Utf8Rule::AnyBytes, 0, 255, 255,
-         LengthUnit::Bytes, ENAMETOOLONG, CaseFolding::AsciiOnly, TrailingDots::Kept,
-         "not measured: the POSIX row with A-Z folded, the least that such a volume folds"},
-        {"exfat-fuse", bytes({{0x01, 0x1f}}, kFatReservedCharacters), ENOENT, Utf8Rule::Strict, EILSEQ, kFuseLookupLimit, 255,
-         LengthUnit::Utf16Units, ENAMETOOLONG, CaseFolding::UnicodeBmp, TrailingDots::Kept,
-         "measured on exfat-fuse 1.3.0 over mkfs.exfat (exfatprogs 1.2.0): controls and \" * : < > ? \\ | give ENOENT, "
-         "malformed UTF-8 EILSEQ; 255 UTF-16 units (a 4-byte character counts 2), then ENAMETOOLONG; letters "
-         "fold by the volume's up-case table: towupper() below U+10000 but for 299 letters it lacks (micro sign, "
-         "dotless i, long s, title-case digraphs, newer scripts); nothing past U+FFFF folds; trailing dots and "
-         "spaces kept. An encoded surrogate (ED A0 80) kills the driver (the mount answers ENOTCONN from "
-         "then on); an overlong form (C0 AF) is taken apart by it"},
-        {"fusefat", bytes({{0x01, 0x1f}, {0x7f, 0xff}}, kFatReservedCharacters), EPERM, Utf8Rule::AnyBytes, 0, kFuseLookupLimit, 255,
-         LengthUnit::Bytes, EPERM, CaseFolding::AsciiOnly, TrailingDots::Kept,
-         "measured on fusefat 0.1a over mkfs.vfat (dosfstools 4.2): controls, DEL, every byte above 0x7F (no name "
-         "beyond ASCII) and \" * : < > ? \\ | give EPERM, as does a name past 255 bytes; only A-Z fold; "
-         "trailing dots and spaces kept (the kernel's vfat drops trailing dots)"},
-        {"ntfs-3g", {}, 0, Utf8Rule::SurrogatesAllowed, EILSEQ, kFuseLookupLimit, 255, LengthUnit::Utf16Units, ENAMETOOLONG,
-         CaseFolding::None, TrailingDots::Kept,
-         "measured on ntfs-3g 2022.10.3 over mkntfs: every ASCII byte taken, malformed UTF-8 and code points "
-         "past U+10FFFF give EILSEQ, an encoded surrogate is taken; 255 UTF-16 units, then ENAMETOOLONG; "
-         "case counts (POSIX name space); trailing dots and spaces and DOS device names (CON, nul.txt) kept"},
-        {"vfat (kernel)", bytes({{0x01, 0x1f}}, kFatReservedCharacters), EINVAL, Utf8Rule::Strict, EINVAL, 0, 255,
-         LengthUnit::Utf16Units, ENAMETOOLONG, CaseFolding::AsciiOnly, TrailingDots::Dropped,
-         "from the driver's documentation and source, not measured: the FAT-reserved characters give EINVAL, "
-         "255 UTF-16 units; with the utf8 option (Debian's default) only A-Z fold (another iocharset folds its "
-         "own letters); trailing dots are dropped"},
-        {"exfat (kernel)", bytes({{0x01, 0x1f}}, kFatReservedCharacters), EINVAL, Utf8Rule::Strict, EINVAL, 0, 255,
-         LengthUnit::Utf16Units, ENAMETOOLONG, CaseFolding::UnicodeBmp, TrailingDots::Dropped,
-         "from the driver's documentation and source, not measured: as exfat-fuse but EINVAL for forbidden "
-         "characters; trailing dots dropped unless mounted with keep_last_dots"},
-        {"ntfs3 (kernel)", {}, 0, Utf8Rule::Strict, EINVAL, 0, 255, LengthUnit::Utf16Units, ENAMETOOLONG,
-         CaseFolding::None, TrailingDots::Kept,
-         "from the driver's documentation, not measured: POSIX names, 255 UTF-16 units, case counts; "
-         "the windows_names mount option would refuse more"},
-        {"ntfs3 (kernel), mounted nocase", {}, 0, Utf8Rule::Strict, EINVAL, 0, 255, LengthUnit::Utf16Units,
-         ENAMETOOLONG, CaseFolding::UnicodeBmp, TrailingDots::Kept,
-         "from the driver's documentation, not measured: ntfs3 with the volume's up-case table"},
+        {
+            .kind = kPosixKind,
+            .mountTypes = {"ext4", "ext3", "ext2", "tmpfs", "ramfs", "overlay", "f2fs", "jfs", "reiserfs", "nilfs2",
+                           "zfs", "bcachefs"},
+            .lookupLimit = 255,
+            .tooLongError = ENAMETOOLONG,
+            .longestNameFrom = LimitSource::TheVolume,
+            .measured = "measured on ext4 and tmpfs: every byte but '/' and NUL taken, malformed UTF-8 too; 255 "
+                        "bytes, then ENAMETOOLONG; no two spellings meet; trailing dots and spaces kept; "
+                        "RENAME_NOREPLACE taken; inode numbers kept across renames and remounts. Also the row of "
+                        "every kind the table does not know, with the longest name the volume reports "
+                        "(pathconf _PC_NAME_MAX of the directory)",
+        },
+        {
+            .kind = "xfs",
+            .mountTypes = {"xfs"},
+            .lookupLimit = 255,
+            .tooLongError = ENAMETOOLONG,
+            .measured = "measured on mkfs.xfs (xfsprogs 6.1.0), kernel 6.x: as ext4: every byte but '/' and NUL "
+                        "taken, malformed UTF-8 too; 255 bytes, then ENAMETOOLONG; no two spellings meet; trailing "
+                        "dots and spaces kept; RENAME_NOREPLACE taken; inode numbers kept across renames and "
+                        "remounts. A volume made with -n version=ci would fold A-Z; the mount table does not tell, "
+                        "and this kernel's mkfs.xfs no longer makes one",
+        },
+        {
+            .kind = "btrfs",
+            .mountTypes = {"btrfs"},
+            .lookupLimit = 255,
+            .tooLongError = ENAMETOOLONG,
+            .measured = "measured on mkfs.btrfs (btrfs-progs 6.2), kernel 6.x: as ext4: every byte but '/' and "
+                        "NUL taken, malformed UTF-8 too; 255 bytes, then ENAMETOOLONG; no two spellings meet; "
+                        "trailing dots and spaces kept; RENAME_NOREPLACE taken; inode numbers kept across renames "
+                        "and remounts",
+        },
+        {
+            .kind = "sshfs",
+            .mountTypes = {"fuse.sshfs"},
+            .lookupLimit = kFuseLookupLimit,
+            .tooLongError = EBADMSG,
+            .inodes = InodeStability::Unstable,
+            .renameWay = RenameWay::LinkThenUnlink,
+            .measured = "measured on sshfs 3.7.3 against openssh-server 9.2p1 exporting ext4 on 127.0.0.1: the "
+                        "server's names (every byte but '/' and NUL, malformed UTF-8 too, 255 bytes); a longer name "
+                        "gives EBADMSG (the server answers SSH_FX_BAD_MESSAGE for ENAMETOOLONG), past 1024 bytes "
+                        "the kernel's FUSE lookup ENAMETOOLONG; no two spellings meet; trailing dots and spaces "
+                        "kept; RENAME_NOREPLACE refused (EINVAL), links taken (hardlink@openssh.com); inode numbers "
+                        "are the FUSE library's own: a file had 4, then 6 after the kernel dropped its caches",
+        },
+        {
+            .kind = "CIFS (kernel)",
+            .mountTypes = {"cifs", "smb3", "smbfs"},
+            .withoutOption = "posix",
+            .lookupLimit = 255,
+            .tooLongError = ENAMETOOLONG,
+            .folding = CaseFolding::AsciiOnly,
+            .caseRule = CaseRule::Insensitive,
+            .measured = "not measured (no cifs in this kernel): a Windows or Samba share compares names without "
+                        "regard to case unless mounted with POSIX extensions (the posix option, which gets the "
+                        "POSIX row); A-Z folded, the least such a server folds",
+        },
+        {
+            .kind = "exfat-fuse",
+            .mountTypes = {"fuseblk:exfat", "fuse.exfat", "fuse.exfat-fuse", "fuseblk.exfat"},
+            .refusedBytes = fatRefused,
+            .refusedByteError = ENOENT,
+            .utf8 = Utf8Rule::Strict,
+            .malformedUtf8Error = EILSEQ,
+            .decodeOrder = DecodeOrder::LeftToRight,
+            .lookupLimit = kFuseLookupLimit,
+            .lengthUnit = LengthUnit::Utf16Units,
+            .tooLongError = ENAMETOOLONG,
+            .folding = CaseFolding::UnicodeBmp,
+            .caseRule = CaseRule::Insensitive,
+            .inodes = InodeStability::Unstable,
+            .renameWay = RenameWay::Placeholder,
+            .measured = "measured on exfat-fuse 1.3.0 over mkfs.exfat (exfatprogs 1.2.0): controls and \" * : < > ? "
+                        "\\ | give ENOENT, malformed UTF-8 EILSEQ; 255 UTF-16 units (a 4-byte character counts 2), "
+                        "then ENAMETOOLONG; a name is decoded left to right into room for 256 units: an undecodable "
+                        "byte met within them gives EILSEQ, a 257th unit ENAMETOOLONG (256 \"\xc3\xa9\" then 0xA9: "
+                        "EILSEQ; 257: ENAMETOOLONG); letters fold by the volume's up-case table: towupper() below "
+                        "U+10000 but for 299 letters it lacks (micro sign, dotless i, long s, title-case digraphs, "
+                        "newer scripts); nothing past U+FFFF folds; trailing dots and spaces kept. An encoded "
+                        "surrogate (ED A0 80) kills the driver (the mount answers ENOTCONN from then on); an "
+                        "overlong form (C0 AF) is taken apart by it. RENAME_NOREPLACE refused (EINVAL), links "
+                        "refused (EPERM); one file has another inode number per spelling (stat two, TWO, tWo: 2, 3, 4)",
+        },
+        {
+            .kind = "fusefat",
+            .mountTypes = {"fuse.fusefat", "fuse.vfat", "fuse.msdos", "fuse.fat", "fuseblk:vfat", "fuseblk:msdos",
+                           "fuseblk:fat", "fuseblk.vfat", "fuseblk.msdos", "fuseblk.fat", "fuseblk.fusefat"},
+            .refusedBytes = bytes({{0x01, 0x1f}, {0x7f, 0xff}}, kFatReservedCharacters),
+            .refusedByteError = EPERM,
+            .lookupLimit = kFuseLookupLimit,
+            .tooLongError = EPERM,
+            .folding = CaseFolding::AsciiOnly,
+            .caseRule = CaseRule::Insensitive,
+            .inodes = InodeStability::Unstable,
+            .renameWay = RenameWay::Placeholder,
+            .measured = "measured on fusefat 0.1a over mkfs.vfat (dosfstools 4.2): controls, DEL, every byte above "
+                        "0x7F (no name beyond ASCII) and \" * : < > ? \\ | give EPERM, as does a name past 255 "
+                        "bytes; only A-Z fold; trailing dots and spaces kept (the kernel's vfat drops trailing "
+                        "dots); RENAME_NOREPLACE refused (EINVAL), links refused (EPERM); inode numbers change "
+                        "between lookups of one file",
+        },
+        {
+            .kind = "ntfs-3g",
+            .mountTypes = {"fuseblk:ntfs", "fuseblk:ntfs3", "fuse.ntfs", "fuse.ntfs3", "fuse.ntfs-3g",
+                           "fuseblk.ntfs", "fuseblk.ntfs-3g"},
+            .utf8 = Utf8Rule::SurrogatesAllowed,
+            .malformedUtf8Error = EILSEQ,
+            .lookupLimit = kFuseLookupLimit,
+            .lengthUnit = LengthUnit::Utf16Units,
+            .tooLongError = ENAMETOOLONG,
+            .renameWay = RenameWay::LinkThenUnlink,
+            .measured = "measured on ntfs-3g 2022.10.3 over mkntfs: every ASCII byte taken, malformed UTF-8 and "
+                        "code points past U+10FFFF give EILSEQ, an encoded surrogate is taken; 255 UTF-16 units, "
+                        "then ENAMETOOLONG; case counts (POSIX name space); trailing dots and spaces and DOS device "
+                        "names (CON, nul.txt) kept; RENAME_NOREPLACE refused (EINVAL), links taken; inode numbers "
+                        "are the files' MFT record numbers",
+        },
+        {
+            .kind = "vfat (kernel)",
+            .mountTypes = {"vfat", "msdos", "fat"},
+            .refusedBytes = fatRefused,
+            .refusedByteError = EINVAL,
+            .utf8 = Utf8Rule::Strict,
+            .malformedUtf8Error = EINVAL,
+            .lengthUnit = LengthUnit::Utf16Units,
+            .tooLongError = ENAMETOOLONG,
+            .folding = CaseFolding::AsciiOnly,
+            .caseRule = CaseRule::Insensitive,
+            .trailingDots = TrailingDots::Dropped,
+            .inodes = InodeStability::Unstable,
+            .measured = "from the driver's documentation (Documentation/filesystems/vfat.rst) and source, not "
+                        "measured (not in this kernel): the FAT-reserved characters give EINVAL, 255 UTF-16 units; "
+                        "with the utf8 option (Debian's default) only A-Z fold (another iocharset folds its own "
+                        "letters); trailing dots are dropped; RENAME_NOREPLACE taken; inode numbers are made in "
+                        "memory (iunique) and not kept on disk",
+        },
+        {
+            .kind = "exfat (kernel)",
+            .mountTypes = {"exfat"},
+            .refusedBytes = fatRefused,
+            .refusedByteError = EINVAL,
+            .utf8 = Utf8Rule::Strict,
+            .malformedUtf8Error = EINVAL,
+            .lengthUnit = LengthUnit::Utf16Units,
+            .tooLongError = ENAMETOOLONG,
+            .folding = CaseFolding::UnicodeBmp,
+            .caseRule = CaseRule::Insensitive,
+            .trailingDots = TrailingDots::Dropped,
+            .inodes = InodeStability::Unstable,
+            .measured = "from the driver's documentation (the exfat mount options) and source, not measured (not "
+                        "in this kernel): as exfat-fuse but EINVAL for forbidden characters; trailing dots dropped "
+                        "unless mounted with keep_last_dots; RENAME_NOREPLACE taken; inode numbers made in memory "
+                        "(iunique)",
+        },
+        {
+            .kind = "ntfs3 (kernel)",
+            .mountTypes = {"ntfs3"},
+            .withoutOption = "nocase",
+            .utf8 = Utf8Rule::Strict,
+            .malformedUtf8Error = EINVAL,
+            .lengthUnit = LengthUnit::Utf16Units,
+            .tooLongError = ENAMETOOLONG,
+            .measured = "from the driver's documentation (Documentation/filesystems/ntfs3.rst), not measured (not "
+                        "in this kernel): POSIX names, 255 UTF-16 units, case counts; the windows_names mount "
+                        "option would refuse more; RENAME_NOREPLACE taken; inode numbers are MFT record numbers",
+        },
+        {
+            .kind = "ntfs3 (kernel), mounted nocase",
+            .mountTypes = {"ntfs3"},
+            .withOption = "nocase",
+            .utf8 = Utf8Rule::Strict,
+            .malformedUtf8Error = EINVAL,
+            .lengthUnit = LengthUnit::Utf16Units,
+            .tooLongError = ENAMETOOLONG,
+            .folding = CaseFolding::UnicodeBmp,
+            .caseRule = CaseRule::Insensitive,
+            .measured = "from the driver's documentation, not measured: ntfs3 with the volume's up-case table",
+        },
+        {
+            .kind = "ntfs (kernel)",
+            .mountTypes = {"ntfs"},
+            .withoutOption = "case_sensitive",
+            .utf8 = Utf8Rule::Strict,
+            .malformedUtf8Error = EINVAL,
+            .lengthUnit = LengthUnit::Utf16Units,
+            .tooLongError = ENAMETOOLONG,
+            .folding = CaseFolding::UnicodeBmp,
+            .caseRule = CaseRule::Insensitive,
+            .measured = "from the driver's documentation (Documentation/filesystems/ntfs.rst of Debian 12's kernel, "
+                        "the older driver, mostly read-only), not measured: names are compared without regard to "
+                        "case by the volume's up-case table, and kept as written, unless mounted case_sensitive; "
+                        "255 UTF-16 units",
+        },
+        {
+            .kind = "ntfs (kernel), mounted case_sensitive",
+            .mountTypes = {"ntfs"},
+            .withOption = "case_sensitive",
+            .utf8 = Utf8Rule::Strict,
+            .malformedUtf8Error = EINVAL,
+            .lengthUnit = LengthUnit::Utf16Units,
+            .tooLongError = ENAMETOOLONG,
+            .measured = "from the driver's documentation, not measured: the older ntfs driver with case_sensitive: "
+                        "every spelling a name of its own",
+        },
     };
 }
 
@@ -211,46 +390,95 @@ std::string upcaseBmp(std::string_view name)
     return key;
 }
 
-bool fitsUtf8Rule(Utf8Rule rule, std::string_view name)
+// The UTF-8 error or 0, under the rule's decoding of the whole name.
+int utf8RefusalOf(const VolumeRules& rules, std::string_view name)
 {
-    if (rule == Utf8Rule::AnyBytes)
-        return true;
+    if (rules.utf8 == Utf8Rule::AnyBytes)
+        return 0;
     for (std::size_t at = 0; at < name.size();) {
         const Decoded decoded = decodeAt(name, at);
-        if (decoded.length == 0 || (rule == Utf8Rule::Strict && isSurrogate(decoded.value)))
-            return false;
+        if (decoded.length == 0 || (rules.utf8 == Utf8Rule::Strict && isSurrogate(decoded.value)))
+            return rules.malformedUtf8Error;
         at += decoded.length;
+    }
+    return 0;
+}
+
+// The volume's decoder reads the name left to right into room for one unit
+// more than the longest name: whichever of an undecodable character and a
+// unit past that room comes first decides.
+int leftToRightRefusalOf(const VolumeRules& rules, std::string_view name)
+{
+    const std::size_t room = rules.longestName + 1;
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < name.size();) {
+        const Decoded decoded = decodeAt(name, at);
+        if (decoded.length == 0 || (rules.utf8 == Utf8Rule::Strict && isSurrogate(decoded.value)))
+            return rules.malformedUtf8Error;
+        units += rules.lengthUnit == LengthUnit::Bytes ? decoded.length : decoded.value >= 0x10000 ? 2 : 1;
+        if (units > room)
+            return rules.tooLongError;
+        at += decoded.length;
+    }
+    return units > rules.longestName ? rules.tooLongError : 0;
+}
+
+// What the table looks a mount up by: its type, and for a FUSE mount of a
+// block device the file system the device holds ("fuseblk:exfat").
+std::string mountTypeOf(const MountEntry& entry, const VolumeProbe& probe)
+{
+    if (entry.fsType != "fuseblk")
+        return entry.fsType;
+    return "fuseblk:" + (probe.blockFsType ? probe.blockFsType(entry.deviceId, entry.source) : std::string());
+}
+
+bool hasOption(const MountEntry& entry, std::string_view option)
+{
+    return hasMountOption(entry.superOptions, option) || hasMountOption(entry.mountOptions, option);
+}
+
+bool rowMatches(const VolumeRules& row, std::string_view type, const MountEntry& entry)
+{
+    if (std::find(row.mountTypes.begin(), row.mountTypes.end(), type) == row.mountTypes.end())
+        return false;
+    if (!row.withOption.empty() && !hasOption(entry, row.withOption))
+        return false;
+    return row.withoutOption.empty() || !hasOption(entry, row.withoutOption);
+}
+
+const VolumeRules& posixRules()
+{
+    static const VolumeRules& row = *std::find_if(allVolumeRules().begin(), allVolumeRules().end(),
+                                                  [](const VolumeRules& r) { return r.kind == kPosixKind; });
+    return row;
+}
+
+// Lexically: "/a//b/./c/" -> {"a", "b", "c"}; false for a path that is not
+// absolute or holds "..", which only the system can resolve.
+bool componentsOf(std::string_view path, std::vector<std::string_view>& components)
+{
+    if (path.empty() || path.front() != '/')
+        return false;
+    for (std::size_t at = 0; at < path.size();) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        const std::string_view part = path.substr(at, end - at);
+        if (part == "..")
+            return false;
+        if (!part.empty() && part != ".")
+            components.push_back(part);
+        at = end + 1;
     }
     return true;
 }
 
-std::size_t lengthIn(LengthUnit unit, std::string_view name)
+std::string absoluteFromHere(const std::string& path)
 {
-    if (unit == LengthUnit::Bytes)
-        return name.size();
-    std::size_t units = 0;
-    for (std::size_t at = 0; at < name.size();) {
-        const Decoded decoded = decodeAt(name, at);
-        const std::size_t step = decoded.length == 0 ? 1 : decoded.length;
-        units += decoded.value >= 0x10000 ? 2 : 1;
-        at += step;
-    }
-    return units;
-}
-
-bool isExfat(std::string_view type)
-{
-    return type == "exfat";
-}
-
-bool isFat(std::string_view type)
-{
-    return type == "vfat" || type == "msdos" || type == "fat";
-}
-
-bool isNtfs(std::string_view type)
-{
-    return type == "ntfs" || type == "ntfs3" || type == "ntfs-3g";
+    if (!path.empty() && path.front() == '/')
+        return path;
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr)
+        return std::string();
+    return std::string(buffer) + "/" + path;
 }
 
 } // namespace
@@ -263,57 +491,79 @@ const std::vector<VolumeRules>& allVolumeRules()
 
 const VolumeRules& volumeRulesOf(const MountEntry& entry, const VolumeProbe& probe)
 {
-    const std::vector<VolumeRules>& table = allVolumeRules();
-    const std::string_view type = entry.fsType;
-    // FUSE drivers: "fuse.fusefat", "fuse.exfat"; on a block device the
-    // type is "fuseblk" and the device tells the file system.
-    std::string_view fuseOf;
-    std::string blockType;
-    if (type.rfind("fuse.", 0) == 0) {
-        fuseOf = type.substr(5);
-    } else if (type == "fuseblk") {
-        if (probe.blockFsType)
-            blockType = probe.blockFsType(entry.deviceId, entry.source);
-        fuseOf = blockType;
-    }
-    if (!fuseOf.empty() || type == "fuseblk") {
-        if (isExfat(fuseOf) || fuseOf == "exfat-fuse")
-            return table[ExfatFuse];
-        if (fuseOf == "fusefat" || isFat(fuseOf))
-            return table[FuseFat];
-        if (isNtfs(fuseOf))
-            return table[Ntfs3g];
-    } else {
-        if (isFat(type))
-            return table[KernelVfat];
-        if (isExfat(type))
-            return table[KernelExfat];
-        if (type == "ntfs3" || type == "ntfs")
-            return hasMountOption(entry.superOptions, "nocase") || hasMountOption(entry.mountOptions, "nocase")
-                       ? table[KernelNtfs3Nocase]
-                       : table[KernelNtfs3];
-    }
-    return caseRuleOf(entry, probe) == CaseRule::Insensitive ? table[PosixIgnoringCase] : table[Posix];
+    const std::string type = mountTypeOf(entry, probe);
+    for (const VolumeRules& row : allVolumeRules())
+        if (rowMatches(row, type, entry))
+            return row;
+    return posixRules();
 }
 
 const VolumeRules& volumeRulesFor(const std::vector<MountEntry>& mounts, const std::string& path,
                                   const VolumeProbe& probe)
 {
     const MountEntry* holder = mountHolding(mounts, path);
-    return holder == nullptr ? allVolumeRules()[Posix] : volumeRulesOf(*holder, probe);
+    return holder == nullptr ? posixRules() : volumeRulesOf(*holder, probe);
+}
+
+const VolumeRules& volumeRulesFor(const std::string& path)
+{
+    const std::string absolute = absoluteFromHere(path);
+    if (absolute.empty())
+        return posixRules();
+    return volumeRulesFor(readMountEntries(), absolute, systemVolumeProbe());
+}
+
+CaseRule caseRuleOf(const MountEntry& entry, const VolumeProbe& probe)
+{
+    return volumeRulesOf(entry, probe).caseRule;
+}
+
+CaseRule caseRuleFor(const std::vector<MountEntry>& mounts, const std::string& path, const VolumeProbe& probe)
+{
+    return volumeRulesFor(mounts, path, probe).caseRule;
+}
+
+CaseRule caseRuleFor(const std::string& path)
+{
+    return volumeRulesFor(path).caseRule;
 }
 
 int refusalOf(const VolumeRules& rules, std::string_view name)
 {
-    if (!fitsUtf8Rule(rules.utf8, name))
-        return rules.malformedUtf8Error;
-    if (lengthIn(rules.lengthUnit, name) > rules.longestName)
-        return rules.tooLongError;
+    if (rules.decodeOrder == DecodeOrder::LeftToRight) {
+        if (const int error = leftToRightRefusalOf(rules, name))
+            return error;
+    } else {
+        if (const int error = utf8RefusalOf(rules, name))
+            return error;
+        if (nameLength(rules, name) > rules.longestName)
+            return rules.tooLongError;
+    }
+    if (firstRefusedByte(rules, name))
+        return rules.refusedByteError;
+    return 0;
+}
+
+std::optional<unsigned char> firstRefusedByte(const VolumeRules& rules, std::string_view name)
+{
     if (rules.refusedBytes.any())
         for (const char c : name)
             if (rules.refusedBytes.test(static_cast<unsigned char>(c)))
-                return rules.refusedByteError;
-    return 0;
+                return static_cast<unsigned char>(c);
+    return std::nullopt;
+}
+
+std::size_t nameLength(const VolumeRules& rules, std::string_view name)
+{
+    if (rules.lengthUnit == LengthUnit::Bytes)
+        return name.size();
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < name.size();) {
+        const Decoded decoded = decodeAt(name, at);
+        units += decoded.value >= 0x10000 ? 2 : 1;
+        at += decoded.length == 0 ? 1 : decoded.length;
+    }
+    return units;
 }
 
 std::string foldedKey(const VolumeRules& rules, std::string_view name)
@@ -330,6 +580,15 @@ std::string foldedKey(const VolumeRules& rules, std::string_view name)
     return stored;
 }
 
+bool sameEntry(const VolumeRules& rules, std::string_view left, std::string_view right)
+{
+    if (left == right)
+        return true;
+    if (rules.folding == CaseFolding::None && rules.trailingDots == TrailingDots::Kept)
+        return false;
+    return foldedKey(rules, left) == foldedKey(rules, right);
+}
+
 std::string storedForm(const VolumeRules& rules, std::string_view name)
 {
     if (rules.trailingDots == TrailingDots::Dropped) {
@@ -338,6 +597,41 @@ std::string storedForm(const VolumeRules& rules, std::string_view name)
             return std::string(name.substr(0, end + 1));
     }
     return std::string(name);
+}
+
+bool sameDirectory(const std::vector<MountEntry>& mounts, const VolumeProbe& probe, const std::string& left,
+                   const std::string& right)
+{
+    if (left == right)
+        return true;
+    const MountEntry* const holder = mountHolding(mounts, left);
+    if (holder == nullptr || holder != mountHolding(mounts, right))
+        return false;
+    const VolumeRules& rules = volumeRulesOf(*holder, probe);
+    if (rules.folding == CaseFolding::None && rules.trailingDots == TrailingDots::Kept)
+        return false;
+    // Both lie below one mount point, spelled alike up to there.
+    std::vector<std::string_view> leftParts, rightParts, pointParts;
+    if (!componentsOf(left, leftParts) || !componentsOf(right, rightParts)
+        || !componentsOf(holder->mountPoint, pointParts) || leftParts.size() != rightParts.size())
+        return false;
+    for (std::size_t i = 0; i < leftParts.size(); ++i) {
+        const bool onTheVolume = i >= pointParts.size();
+        if (onTheVolume ? !sameEntry(rules, leftParts[i], rightParts[i]) : leftParts[i] != rightParts[i])
+            return false;
+    }
+    return true;
+}
+
+bool sameDirectory(const std::string& left, const std::string& right)
+{
+    if (left == right)
+        return true;
+    const std::string absoluteLeft = absoluteFromHere(left);
+    const std::string absoluteRight = absoluteFromHere(right);
+    if (absoluteLeft.empty() || absoluteRight.empty())
+        return false;
+    return sameDirectory(readMountEntries(), systemVolumeProbe(), absoluteLeft, absoluteRight);
 }
 
 } // namespace marv

@@ -1,4 +1,5 @@
-// The rules that turn the mount table into drive-like volumes and case rules.
+// The rules that turn the mount table into drive-like volumes (what each
+// volume does with names is the table in VolumeRules.cpp).
 // Nothing here calls statfs, stat or opendir on a mount point: the table
 // (MountTable.cpp) and the probe (SystemVolumeProbe.cpp) read only /proc,
 // /sys, /run/udev and devices, none of which can hang on a dead mount.
@@ -6,10 +7,8 @@
 #include "core/NameRewrite.h"
 
 #include <algorithm>
-#include <climits>
 #include <map>
 #include <set>
-#include <unistd.h>
 
 namespace marv {
 
@@ -134,39 +133,11 @@ bool mountPointLess(const std::string& a, const std::string& b)
     return a.size() < b.size();
 }
 
-bool isCaseIgnoringType(std::string_view type)
-{
-    return type == "vfat" || type == "msdos" || type == "exfat" || type == "fat" || type == "fusefat";
-}
-
 } // namespace
 
 bool readsMayHang(const MountEntry& entry)
 {
     return startsWith(entry.fsType, "fuse") || networkFileSystems().count(entry.fsType) > 0;
-}
-
-CaseRule caseRuleOf(const MountEntry& entry, const VolumeProbe& probe)
-{
-    const std::string& type = entry.fsType;
-    if (isCaseIgnoringType(type))
-        return CaseRule::Insensitive;
-    if (type == "ntfs")
-        return hasMountOption(entry.superOptions, "case_sensitive") ? CaseRule::Sensitive : CaseRule::Insensitive;
-    // ntfs3 and ntfs-3g keep POSIX names: "FOO" does not find "foo" unless asked.
-    if (type == "ntfs3")
-        return hasMountOption(entry.superOptions, "nocase") ? CaseRule::Insensitive : CaseRule::Sensitive;
-    if (type == "cifs" || type == "smb3" || type == "smbfs")
-        return hasMountOption(entry.superOptions, "posix") ? CaseRule::Sensitive : CaseRule::Insensitive;
-    for (std::string_view fuse : { "fuse.", "fuseblk." })
-        if (startsWith(type, fuse))
-            return isCaseIgnoringType(std::string_view(type).substr(fuse.size())) ? CaseRule::Insensitive
-                                                                                  : CaseRule::Sensitive;
-    // exfat-fuse and ntfs-3g both show up as plain "fuseblk".
-    if (type == "fuseblk" && probe.blockFsType)
-        return isCaseIgnoringType(probe.blockFsType(entry.deviceId, entry.source)) ? CaseRule::Insensitive
-                                                                                  : CaseRule::Sensitive;
-    return CaseRule::Sensitive;
 }
 
 const MountEntry* mountHolding(const std::vector<MountEntry>& mounts, const std::string& path)
@@ -180,26 +151,6 @@ const MountEntry* mountHolding(const std::vector<MountEntry>& mounts, const std:
     }
     return holder;
 }
-
-CaseRule caseRuleFor(const std::vector<MountEntry>& mounts, const std::string& path, const VolumeProbe& probe)
-{
-    const MountEntry* holder = mountHolding(mounts, path);
-    return holder == nullptr ? CaseRule::Sensitive : caseRuleOf(*holder, probe);
-}
-
-CaseRule caseRuleFor(const std::string& path)
-{
-    std::string absolute = path;
-    if (!startsWith(absolute, "/")) {
-        char buffer[PATH_MAX];
-        if (::getcwd(buffer, sizeof buffer) == nullptr)
-            return CaseRule::Sensitive;
-        absolute = std::string(buffer) + "/" + absolute;
-    }
-    return caseRuleFor(readMountEntries(), absolute, systemVolumeProbe());
-}
-
-namespace {
 
 std::vector<Volume> volumesOf(const std::vector<MountEntry>& entries, const VolumeProbe& probe)
 {
@@ -243,13 +194,6 @@ std::vector<Volume> volumesOf(const std::vector<MountEntry>& entries, const Volu
     std::sort(volumes.begin(), volumes.end(),
               [](const Volume& a, const Volume& b) { return mountPointLess(a.mountPoint, b.mountPoint); });
     return volumes;
-}
-
-} // namespace
-
-std::vector<Volume> parseMountInfo(std::string_view mountInfoText, const VolumeProbe& probe)
-{
-    return volumesOf(parseMountEntries(mountInfoText), probe);
 }
 
 std::vector<Volume> readVolumes()

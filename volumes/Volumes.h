@@ -4,7 +4,7 @@
 //
 //     const std::vector<MountEntry> mounts = readMountEntries();
 //     if (const MountEntry* mount = mountHolding(mounts, "/media/ann/STICK/DCIM"))
-//         ... caseRuleOf(*mount, systemVolumeProbe()) ...
+//         ... volumeRulesOf(*mount, systemVolumeProbe()) ...   (VolumeRules.h)
 //     for (const Volume& volume : readVolumes()) ... volume.rowText ...
 #pragma once
 
@@ -16,8 +16,6 @@
 namespace marv {
 
 enum class VolumeKind { Removable, Fixed, Network, Optical, Ram };
-
-enum class CaseRule { Sensitive, Insensitive };
 
 struct Volume {
     std::string mountPoint; // decoded, keeps its case
@@ -74,27 +72,14 @@ struct VolumeProbe {
 // the last of several mounted on one point. Null when none does.
 [[nodiscard]] const MountEntry* mountHolding(const std::vector<MountEntry>& mounts, const std::string& path);
 
-// The volumes a user would pick, in mount-point order.
-[[nodiscard]] std::vector<Volume> parseMountInfo(std::string_view mountInfoText, const VolumeProbe& probe);
+// The volumes a user would pick from a mount table, in mount-point order.
+[[nodiscard]] std::vector<Volume> volumesOf(const std::vector<MountEntry>& entries, const VolumeProbe& probe);
 
 // The volumes of this process's mount table, with the system probe.
 [[nodiscard]] std::vector<Volume> readVolumes();
 
 // Index of the volume whose mount point is the longest prefix of `path`, or -1.
 [[nodiscard]] int volumeIndexOf(const std::vector<Volume>& volumes, const std::string& path);
-
-// How one mount compares names; unknown kinds count as case-sensitive, the
-// safe side (an insensitive compare on a sensitive volume would skip a real
-// change of directory).
-[[nodiscard]] CaseRule caseRuleOf(const MountEntry& entry, const VolumeProbe& probe);
-
-// The rule of the mount that holds `path` (absolute; the last of stacked mounts).
-[[nodiscard]] CaseRule caseRuleFor(const std::vector<MountEntry>& mounts, const std::string& path,
-                     const VolumeProbe& probe);
-
-// Whether names on the volume holding `path` are compared without regard to
-// case (vfat, exfat, CIFS). Reads the mount table, never statfs.
-[[nodiscard]] CaseRule caseRuleFor(const std::string& path);
 
 // Whether a comma-separated option list ("rw,relatime,nocase") holds `option`.
 [[nodiscard]] bool hasMountOption(std::string_view options, std::string_view option);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace marv::test {
@@ -53,6 +54,8 @@ enum class Condition {
     ImmutableFile,     // chattr +i on `conditionTarget`: not even root may rename it
     FileMountedOnName, // a file bind-mounted over `conditionTarget`, in a mount namespace
     ReadOnlyMount,     // the tree bind-mounted read-only onto itself
+    StickyDirectory,   // the tree sticky and everyone's (1777), run as nobody, who owns every
+                       // entry but `conditionTarget`: only the others may move
 };
 
 struct Scenario {
@@ -115,6 +118,9 @@ const Scenario kScenarios[] = {
     // first real rename meets the read-only file system.
     {"read-only mount", {{"keep"}, {"r1"}, {"r2"}}, {}, "r", "s", 1, 1,
      "r1 -> s1: I/O error 19. (Read-only file system)\n", Condition::ReadOnlyMount},
+    // The directory may be written, but another's file in it may not move.
+    {"sticky directory, another's file", {{"s1"}, {"s2"}, {"s3"}}, {}, "s", "t", 1, 1,
+     "s2 -> t2: File access denied. (Operation not permitted)\n", Condition::StickyDirectory, "s2"},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out)
@@ -134,6 +140,15 @@ public:
             break;
         case Condition::Unprivileged:
             ::chmod(tree.path().c_str(), 0755);
+            m_invocationWrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            m_workingDirectory = "/";
+            break;
+        case Condition::StickyDirectory:
+            ::chmod(tree.path().c_str(), 01777);
+            for (const TreeEntry& entry : scenario.entries)
+                if (entry.name != scenario.conditionTarget
+                    && ::lchown((tree.path() + "/" + entry.name).c_str(), 65534, 65534) != 0)
+                    m_unavailable = "cannot give " + entry.name + " to nobody";
             m_invocationWrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
             m_workingDirectory = "/";
             break;

@@ -7,10 +7,17 @@
 //
 //   cli_volume_differential --seed 7 --batches 300     (in MARV_VOLUME_DIR)
 //
+// First it holds the volume's row of the table (volumes/VolumeRules.cpp) to
+// what the volume does: whether case counts, and which way a rename goes.
+//
 // Exit 0 when every batch agreed, 1 with the seed, the batch and both
-// outcomes on the first that did not, 2 when the volume cannot be used.
+// outcomes on the first that did not (or the row that is wrong), 2 when the
+// volume cannot be used.
 #include "CliProcess.h"
 
+#include "volumes/VolumeRules.h"
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -239,6 +246,44 @@ std::string commandLine(const Batch& batch)
     return out;
 }
 
+const char* nameOf(RenameWay way)
+{
+    switch (way) {
+    case RenameWay::NoReplaceFlag:
+        return "the no-replace flag";
+    case RenameWay::LinkThenUnlink:
+        return "link then unlink";
+    case RenameWay::Placeholder:
+        return "a placeholder";
+    }
+    return "?";
+}
+
+// Empty when the volume's row tells the truth about it, else what it gets wrong.
+std::string rowProblem(const std::string& volume)
+{
+    const VolumeRules& rules = volumeRulesFor(volume);
+    const std::string folder = volume + "/row-check";
+    if (::mkdir(folder.c_str(), 0755) != 0 || !createFile(folder + "/Q", "") || !createFile(folder + "/a", ""))
+        return "cannot make the row check's files";
+    std::string problem;
+    struct stat info {};
+    const bool ignoresCase = ::lstat((folder + "/q").c_str(), &info) == 0;
+    if (ignoresCase != (rules.caseRule == CaseRule::Insensitive))
+        problem += std::string("the row says case ") + (ignoresCase ? "counts" : "is ignored") + "; ";
+    RenameWay way = RenameWay::NoReplaceFlag;
+    if (::renameat2(AT_FDCWD, (folder + "/a").c_str(), AT_FDCWD, (folder + "/b").c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL)
+            return std::string("renameat2: ") + std::strerror(errno);
+        way = ::link((folder + "/a").c_str(), (folder + "/c").c_str()) == 0 ? RenameWay::LinkThenUnlink
+                                                                           : RenameWay::Placeholder;
+    }
+    if (way != rules.renameWay)
+        problem += std::string("the row says ") + nameOf(rules.renameWay) + ", the volume takes " + nameOf(way) + "; ";
+    removeTree(folder);
+    return problem.empty() ? problem : std::string(rules.kind) + ": " + problem;
+}
+
 } // namespace
 } // namespace marv::test
 
@@ -257,6 +302,11 @@ int main(int argc, char** argv)
     if (volume == nullptr || ::access(volume, W_OK) != 0) {
         std::fprintf(stderr, "MARV_VOLUME_DIR names no writable volume\n");
         return 2;
+    }
+
+    if (const std::string problem = rowProblem(volume); !problem.empty()) {
+        std::fprintf(stderr, "the volume's row is wrong: %s\n", problem.c_str());
+        return 1;
     }
 
     Generator random(seed);

@@ -83,7 +83,8 @@ TEST_P(DryRunOnEveryVolume, PredictsTheRealRun)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DryRunOnEveryVolume,
                          testing::Values(VolumeKind{"ext4", 11}, VolumeKind{"tmpfs", 12}, VolumeKind{"exfat", 13},
-                                         VolumeKind{"vfat", 14}, VolumeKind{"ntfs", 15}),
+                                         VolumeKind{"vfat", 14}, VolumeKind{"ntfs", 15}, VolumeKind{"xfs", 16},
+                                         VolumeKind{"btrfs", 17}, VolumeKind{"sshfs", 18}),
                          [](const testing::TestParamInfo<VolumeKind>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,7 +9,7 @@
 //       listing fails after the busy signal came on, which must go off.
 // Exit 0 when all holds.
 #include "listing/FileList.h"
-#include "volumes/Volumes.h"
+#include "volumes/VolumeRules.h"
 #include "core/Exception.h"
 
 #include <cstdio>

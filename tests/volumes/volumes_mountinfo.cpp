@@ -1,6 +1,6 @@
 // The mount table read as drives: which mounts a user is offered, their kind,
 // their row text, and how escapes, stacked mounts and bind mounts are taken.
-#include "volumes/Volumes.h"
+#include "volumes/VolumeRules.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ TEST(VolumesFromMountInfo, DebianDesktopGivesTheDrivesAUserWouldPick)
 {
     // Left out: the pseudo file systems, /run and below, the snap image, and
     // the read-only bind of /home's file system at /srv/shared.
-    expectVolumes(parseMountInfo(kDebianDesktop, fakeProbe()),
+    expectVolumes(volumesOf(parseMountEntries(kDebianDesktop), fakeProbe()),
                   {
                       { "/", VolumeKind::Fixed, "/ [debian]", false },
                       { "/boot/efi", VolumeKind::Fixed, "/boot/efi [efi]", false },
@@ -109,7 +109,7 @@ TEST(VolumesFromMountInfo, DebianDesktopGivesTheDrivesAUserWouldPick)
 
 TEST(VolumesFromMountInfo, KeepsSourcesAndTypesDecoded)
 {
-    const std::vector<Volume> volumes = parseMountInfo(kDebianDesktop, fakeProbe());
+    const std::vector<Volume> volumes = volumesOf(parseMountEntries(kDebianDesktop), fakeProbe());
     const auto usb = std::find_if(volumes.begin(), volumes.end(),
                                   [](const Volume& v) { return v.fsType == "vfat" && v.mountPoint != "/boot/efi"; });
     ASSERT_NE(usb, volumes.end());
@@ -219,7 +219,7 @@ TEST(VolumesFromMountInfo, EdgeCasesOfTheText)
     probe.labelOf = [](const std::string& source) { return source == "/dev/sr0" ? "DVD" : ""; };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
-        expectVolumes(parseMountInfo(c.text, probe), c.expected);
+        expectVolumes(volumesOf(parseMountEntries(c.text), probe), c.expected);
     }
 }
 
@@ -227,7 +227,8 @@ TEST(VolumesFromMountInfo, LabelAndNetworkNameAreLowerCasedButNotTheMountPoint)
 {
     VolumeProbe probe = fakeProbe();
     probe.labelOf = [](const std::string&) { return std::string("ÄRCHIV Disk"); };
-    const std::vector<Volume> volumes = parseMountInfo("1 0 8:1 / /Daten/ARCHIV rw - ext4 /dev/sda1 rw\n", probe);
+    const std::vector<Volume> volumes =
+        volumesOf(parseMountEntries("1 0 8:1 / /Daten/ARCHIV rw - ext4 /dev/sda1 rw\n"), probe);
     ASSERT_EQ(volumes.size(), 1u);
     // Only A-Z fold: the label's bytes stay valid UTF-8 whatever the locale.
     EXPECT_EQ(volumes[0].rowText, "/Daten/ARCHIV [Ärchiv disk]");
@@ -237,7 +238,8 @@ TEST(VolumesFromMountInfo, LabelAndNetworkNameAreLowerCasedButNotTheMountPoint)
 TEST(VolumesFromMountInfo, AProbeWithoutFunctionsIsEnough)
 {
     const std::vector<Volume> volumes =
-        parseMountInfo("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 8:2 / /media/x rw - vfat /dev/sdb1 rw\n", VolumeProbe {});
+        volumesOf(parseMountEntries("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 8:2 / /media/x rw - vfat /dev/sdb1 rw\n"),
+                  VolumeProbe {});
     ASSERT_EQ(volumes.size(), 2u);
     EXPECT_EQ(volumes[0].rowText, "/ []");
     EXPECT_EQ(volumes[1].kind, VolumeKind::Removable);

@@ -2,15 +2,21 @@
 // makes in a private mount namespace before it runs this program.
 #include "listing/DirectoryList.h"
 #include "listing/DriveSelector.h"
-#include "volumes/Volumes.h"
+#include "listing/FileList.h"
+#include "volumes/DirectoryModel.h"
+#include "volumes/VolumeRules.h"
 #include "core/Exception.h"
+#include "core/RenameOperation.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
+#include <cstring>
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -163,6 +169,83 @@ TEST_F(RealMounts, MovingToTheSameDirectoryInOtherCaseOnAFatVolumeDoesNothing)
     EXPECT_EQ(cwd(), fat + "/Photos");
     ASSERT_EQ(::chdir("/"), 0);
     ASSERT_EQ(::rmdir((fat + "/Photos").c_str()), 0);
+}
+
+// Letters the C library joins with another but exFAT's up-case table does
+// not: on exFAT each spelling is an entry of its own, and the directory
+// list, the file list and the model must all take them so.
+struct OwnEntryPair {
+    const char* title;
+    std::string first;
+    std::string second;
+};
+
+const OwnEntryPair kExfatOwnEntries[] = {
+    {"long s and s", "\xc5\xbfx", "sx"},
+    {"Kelvin sign and k", "\xe2\x84\xaax", "kx"},
+    {"Kelvin sign and K", "\xe2\x84\xaay", "Ky"},
+};
+
+bool touch(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+TEST_F(RealMounts, OnExfatLettersOutsideTheUpcaseTableAreEntriesOfTheirOwnInBothListsAndTheModel)
+{
+    if (env("MARV_EXFAT_LOOP").empty())
+        GTEST_SKIP() << "exfat-fuse could not mount an image here";
+    const std::string volume = top + "/exfat";
+    for (const OwnEntryPair& pair : kExfatOwnEntries) {
+        SCOPED_TRACE(pair.title);
+        const std::string first = volume + "/" + pair.first;
+        const std::string second = volume + "/" + pair.second;
+        ASSERT_EQ(::mkdir(first.c_str(), 0755), 0) << std::strerror(errno);
+        ASSERT_EQ(::mkdir(second.c_str(), 0755), 0) << "the volume takes both for one: " << std::strerror(errno);
+        ASSERT_TRUE(touch(first + "/in-first.txt"));
+        ASSERT_TRUE(touch(second + "/in-second.txt"));
+
+        // The directory list moves between them.
+        ASSERT_EQ(::chdir(first.c_str()), 0);
+        DirectoryList directories;
+        int changes = 0;
+        directories.changed = [&] { ++changes; };
+        directories.moveTo(second);
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(directories.directory(), second);
+        EXPECT_EQ(cwd(), second);
+
+        // The file list follows it, and what it lists can be renamed there.
+        ASSERT_EQ(::chdir(first.c_str()), 0);
+        FileList files;
+        files.reread();
+        ASSERT_EQ(files.count(), 1);
+        EXPECT_EQ(files.entry(0), "in-first.txt");
+        files.setDirectory(second);
+        EXPECT_EQ(files.directory(), second);
+        EXPECT_EQ(cwd(), second);
+        ASSERT_EQ(files.count(), 1);
+        EXPECT_EQ(files.entry(0), "in-second.txt");
+        EXPECT_TRUE(renameEntry(std::string(files.entry(0)), "renamed.txt").ok());
+
+        // The model takes them for two files, as the volume does.
+        const std::string folder = volume + "/model";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        ASSERT_TRUE(touch(folder + "/" + pair.first));
+        ASSERT_TRUE(touch(folder + "/" + pair.second));
+        ASSERT_EQ(::chdir(folder.c_str()), 0);
+        DirectoryModel model;
+        ASSERT_EQ(model.readCurrentDirectory(folder), 0);
+        EXPECT_EQ(model.rename(pair.first, pair.second).result.errnoValue, EEXIST);
+        EXPECT_EQ(renameEntry(pair.first, pair.second).errnoValue, EEXIST);
+        EXPECT_TRUE(model.rename(pair.second, "moved").result.ok());
+        EXPECT_TRUE(model.rename(pair.first, pair.second).result.ok()) << "the model still holds the other spelling";
+        ASSERT_TRUE(renameEntry(pair.second, "moved").ok());
+        EXPECT_TRUE(renameEntry(pair.first, pair.second).ok());
+        ASSERT_EQ(::chdir("/"), 0);
+        ASSERT_EQ(std::system(("rm -rf '" + first + "' '" + second + "' '" + folder + "'").c_str()), 0);
+    }
 }
 
 TEST_F(RealMounts, OnExt4NamesDifferingInCaseAreDifferentDirectories)
