@@ -1,9 +1,7 @@
-// Sorting two arrays as one, in place: the keys in an order, and each
-// element of the second array moving with the key at its position. The
-// listing sorts its names' start positions so and, for the command line's
-// journal, the inode number of each name with it: sorting a permutation
-// instead and applying it afterwards would take 4 more bytes per entry for
-// the permutation and a copy of whichever array it is applied to.
+// Sorting two arrays as one: the keys in an order, and each element of the
+// second array moving with the key at its position. The listing sorts its
+// names' start positions so and, for the command line's journal, the inode
+// number of each name with it.
 //
 //   std::vector<std::uint32_t> starts = ...;  // where each name begins
 //   std::vector<std::uint64_t> inodes = ...;  // one per start
@@ -11,131 +9,57 @@
 //       return listOrderLess(names.at(left), names.at(right));
 //   });
 //
-// std::sort is handed an iterator over both arrays whose reference is a pair
-// of pointers. The library's sort moves elements through its value type,
-// swaps them with an unqualified swap() and compares through references and
-// values alike, which is all this iterator needs to give.
+// std::sort gets plain positions (a permutation, 4 bytes per entry while the
+// sort runs), which it may move and compare as it likes; the permutation is
+// then applied to both arrays in place, one cycle at a time, so neither array
+// is copied. A million entries take 4 MB more during the sort, and nothing after.
 #pragma once
 
 #include <algorithm>
 #include <cassert>
-#include <compare>
 #include <cstddef>
-#include <iterator>
+#include <cstdint>
+#include <numeric>
 #include <utility>
 #include <vector>
 
 namespace marv {
 
-namespace sort_together {
-
-template <class Key, class Payload>
-struct Value {
-    Key key;
-    Payload payload;
-};
-
-// Stands for the two elements at one position; assigning to it writes them.
-template <class Key, class Payload>
-struct Reference {
-    Key* key;
-    Payload* payload;
-
-    operator Value<Key, Payload>() const { return {*key, *payload}; }
-    const Reference& operator=(const Value<Key, Payload>& value) const
-    {
-        *key = value.key;
-        *payload = value.payload;
-        return *this;
-    }
-    // Writes the elements, never the pointers: a sort assigns one position to another.
-    const Reference& operator=(const Reference& other) const
-    {
-        *key = *other.key;
-        *payload = *other.payload;
-        return *this;
-    }
-    friend void swap(Reference left, Reference right)
-    {
-        std::swap(*left.key, *right.key);
-        std::swap(*left.payload, *right.payload);
-    }
-};
-
-template <class Key, class Payload>
-const Key& keyOf(const Value<Key, Payload>& value)
-{
-    return value.key;
-}
-
-template <class Key, class Payload>
-const Key& keyOf(const Reference<Key, Payload>& reference)
-{
-    return *reference.key;
-}
-
-template <class Key, class Payload>
-class Iterator {
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = Value<Key, Payload>;
-    using difference_type = std::ptrdiff_t;
-    using reference = Reference<Key, Payload>;
-    using pointer = void;
-
-    Iterator() = default;
-    Iterator(Key* key, Payload* payload) : m_key(key), m_payload(payload) { }
-
-    reference operator*() const { return {m_key, m_payload}; }
-    reference operator[](difference_type n) const { return {m_key + n, m_payload + n}; }
-
-    Iterator& operator++() { return *this += 1; }
-    Iterator& operator--() { return *this -= 1; }
-    Iterator operator++(int)
-    {
-        Iterator before = *this;
-        ++*this;
-        return before;
-    }
-    Iterator operator--(int)
-    {
-        Iterator before = *this;
-        --*this;
-        return before;
-    }
-    Iterator& operator+=(difference_type n)
-    {
-        m_key += n;
-        m_payload += n;
-        return *this;
-    }
-    Iterator& operator-=(difference_type n) { return *this += -n; }
-    friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
-    friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
-    friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const Iterator& left, const Iterator& right) { return left.m_key - right.m_key; }
-    friend bool operator==(const Iterator& left, const Iterator& right) { return left.m_key == right.m_key; }
-    friend auto operator<=>(const Iterator& left, const Iterator& right) { return left.m_key <=> right.m_key; }
-
-private:
-    Key* m_key = nullptr;
-    Payload* m_payload = nullptr;
-};
-
-} // namespace sort_together
-
 // Sorts `keys` by `less` (a strict weak order on keys) and puts each element
-// of `payloads` (as long as `keys`) where its key went. Allocates nothing
-// beyond what std::sort keeps on the stack.
+// of `payloads` (as long as `keys`, at most 2^32 entries) where its key went.
+// Raises std::bad_alloc when the permutation finds no memory; both arrays
+// are then as they were.
 template <class Key, class Payload, class Less>
 void sortTogether(std::vector<Key>& keys, std::vector<Payload>& payloads, Less less)
 {
     assert(keys.size() == payloads.size());
-    using Begin = sort_together::Iterator<Key, Payload>;
-    const Begin first(keys.data(), payloads.data());
-    std::sort(first, first + std::ptrdiff_t(keys.size()), [&less](const auto& left, const auto& right) {
-        return less(sort_together::keyOf(left), sort_together::keyOf(right));
-    });
+    assert(keys.size() <= std::size_t(UINT32_MAX));
+    // order[i]: the position whose elements belong at i once sorted.
+    std::vector<std::uint32_t> order(keys.size());
+    std::iota(order.begin(), order.end(), std::uint32_t(0));
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t left, std::uint32_t right) { return less(keys[left], keys[right]); });
+    // Each cycle of the permutation is walked once; a position filled is
+    // marked by order[i] == i, so no other array says what is done.
+    for (std::size_t first = 0; first < order.size(); ++first) {
+        if (order[first] == first)
+            continue;
+        Key key = std::move(keys[first]);
+        Payload payload = std::move(payloads[first]);
+        std::size_t at = first;
+        for (;;) {
+            const std::size_t from = order[at];
+            order[at] = std::uint32_t(at);
+            if (from == first) {
+                keys[at] = std::move(key);
+                payloads[at] = std::move(payload);
+                break;
+            }
+            keys[at] = std::move(keys[from]);
+            payloads[at] = std::move(payloads[from]);
+            at = from;
+        }
+    }
 }
 
 } // namespace marv

@@ -1,5 +1,7 @@
 #include "volumes/DirectoryModel.h"
 
+#include "core/HiddenName.h"
+
 #include "core/IoErrorTexts.h"
 
 #include <cerrno>
@@ -32,11 +34,6 @@ bool isPosixRow(const VolumeRules& rules)
 }
 
 } // namespace
-
-bool isHiddenName(std::string_view name)
-{
-    return !name.empty() && name.front() == '.';
-}
 
 int DirectoryModel::readCurrentDirectory(const std::string& directory)
 {
