@@ -361,15 +361,9 @@ std::string writeBatchJournal(const std::string& journalDirectory, const NameLis
     const std::string path = journalPathFor(journalDirectory, directory);
     writeJournalWith(path, directory, [&](PlanEncoder& plan) {
         for (std::size_t i = 0; i < names.size(); ++i)
-            plan.add(names[i], newNameFor(names[i], request.search, request.replacement, request.lowerCase), inodes[i]);
+            plan.add(names[i], newNameFor(names[i], request), inodes[i]);
     });
     return path;
-}
-
-std::string writeBatchJournal(const std::string& journalDirectory, const std::vector<std::string>& names,
-                              const RenameRequest& request)
-{
-    return writeBatchJournal(journalDirectory, NameList::of(names), listedInodes(names), request);
 }
 
 JournalReadResult readJournal(const std::string& path, const DirectoryIdentity& expected)

@@ -3,11 +3,11 @@
 // after the batch was stopped or killed. Where it lives, its format, its
 // atomic replacement, and reading it back with every check.
 //
-//   const std::string path = writeBatchJournal(journalDirectory(), names, request); // before the first rename
+//   const std::string path = writeBatchJournal(journalDirectory(), names, inodes, request); // before the first rename
 //   renameRun(names, request, reread);
 //   ... later, in the same directory:
 //   const JournalReadResult read = readJournal(path, identityOfCurrentDirectory());
-//   if (read.status == JournalStatus::Read) ... undoBatch(read.batch.pairs, stability);
+//   if (read.status == JournalStatus::Read) ... undoBatch(read.batch, stability);
 //
 // Location: $XDG_STATE_HOME/marvolettiskand/, or ~/.local/state/marvolettiskand/
 // where XDG_STATE_HOME is unset, empty or relative (the XDG base directory
@@ -122,11 +122,6 @@ void writeJournal(const std::string& path, const BatchRecord& record);
 // journal's path in `journalDirectory`. Raises as writeJournal() does.
 std::string writeBatchJournal(const std::string& journalDirectory, const NameList& names,
                               const std::vector<std::uint64_t>& inodes, const RenameRequest& request);
-
-// The same over names given as strings, their inode numbers looked up
-// (listedInodes()).
-std::string writeBatchJournal(const std::string& journalDirectory, const std::vector<std::string>& names,
-                              const RenameRequest& request);
 
 // Reads and checks the journal at `path` for the directory `expected`.
 [[nodiscard]] JournalReadResult readJournal(const std::string& path, const DirectoryIdentity& expected);

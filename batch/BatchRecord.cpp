@@ -44,16 +44,12 @@ DirectoryIdentity identityOfCurrentDirectory()
 
 namespace {
 
-const char* nameAt(const std::vector<std::string>& names, std::size_t index) { return names[index].c_str(); }
-const char* nameAt(const NameList& names, std::size_t index) { return names.c_str(index); }
-
-// The position of each name in a list (strings or packed), in one flat
+// The position of each name in the list, in one flat
 // table: a node per name would cost an allocation each, and on a large batch
 // that costs more than the pass over the directory.
-template <class Names>
 class NameIndex {
 public:
-    explicit NameIndex(const Names& names) : m_names(names)
+    explicit NameIndex(const NameList& names) : m_names(names)
     {
         std::size_t capacity = 16;
         while (capacity < 2 * names.size())
@@ -61,7 +57,7 @@ public:
         m_slots.assign(capacity, kEmpty);
         for (std::size_t i = 0; i < names.size(); ++i) {
             // A name listed twice keeps its first position.
-            std::uint32_t& slot = m_slots[slotOf(nameAt(names, i))];
+            std::uint32_t& slot = m_slots[slotOf(names.c_str(i))];
             if (slot == kEmpty)
                 slot = static_cast<std::uint32_t>(i);
         }
@@ -82,12 +78,12 @@ private:
     {
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t at = std::hash<std::string_view> {}(name) & mask;; at = (at + 1) & mask) {
-            if (m_slots[at] == kEmpty || std::strcmp(nameAt(m_names, m_slots[at]), name) == 0)
+            if (m_slots[at] == kEmpty || std::strcmp(m_names.c_str(m_slots[at]), name) == 0)
                 return at;
         }
     }
 
-    const Names& m_names;
+    const NameList& m_names;
     std::vector<std::uint32_t> m_slots;
 };
 
@@ -95,8 +91,7 @@ private:
 // once it is; a few dozen is what "." and ".." and some folders cost.
 inline constexpr std::size_t kEntriesBeforeTheIndex = 64;
 
-template <class Names>
-std::vector<std::uint64_t> inodesOf(const Names& names)
+std::vector<std::uint64_t> inodesOf(const NameList& names)
 {
     if (names.size() >= 0xffffffffu)
         throw EOutOfResources();
@@ -106,7 +101,7 @@ std::vector<std::uint64_t> inodesOf(const Names& names)
     // then the list's next name, found without a look-up. The index, whose
     // making costs a random access per name, is made only once the directory
     // strays from that order.
-    std::optional<NameIndex<Names>> index;
+    std::optional<NameIndex> index;
     std::vector<std::pair<std::string, std::uint64_t>> beforeTheIndex;
     std::size_t next = 0;
     std::size_t assigned = 0;
@@ -115,7 +110,7 @@ std::vector<std::uint64_t> inodesOf(const Names& names)
         do {
             assigned += inodes[position] == kUnknownInode;
             inodes[position++] = inode;
-        } while (position < names.size() && std::strcmp(nameAt(names, position), nameAt(names, position - 1)) == 0);
+        } while (position < names.size() && std::strcmp(names.c_str(position), names.c_str(position - 1)) == 0);
         next = position;
     };
     const auto lookUp = [&](const char* name, std::uint64_t inode) {
@@ -126,7 +121,7 @@ std::vector<std::uint64_t> inodesOf(const Names& names)
 
     DirectoryStream directory;
     while (const dirent* entry = directory.next()) {
-        if (next < names.size() && std::strcmp(nameAt(names, next), entry->d_name) == 0) {
+        if (next < names.size() && std::strcmp(names.c_str(next), entry->d_name) == 0) {
             take(next, entry->d_ino);
         } else if (index) {
             lookUp(entry->d_name, entry->d_ino);
@@ -150,14 +145,13 @@ std::vector<std::uint64_t> inodesOf(const Names& names)
             lookUp(name.c_str(), inode);
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (inodes[i] == kUnknownInode)
-                inodes[i] = inodes[index->find(nameAt(names, i))];
+                inodes[i] = inodes[index->find(names.c_str(i))];
         }
     }
     return inodes;
 }
 
-template <class Names>
-BatchRecord recordOf(const Names& names, const RenameRequest& request)
+BatchRecord recordOf(const NameList& names, const RenameRequest& request)
 {
     BatchRecord record;
     record.directory = identityOfCurrentDirectory();
@@ -165,7 +159,7 @@ BatchRecord recordOf(const Names& names, const RenameRequest& request)
     record.pairs.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string listedName(names[i]);
-        std::string newName = newNameFor(listedName, request.search, request.replacement, request.lowerCase);
+        std::string newName = newNameFor(listedName, request);
         record.pairs.push_back({std::move(listedName), std::move(newName), inodes[i]});
     }
     return record;
@@ -173,19 +167,9 @@ BatchRecord recordOf(const Names& names, const RenameRequest& request)
 
 } // namespace
 
-std::vector<std::uint64_t> listedInodes(const std::vector<std::string>& names)
-{
-    return inodesOf(names);
-}
-
 std::vector<std::uint64_t> listedInodes(const NameList& names)
 {
     return inodesOf(names);
-}
-
-BatchRecord recordBatch(const std::vector<std::string>& names, const RenameRequest& request)
-{
-    return recordOf(names, request);
 }
 
 BatchRecord recordBatch(const NameList& names, const RenameRequest& request)

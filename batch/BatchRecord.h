@@ -5,7 +5,7 @@
 //
 //   const BatchRecord record = recordBatch(names, request); // in the listed directory
 //   renameRun(names, request, reread);
-//   ... later, in the same directory: undoBatch(record.pairs, InodeStability::Stable);
+//   ... later, in the same directory: undoBatch(record, InodeStability::Stable);
 #pragma once
 
 #include "core/NameList.h"
@@ -60,15 +60,12 @@ struct [[nodiscard]] BatchRecord {
 // (kUnknownInode for a name it does not list), from one pass over the
 // directory: a stat per name would cost about as much as renaming it. Raises
 // EInOutError when the directory cannot be read.
-[[nodiscard]] std::vector<std::uint64_t> listedInodes(const std::vector<std::string>& names);
 [[nodiscard]] std::vector<std::uint64_t> listedInodes(const NameList& names);
 
 // The batch that renameRun(names, request, ...) is about to carry out in the
-// current directory: the new names as the run computes them, and the inode
-// numbers from listedInodes(). Raises EInOutError when the directory cannot
-// be read.
-[[nodiscard]] BatchRecord recordBatch(const std::vector<std::string>& names, const RenameRequest& request);
-// The same from packed names (the window's file list), without a string copy of the list.
+// current directory (the window's file list): the new names as the run
+// computes them, and the inode numbers from listedInodes(). Raises
+// EInOutError when the directory cannot be read.
 [[nodiscard]] BatchRecord recordBatch(const NameList& names, const RenameRequest& request);
 
 } // namespace marv

@@ -51,7 +51,6 @@ public:
     [[nodiscard]] RunOutcome run(const NameList& names, const RenameRequest& request,
                                  RenameObserver* observer = nullptr);
 
-    [[nodiscard]] std::size_t renamedCount() const { return m_renamed; }
     [[nodiscard]] bool renamedAny() const { return m_renamed > 0; }
     [[nodiscard]] BatchStop stop() const { return m_stop; }
     // The errno value of the re-entry that ended the batch (DirectoryGone,

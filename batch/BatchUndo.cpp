@@ -107,9 +107,8 @@ PairState stateOf(const PlannedRename& pair, const EntryModel& model, InodeStabi
     return listedPresent ? PairState::NotRenamed : PairState::Gone;
 }
 
-} // namespace
-
-UndoPlan planUndo(const std::vector<PlannedRename>& pairs, InodeStability stability)
+// The undo of `pairs` (in batch order) over the current directory as it is now.
+UndoPlan planUndoOfPairs(const std::vector<PlannedRename>& pairs, InodeStability stability)
 {
     UndoPlan plan;
     plan.stability = stability;
@@ -167,6 +166,8 @@ UndoPlan planUndo(const std::vector<PlannedRename>& pairs, InodeStability stabil
     return plan;
 }
 
+} // namespace
+
 UndoResult carryOut(const UndoPlan& plan, RenameObserver* observer)
 {
     UndoResult result;
@@ -197,15 +198,10 @@ UndoResult carryOut(const UndoPlan& plan, RenameObserver* observer)
     return result;
 }
 
-UndoResult undoBatch(const std::vector<PlannedRename>& pairs, InodeStability stability, RenameObserver* observer)
-{
-    return carryOut(planUndo(pairs, stability), observer);
-}
-
 UndoPlan planUndo(const BatchRecord& record, InodeStability stability)
 {
     if (isSameDirectory(record.directory, identityOfCurrentDirectory()))
-        return planUndo(record.pairs, stability);
+        return planUndoOfPairs(record.pairs, stability);
     UndoPlan plan;
     plan.stability = stability;
     plan.stop = UndoFailure {UndoStop::OtherDirectory, 0, {}, {}, RenameResult {ErrorCode::PathNotFound, 0}};

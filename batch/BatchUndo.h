@@ -1,5 +1,5 @@
-// The undo of a batch, for the window (the pairs it keeps in memory) and the
-// command line (the pairs of the journal): which of the batch's renames took
+// The undo of a batch, for the window (the record it keeps in memory) and the
+// command line (the record of the journal): which of the batch's renames took
 // place, read from the current directory, and putting those back in reverse
 // order with the same no-replace rename operation, each only while its new
 // name still holds the file the batch renamed. The first failure ends it.
@@ -102,10 +102,12 @@ struct [[nodiscard]] UndoResult {
     bool ok() const { return !failure; }
 };
 
-// Reads the current directory once and works out the undo of `pairs` (in
-// batch order). Renames nothing: this is also the dry run. Raises EInOutError
-// when the directory cannot be read.
-[[nodiscard]] UndoPlan planUndo(const std::vector<PlannedRename>& pairs, InodeStability stability);
+// Checks that the current directory is the one the batch ran in (names
+// alone would otherwise find files of the same names in whatever directory
+// is current), reads it once and works out the undo of the record's pairs.
+// Renames nothing: this is also the dry run. Raises EInOutError when the
+// directory cannot be read.
+[[nodiscard]] UndoPlan planUndo(const BatchRecord& record, InodeStability stability);
 
 // Carries out the steps of `plan` in order with renameEntry(), each only
 // while its new name still holds the file it held at planning (the same
@@ -113,14 +115,8 @@ struct [[nodiscard]] UndoResult {
 // failure ends it; `observer` hears of each rename and of the failure.
 [[nodiscard]] UndoResult carryOut(const UndoPlan& plan, RenameObserver* observer = nullptr);
 
-// planUndo() and carryOut() in one.
-[[nodiscard]] UndoResult undoBatch(const std::vector<PlannedRename>& pairs, InodeStability stability,
-                     RenameObserver* observer = nullptr);
-
-// The same for a whole record, as the window keeps it, after checking that
-// the current directory is the one the batch ran in: names alone would
-// otherwise find files of the same names in whatever directory is current.
-[[nodiscard]] UndoPlan planUndo(const BatchRecord& record, InodeStability stability);
-[[nodiscard]] UndoResult undoBatch(const BatchRecord& record, InodeStability stability, RenameObserver* observer = nullptr);
+// planUndo() and carryOut() in one, as the window undoes the record it keeps.
+[[nodiscard]] UndoResult undoBatch(const BatchRecord& record, InodeStability stability,
+                                   RenameObserver* observer = nullptr);
 
 } // namespace marv

@@ -54,7 +54,9 @@ struct Series {
 
 std::vector<std::string> listNames()
 {
-    return marv::listCurrentDirectory({"*"});
+    marv::NameList listed;
+    marv::listCurrentDirectoryInto(listed, {"*"});
+    return listed.toStrings();
 }
 
 Time floorPass(const char* from, const char* to)
@@ -80,10 +82,13 @@ Pass journaledPass(const char* from, const char* to, const std::string& journalF
     // Packed off the clock: the command line lists into packed names at once.
     const marv::NameList packed = marv::NameList::of(names);
     if (source == InodeSource::Listing) {
-        const std::vector<std::uint64_t> inodes = marv::listedInodes(names);
+        const std::vector<std::uint64_t> inodes = marv::listedInodes(packed);
         pass.journal = timed([&] { [[maybe_unused]] const auto path = marv::writeBatchJournal(journalFolder, packed, inodes, request); });
     } else {
-        pass.journal = timed([&] { [[maybe_unused]] const auto path = marv::writeBatchJournal(journalFolder, names, request); });
+        pass.journal = timed([&] {
+            [[maybe_unused]] const auto path
+                = marv::writeBatchJournal(journalFolder, packed, marv::listedInodes(packed), request);
+        });
     }
     pass.run += timed([&] { marv::renameRun(packed, request, [] { }); });
     return pass;
@@ -139,8 +144,9 @@ int main(int argc, char** argv)
             runs.add(pass.run);
             handedOver.add(pass.journal);
             const std::vector<std::string> names = listNames();
-            inodes.add(timed([&] { [[maybe_unused]] const auto numbers = marv::listedInodes(names); }));
-            const marv::BatchRecord record = marv::recordBatch(names, {"item", "file", marv::LowerCase::Off});
+            const marv::NameList packed = marv::NameList::of(names);
+            inodes.add(timed([&] { [[maybe_unused]] const auto numbers = marv::listedInodes(packed); }));
+            const marv::BatchRecord record = marv::recordBatch(packed, {"item", "file", marv::LowerCase::Off});
             writes.add(timed([&] { marv::writeJournal(marv::journalPathFor(journalFolder, record.directory), record); }));
             floors.add(floorPass("item", "file"));
         }

@@ -3,7 +3,7 @@
 # COUNT files (IMG_000123.JPG) on tmpfs, times `marvolettiskand-cli -n IMG_ img-`
 # (list, read the directory into the model, play every rename, print the plan)
 # and a FileList re-read of the directory (marv_bench_listing --reread, which
-# calls listCurrentDirectory), each as a process of its own, in alternating
+# calls listCurrentDirectoryInto), each as a process of its own, in alternating
 # order, and prints the medians and the ratio dry run / re-read: wall time
 # and, where perf counts it, CPU time (task-clock), which a busy machine
 # disturbs less. Goal: <= 1.5x.

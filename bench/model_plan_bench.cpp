@@ -1,12 +1,13 @@
 // The dry run's model in process, as the window's preview would use it,
-// against one re-read of the same list (listCurrentDirectory):
+// against one re-read of the same list (listCurrentDirectoryInto):
 //
 //   marv_bench_model_plan DIR [RUNS]      (DIR holds the files, e.g. made by cli_make_files)
 //
 // Times, in alternating order, R rounds of: the re-read; and the plan (read
-// the directory into a DirectoryModel, then each listed name's new name for
-// "IMG_" -> "img-" and the model's answer). Prints medians and the ratios
+// the directory into a DirectoryModel, then playBatch: each listed name's new
+// name for "IMG_" -> "img-" and the model's answer). Prints medians and the ratios
 // plan / re-read and (re-read + plan) / re-read.
+#include "batch/BatchPlan.h"
 #include "sys/CurrentDirectory.h"
 #include "volumes/DirectoryModel.h"
 #include "listing/Listing.h"
@@ -51,31 +52,40 @@ int main(int argc, char** argv)
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     const std::string directory = marv::currentDirectory();
     const std::vector<std::string> masks = marv::splitMaskList("*.*");
-    const std::vector<std::string> names = marv::listCurrentDirectory(masks);
+    const auto listed = [&] {
+        marv::NameList entries;
+        marv::listCurrentDirectoryInto(entries, masks);
+        return entries;
+    };
+    const marv::NameList names = listed();
     const std::vector<marv::MountEntry> mounts = marv::readMountEntries();
     const marv::VolumeProbe probe = marv::systemVolumeProbe();
 
+    const marv::RenameRequest request{"IMG_", "img-", marv::LowerCase::Off};
+    struct Counter : marv::PlanVisitor {
+        std::size_t played = 0;
+        void visit(std::size_t, std::size_t, marv::PlannedStep&& step) override
+        {
+            played += step.outcome != marv::PlannedOutcome::StopsHere;
+        }
+    };
     std::size_t planned = 0;
     auto plan = [&] {
         marv::DirectoryModel model;
         if (model.readCurrentDirectory(directory, mounts, probe) != 0)
             std::exit(1);
-        planned = 0;
-        for (const std::string& name : names) {
-            const std::string newName = marv::newNameFor(name, "IMG_", "img-", marv::LowerCase::Off);
-            if (!model.rename(name, newName).result.ok())
-                break;
-            ++planned;
-        }
+        Counter counter;
+        static_cast<void>(marv::playBatch(model, names, request, counter));
+        planned = counter.played;
     };
     std::vector<double> reread, plans;
     for (int round = 0; round < runs; ++round) {
         if (round % 2 == 0) {
-            reread.push_back(millisecondsOf([&] { (void)marv::listCurrentDirectory(masks); }));
+            reread.push_back(millisecondsOf([&] { (void)listed(); }));
             plans.push_back(millisecondsOf(plan));
         } else {
             plans.push_back(millisecondsOf(plan));
-            reread.push_back(millisecondsOf([&] { (void)marv::listCurrentDirectory(masks); }));
+            reread.push_back(millisecondsOf([&] { (void)listed(); }));
         }
     }
     const double r = median(reread), p = median(plans);

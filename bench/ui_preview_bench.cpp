@@ -77,7 +77,7 @@ int main(int argc, char** argv)
 
         const Clock::time_point openStart = Clock::now();
         marv::RenameRequest request{"IMG_", "img-", marv::LowerCase::Off};
-        marv::BatchPlan plan = marv::planBatch(window.filebox->directory(), window.filebox->entries(), request);
+        marv::BatchPlan plan = marv::planBatch(window.filebox->directory(), window.filebox->list().names(), request);
         plans.push_back(secondsSince(openStart));
         marv::PreviewDialog dialog(std::move(plan), window.BitBtn1, &window);
         dialog.show();

@@ -3,6 +3,7 @@
 #include "cli/BatchOutput.h"
 #include "core/StopSignals.h"
 #include "cli/JournalAndUndo.h"
+#include "batch/BatchPlan.h"
 #include "batch/BatchRun.h"
 #include "volumes/DirectoryModel.h"
 #include "sys/CurrentDirectory.h"
@@ -174,6 +175,27 @@ int renameForReal(Listing& listing, const RenameRequest& request, Journaling jou
     return ExitStatus::Success;
 }
 
+// The dry run's output: each step as the real run would report it.
+class PlanPrinter : public PlanVisitor {
+public:
+    explicit PlanPrinter(BatchOutput& output) : m_output(output) { }
+
+    bool stopRequested() override { return m_output.stopRequested(); }
+    void visit(std::size_t index, std::size_t total, PlannedStep&& step) override
+    {
+        m_output.starting(index, total, step.listedName);
+        if (step.outcome == PlannedOutcome::StopsHere)
+            m_output.renameFailed(step.listedName, step.newName, step.result);
+        else
+            m_output.renamed(step.listedName, step.newName,
+                             step.outcome == PlannedOutcome::BecomesHidden ? Visibility::BecomesHidden
+                                                                           : Visibility::StaysListed);
+    }
+
+private:
+    BatchOutput& m_output;
+};
+
 int playOnModel(const Listing& listing, const RenameRequest& request, BatchOutput& output)
 {
     DirectoryModel model;
@@ -181,18 +203,15 @@ int playOnModel(const Listing& listing, const RenameRequest& request, BatchOutpu
         output.directoryFailed("cannot list", listing.directory, error);
         return ExitStatus::Trouble;
     }
-    for (std::size_t index = 0; index < listing.names.size(); ++index) {
-        if (output.stopRequested())
-            return output.stopped(index, listing.names);
-        const std::string listedName(listing.names[index]);
-        output.starting(index, listing.names.size(), listedName);
-        const std::string newName = newNameFor(listedName, request.search, request.replacement, request.lowerCase);
-        const ModelledRename planned = model.rename(listedName, newName);
-        if (!planned.result.ok()) {
-            output.renameFailed(listedName, newName, planned.result);
-            return ExitStatus::RenameFailed;
-        }
-        output.renamed(listedName, newName, planned.visibility);
+    PlanPrinter printer(output);
+    const PlayOutcome outcome = playBatch(model, listing.names, request, printer);
+    switch (outcome.end) {
+    case PlayEnd::Finished:
+        break;
+    case PlayEnd::StopsHere:
+        return ExitStatus::RenameFailed;
+    case PlayEnd::Stopped:
+        return output.stopped(outcome.index, listing.names);
     }
     return ExitStatus::Success;
 }

@@ -1,6 +1,7 @@
 #include "cli/BatchOutput.h"
 
 #include "cli/Batch.h"
+#include "core/HiddenName.h"
 #include "core/StopSignals.h"
 #include "core/NameDisplay.h"
 #include "core/IoErrorTexts.h"

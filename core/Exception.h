@@ -26,8 +26,6 @@ private:
 class EInOutError : public Exception {
 public:
     explicit EInOutError(std::int32_t code);
-    EInOutError(std::string message, std::int32_t code)
-        : Exception(std::move(message)), m_code(code) { }
     std::int32_t code() const noexcept { return m_code; }
     const char* className() const noexcept override { return "EInOutError"; }
 

@@ -279,10 +279,9 @@ RewrittenName rewriteName(std::string_view listed, std::string_view search, std:
     return name;
 }
 
-std::string newNameFor(std::string_view listed, std::string_view search, std::string_view replacement,
-                       LowerCase lowerCase)
+std::string newNameFor(std::string_view listed, const RenameRequest& request)
 {
-    return rewriteName(listed, search, replacement, lowerCase).text;
+    return rewriteName(listed, request.search, request.replacement, request.lowerCase).text;
 }
 
 } // namespace marv

@@ -98,9 +98,16 @@ struct RewrittenName {
 [[nodiscard]] RewrittenName rewriteName(std::string_view listed, std::string_view search,
                                         std::string_view replacement, LowerCase lowerCase);
 
-// The text of rewriteName().
-[[nodiscard]] std::string newNameFor(std::string_view listed, std::string_view search,
-                                     std::string_view replacement, LowerCase lowerCase);
+// What a batch asks of every listed name: the two texts and the check box.
+struct RenameRequest {
+    std::string search;
+    std::string replacement;
+    LowerCase lowerCase = LowerCase::Off;
+};
+
+// The name `request` gives `listed`: the text of rewriteName(). Every batch,
+// its record, its journal, its dry run and the preview name files through it.
+[[nodiscard]] std::string newNameFor(std::string_view listed, const RenameRequest& request);
 
 namespace detail {
 // The two bounds, smaller in tests and the fuzz target so that small inputs

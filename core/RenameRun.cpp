@@ -22,7 +22,7 @@ RunOutcome renameRun(const NameList& names, const RenameRequest& request, const 
             }
             observer->starting(outcome.done, total, listedName);
         }
-        const std::string newName = newNameFor(listedName, request.search, request.replacement, request.lowerCase);
+        const std::string newName = newNameFor(listedName, request);
         const RenameResult result = renameEntry(listedName, newName, &context);
         if (!result.ok()) {
             if (observer)
@@ -43,18 +43,6 @@ RunOutcome renameRun(const NameList& names, const RenameRequest& request, const 
 void renameRun(const NameList& names, const RenameRequest& request, const std::function<void()>& reread)
 {
     static_cast<void>(renameRun(names, request, reread, nullptr));
-}
-
-RunOutcome renameRun(const std::vector<std::string>& names, const RenameRequest& request,
-                     const std::function<void()>& reread, RenameObserver* observer)
-{
-    return renameRun(NameList::of(names), request, reread, observer);
-}
-
-void renameRun(const std::vector<std::string>& names, const RenameRequest& request,
-               const std::function<void()>& reread)
-{
-    static_cast<void>(renameRun(NameList::of(names), request, reread, nullptr));
 }
 
 } // namespace marv

@@ -43,12 +43,6 @@ public:
                         const RenameResult& /*result*/) { }
 };
 
-struct RenameRequest {
-    std::string search;
-    std::string replacement;
-    LowerCase lowerCase = LowerCase::Off;
-};
-
 enum class RunEnd { Finished, Stopped };
 
 // How a run that raised nothing ended. A stop is no failure: what was asked
@@ -69,12 +63,5 @@ struct RunOutcome {
 
 // The same without an observer: nothing can stop it, so it has nothing to tell.
 void renameRun(const NameList& names, const RenameRequest& request, const std::function<void()>& reread);
-
-// The same over names given as strings (none may hold a NUL byte), packed
-// first: for short lists written out by hand.
-[[nodiscard]] RunOutcome renameRun(const std::vector<std::string>& names, const RenameRequest& request,
-                                   const std::function<void()>& reread, RenameObserver* observer);
-void renameRun(const std::vector<std::string>& names, const RenameRequest& request,
-               const std::function<void()>& reread);
 
 } // namespace marv

@@ -126,12 +126,6 @@ std::vector<std::string> sortSubdirectories(std::vector<std::string> names)
     return names;
 }
 
-std::vector<std::string> listSubdirectories(const std::string& directory)
-{
-    // Enterable but unreadable: nothing to show below it.
-    return sortSubdirectories(readDirectoryPass(directory).subdirectories);
-}
-
 // Path rows from "/" down to `directory`, then its subdirectories one level deeper.
 static std::vector<DirRow> rowsFor(const std::string& directory, std::vector<std::string> subdirectories,
                                    int& currentRow)

@@ -20,14 +20,12 @@ struct DirRow {
     int depth = 0;    // indentation level
 };
 
-// Subdirectories of `directory` (and links to directories), without "." "..",
-// and hidden ones; sorted case-insensitively in the order of the C library's
-// current locale (LC_COLLATE, LC_CTYPE), ties by bytes. A byte that does not
-// decode sorts as the Latin-1 letter of its value. Empty when unreadable.
-[[nodiscard]] std::vector<std::string> listSubdirectories(const std::string& directory);
-
-// The same order and rule over names a DirectoryPass found, duplicates dropped.
-std::vector<std::string> sortSubdirectories(std::vector<std::string> names);
+// The subdirectories a DirectoryPass found (and links to directories;
+// without "." "..", and hidden ones), duplicates dropped, sorted
+// case-insensitively in the order of the C library's current locale
+// (LC_COLLATE, LC_CTYPE), ties by bytes. A byte that does not decode sorts
+// as the Latin-1 letter of its value.
+[[nodiscard]] std::vector<std::string> sortSubdirectories(std::vector<std::string> names);
 
 class DirectoryList {
 public:

@@ -1,5 +1,8 @@
 #include "listing/DirectoryPass.h"
 
+#include "core/HiddenName.h"
+#include "listing/EntryKind.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,46 +11,6 @@
 #include <unistd.h>
 
 namespace marv {
-
-namespace {
-
-enum class EntryKind { Subdirectory, File, Neither };
-
-bool leadsToDirectory(int dirFd, const char* name)
-{
-    struct stat target;
-    return ::fstatat(dirFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
-}
-
-// The listing rule's types and the directory list's in one look: a link
-// is followed once, and what it leads to decides for both lists.
-EntryKind kindOf(int dirFd, const dirent* entry)
-{
-    switch (entry->d_type) {
-    case DT_REG:
-        return EntryKind::File;
-    case DT_DIR:
-        return EntryKind::Subdirectory;
-    case DT_LNK:
-        return leadsToDirectory(dirFd, entry->d_name) ? EntryKind::Subdirectory : EntryKind::File;
-    case DT_UNKNOWN: {
-        struct stat own;
-        if (::fstatat(dirFd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0)
-            return EntryKind::Neither; // gone since it was read
-        if (S_ISREG(own.st_mode))
-            return EntryKind::File;
-        if (S_ISDIR(own.st_mode))
-            return EntryKind::Subdirectory;
-        if (S_ISLNK(own.st_mode))
-            return leadsToDirectory(dirFd, entry->d_name) ? EntryKind::Subdirectory : EntryKind::File;
-        return EntryKind::Neither;
-    }
-    default: // FIFOs, sockets, devices
-        return EntryKind::Neither;
-    }
-}
-
-} // namespace
 
 DirectoryPass readDirectoryPass(const std::string& directory)
 {
@@ -84,9 +47,9 @@ DirectoryPass readDirectoryPass(const std::string& directory)
             pass.readError = errno;
             break;
         }
-        if (entry->d_name[0] == '.')
+        if (isHiddenName(entry->d_name))
             continue; // ".", ".." and hidden names
-        switch (kindOf(fd, entry)) {
+        switch (entryKindOf(fd, entry->d_name, entry->d_type)) {
         case EntryKind::Subdirectory:
             pass.subdirectories.emplace_back(entry->d_name);
             break;

@@ -2,6 +2,8 @@
 
 #include "sys/DirectoryStream.h"
 
+#include "core/HiddenName.h"
+#include "listing/EntryKind.h"
 #include "listing/MaskList.h"
 #include "listing/SortTogether.h"
 #include "core/Exception.h"
@@ -47,12 +49,6 @@ private:
     const std::function<void(bool)>& m_busy;
     bool m_on = false;
 };
-
-bool leadsToDirectory(int dirFd, const char* name)
-{
-    struct stat target;
-    return ::fstatat(dirFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
-}
 
 // The C locale's folding: A-Z only, whatever locale the program runs in.
 locale_t cLocale()
@@ -169,9 +165,16 @@ public:
         starts.resize(m_taken);
         if (!m_repeats) {
             // In place: the command line's million entries with their inode
-            // numbers take no more while sorted than while listed.
+            // numbers take 4 bytes more each while sorted, and no copy.
             if (m_inodes == Inodes::Kept) {
-                sortTogether(starts, m_takenInodes, less);
+                try {
+                    sortTogether(starts, m_takenInodes, less);
+                } catch (const std::bad_alloc&) {
+                    // Nothing placed: an empty list is sorted, and as long as its inode numbers.
+                    starts.clear();
+                    m_takenInodes.clear();
+                    m_full = true;
+                }
                 *inodes = std::move(m_takenInodes);
             } else {
                 std::sort(starts.begin(), starts.end(), less);
@@ -224,26 +227,6 @@ private:
 };
 
 } // namespace
-
-bool isListedEntryType(int dirFd, const char* name, unsigned char dType)
-{
-    switch (dType) {
-    case DT_REG:
-        return true;
-    case DT_LNK:
-        return !leadsToDirectory(dirFd, name); // dangling links stay in
-    case DT_UNKNOWN: {
-        struct stat entry;
-        if (::fstatat(dirFd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0)
-            return false; // gone since it was read
-        if (S_ISREG(entry.st_mode))
-            return true;
-        return S_ISLNK(entry.st_mode) && !leadsToDirectory(dirFd, name);
-    }
-    default: // directories, FIFOs, sockets, devices
-        return false;
-    }
-}
 
 bool listOrderLess(const std::string& left, const std::string& right)
 {
@@ -340,13 +323,14 @@ void listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::
         DirectoryStream directory;
         while (const dirent* entry = directory.next()) {
             const char* name = entry->d_name;
-            if (name[0] == '.')
+            if (isHiddenName(name))
                 continue;
             const std::string_view nameView(name);
             const std::size_t times = selection.timesFor(nameView);
             if (times == 0)
                 continue;
-            if (!isListedEntryType(directory.fd(), name, entry->d_type))
+            // After the masks: a link costs a look-up only where a mask takes its name.
+            if (entryKindOf(directory.fd(), name, entry->d_type) != EntryKind::File)
                 continue;
             if (!selection.take(nameView, times, entry->d_ino, [&] { return taken.store(nameView); }))
                 break;
@@ -356,48 +340,12 @@ void listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::
     selection.sortInto(taken, entries, inodes);
 }
 
-// The entries of `list` as strings into `entries`; raises EOutOfResources
-// when memory runs out, with the strings made by then.
-void copyOut(const NameList& list, std::vector<std::string>& entries)
-{
-    entries.clear();
-    try {
-        entries.reserve(list.size());
-        for (std::size_t i = 0; i < list.size(); ++i)
-            entries.emplace_back(list[i]);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfResources();
-    }
-}
-
-// Runs `listing` into a NameList and hands its entries on as strings, also
-// those of a full list.
-template <class Listing>
-void listAsStrings(std::vector<std::string>& entries, Listing&& listing)
-{
-    NameList list;
-    entries.clear();
-    try {
-        listing(list);
-    } catch (const EOutOfResources&) {
-        copyOut(list, entries);
-        throw;
-    }
-    copyOut(list, entries);
-}
-
 } // namespace
 
 void listCurrentDirectoryInto(NameList& entries, const std::vector<std::string>& maskParts,
                               const std::function<void(bool)>& busy, ListLimit limit)
 {
     listInto(entries, nullptr, maskParts, busy, limit);
-}
-
-void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
-                              const std::function<void(bool)>& busy, ListLimit limit)
-{
-    listAsStrings(entries, [&](NameList& list) { listInto(list, nullptr, maskParts, busy, limit); });
 }
 
 void listCurrentDirectoryInto(NameList& entries, std::vector<std::uint64_t>& inodes,
@@ -424,28 +372,6 @@ void listNamesInto(NameList& entries, const std::vector<std::string>& maskParts,
             break;
     }
     selection.sortInto(names, entries);
-}
-
-void listNamesInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
-                   const std::vector<std::string>& names, const std::function<void(bool)>& busy, ListLimit limit)
-{
-    listAsStrings(entries, [&](NameList& list) {
-        NameList packed;
-        try {
-            packed = NameList::of(names);
-        } catch (const std::bad_alloc&) {
-            throw EOutOfResources();
-        }
-        listNamesInto(list, maskParts, std::move(packed), busy, limit);
-    });
-}
-
-std::vector<std::string> listCurrentDirectory(const std::vector<std::string>& maskParts,
-                                              const std::function<void(bool)>& busy)
-{
-    std::vector<std::string> entries;
-    listCurrentDirectoryInto(entries, maskParts, busy);
-    return entries;
 }
 
 } // namespace marv

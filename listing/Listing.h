@@ -1,9 +1,10 @@
 // The listing rule on its own, without a list to keep: which entries of the
 // current directory the mask list selects, and the order they are shown in.
 // The window's list and the command line keep their names packed
-// (core/NameList.h); the plain forms give std::string names for a plan.
+// (core/NameList.h).
 //
-//   const std::vector<std::string> names = listCurrentDirectory(splitMaskList("*.jpg;*.png"));
+//   NameList names;
+//   listCurrentDirectoryInto(names, splitMaskList("*.jpg;*.png"));
 #pragma once
 
 #include "core/NameList.h"
@@ -31,8 +32,8 @@ struct ListLimit {
     std::size_t nameBytes = std::size_t(1) << 30;
 };
 
-// The listing rule on its own: plain files and links that do not lead to a
-// directory, no hidden names; one entry per matching mask part; sorted with
+// The listing rule on its own: entries of the kind File (EntryKind.h), no
+// hidden names (core/HiddenName.h); one entry per matching mask part; sorted with
 // A-Z folded, ties by bytes. Lists the current directory into `entries`
 // (emptied first). One pass over the directory for all parts, then one
 // sort. `busy` is called with true when the 101st entry is taken (it lands
@@ -43,9 +44,6 @@ struct ListLimit {
 // keeps the entries taken so far, sorted: the matching names in the order
 // the directory gave them, up to the limit. Raises EInOutError when the
 // directory cannot be read, and `entries` is left empty.
-void listCurrentDirectoryInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
-                              const std::function<void(bool)>& busy = {}, ListLimit limit = {});
-// The same into packed names: no name object per entry.
 void listCurrentDirectoryInto(NameList& entries, const std::vector<std::string>& maskParts,
                               const std::function<void(bool)>& busy = {}, ListLimit limit = {});
 
@@ -57,26 +55,13 @@ void listCurrentDirectoryInto(NameList& entries, std::vector<std::uint64_t>& ino
                               const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy = {},
                               ListLimit limit = {});
 
-// The same, giving back the entries; a full list raises EOutOfResources
-// and the entries taken go with the vector.
-[[nodiscard]] std::vector<std::string> listCurrentDirectory(const std::vector<std::string>& maskParts,
-                                                            const std::function<void(bool)>& busy = {});
-
 // The same rule over `names` already known to be of a listed type (see
 // DirectoryPass.h), in the order the directory gave them: the masks choose,
 // the busy signal and the limit work as above. Nothing is read from disk.
-// The packed form keeps the bytes of `names` and only chooses and orders
-// its entries, so no name is copied.
+// It keeps the bytes of `names` and only chooses and orders its entries, so
+// no name is copied.
 void listNamesInto(NameList& entries, const std::vector<std::string>& maskParts, NameList names,
                    const std::function<void(bool)>& busy = {}, ListLimit limit = {});
-void listNamesInto(std::vector<std::string>& entries, const std::vector<std::string>& maskParts,
-                   const std::vector<std::string>& names, const std::function<void(bool)>& busy = {},
-                   ListLimit limit = {});
-
-// Whether the entry `name` of the open directory `dirFd` is listed, given the
-// type its directory entry reports (d_type). Only DT_LNK and DT_UNKNOWN cost a
-// look-up: links are followed to see whether they lead to a directory.
-[[nodiscard]] bool isListedEntryType(int dirFd, const char* name, unsigned char dType);
 
 // The order of the list: bytes compared with A-Z folded to a-z, ties by the
 // bytes themselves, so equal lists always come out in one order.

@@ -73,11 +73,6 @@ std::vector<std::string> splitMaskList(std::string_view maskList)
     }
 }
 
-bool maskMatches(std::string_view mask, std::string_view name)
-{
-    return MaskPattern(mask).matches(name);
-}
-
 bool MaskSubject::isAscii() const
 {
     if (m_ascii == Ascii::NotLooked)

@@ -34,12 +34,8 @@ namespace marv {
 
 // Splits at every ";" and keeps each part exactly as written. Parts that can
 // match nothing (empty ones, and ones holding "/") are kept too: callers
-// rely on `maskMatches` returning false for them.
+// rely on MaskPattern::matchesNothing() for them.
 [[nodiscard]] std::vector<std::string> splitMaskList(std::string_view maskList);
-
-// Whether `name` matches the mask part `mask` (see above). "*.*" matches
-// every name; a mask ending in ".*" also matches a name with no dot.
-[[nodiscard]] bool maskMatches(std::string_view mask, std::string_view name);
 
 // A name made ready for matching against several mask parts: whether it is
 // ASCII is looked at once, and its characters are decoded and folded once,

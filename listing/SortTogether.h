@@ -1,9 +1,7 @@
 // Sorting two arrays as one, in place: the keys in an order, and each
 // element of the second array moving with the key at its position. The
 // listing sorts its names' start positions so and, for the command line's
-// journal, the inode number of each name with it: sorting a permutation
-// instead and applying it afterwards would take 4 more bytes per entry for
-// the permutation and a copy of whichever array it is applied to.
+// journal, the inode number of each name with it.
 //
 //   std::vector<std::uint32_t> starts = ...;  // where each name begins
 //   std::vector<std::uint64_t> inodes = ...;  // one per start
@@ -11,17 +9,19 @@
 //       return listOrderLess(names.at(left), names.at(right));
 //   });
 //
-// std::sort is handed an iterator over both arrays whose reference is a pair
-// of pointers. The library's sort moves elements through its value type,
-// swaps them with an unqualified swap() and compares through references and
-// values alike, which is all this iterator needs to give.
+// Why not std::sort: it takes one range, and an iterator over two arrays has
+// a proxy for its reference, which the standard's sort does not allow (C++23's
+// views::zip would, but GCC 12 lacks it); and sorting a permutation of
+// positions instead takes 4 bytes more per entry while it runs, which puts the
+// command line's peak memory at a million names over its goal (CONTRIBUTING,
+// "Packed names"). So the positions are sorted here, by the textbook
+// introsort std::sort uses: quicksort with the median of three, insertion
+// sort for short ranges, heapsort where the quicksort goes too deep. It moves
+// both arrays' elements by index and allocates nothing.
 #pragma once
 
-#include <algorithm>
 #include <cassert>
-#include <compare>
 #include <cstddef>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -29,113 +29,126 @@ namespace marv {
 
 namespace sort_together {
 
-template <class Key, class Payload>
-struct Value {
-    Key key;
-    Payload payload;
-};
-
-// Stands for the two elements at one position; assigning to it writes them.
-template <class Key, class Payload>
-struct Reference {
-    Key* key;
-    Payload* payload;
-
-    operator Value<Key, Payload>() const { return {*key, *payload}; }
-    const Reference& operator=(const Value<Key, Payload>& value) const
-    {
-        *key = value.key;
-        *payload = value.payload;
-        return *this;
-    }
-    // Writes the elements, never the pointers: a sort assigns one position to another.
-    const Reference& operator=(const Reference& other) const
-    {
-        *key = *other.key;
-        *payload = *other.payload;
-        return *this;
-    }
-    friend void swap(Reference left, Reference right)
-    {
-        std::swap(*left.key, *right.key);
-        std::swap(*left.payload, *right.payload);
-    }
-};
-
-template <class Key, class Payload>
-const Key& keyOf(const Value<Key, Payload>& value)
-{
-    return value.key;
-}
-
-template <class Key, class Payload>
-const Key& keyOf(const Reference<Key, Payload>& reference)
-{
-    return *reference.key;
-}
-
-template <class Key, class Payload>
-class Iterator {
+template <class Key, class Payload, class Less>
+class Sorter {
 public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = Value<Key, Payload>;
-    using difference_type = std::ptrdiff_t;
-    using reference = Reference<Key, Payload>;
-    using pointer = void;
-
-    Iterator() = default;
-    Iterator(Key* key, Payload* payload) : m_key(key), m_payload(payload) { }
-
-    reference operator*() const { return {m_key, m_payload}; }
-    reference operator[](difference_type n) const { return {m_key + n, m_payload + n}; }
-
-    Iterator& operator++() { return *this += 1; }
-    Iterator& operator--() { return *this -= 1; }
-    Iterator operator++(int)
+    Sorter(std::vector<Key>& keys, std::vector<Payload>& payloads, Less& less)
+        : m_keys(keys), m_payloads(payloads), m_less(less)
     {
-        Iterator before = *this;
-        ++*this;
-        return before;
     }
-    Iterator operator--(int)
+
+    void sort()
     {
-        Iterator before = *this;
-        --*this;
-        return before;
+        std::size_t depth = 0;
+        for (std::size_t n = m_keys.size(); n > 1; n >>= 1)
+            depth += 2;
+        quicksort(0, m_keys.size(), depth);
+        insertionSort(0, m_keys.size());
     }
-    Iterator& operator+=(difference_type n)
-    {
-        m_key += n;
-        m_payload += n;
-        return *this;
-    }
-    Iterator& operator-=(difference_type n) { return *this += -n; }
-    friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
-    friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
-    friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const Iterator& left, const Iterator& right) { return left.m_key - right.m_key; }
-    friend bool operator==(const Iterator& left, const Iterator& right) { return left.m_key == right.m_key; }
-    friend auto operator<=>(const Iterator& left, const Iterator& right) { return left.m_key <=> right.m_key; }
 
 private:
-    Key* m_key = nullptr;
-    Payload* m_payload = nullptr;
+    static constexpr std::size_t kShortRange = 16;
+
+    bool less(std::size_t left, std::size_t right) { return m_less(m_keys[left], m_keys[right]); }
+    void swapAt(std::size_t left, std::size_t right)
+    {
+        using std::swap;
+        swap(m_keys[left], m_keys[right]);
+        swap(m_payloads[left], m_payloads[right]);
+    }
+
+    // Leaves ranges of kShortRange or fewer unsorted for the final insertion sort.
+    void quicksort(std::size_t first, std::size_t last, std::size_t depth)
+    {
+        while (last - first > kShortRange) {
+            if (depth == 0) {
+                heapsort(first, last);
+                return;
+            }
+            --depth;
+            const std::size_t middle = first + (last - first) / 2;
+            // The median of three goes to `first` and is the pivot.
+            if (less(middle, first))
+                swapAt(middle, first);
+            if (less(last - 1, middle)) {
+                swapAt(last - 1, middle);
+                if (less(middle, first))
+                    swapAt(middle, first);
+            }
+            swapAt(first, middle);
+            // Hoare's partition around the pivot at `first`.
+            std::size_t low = first + 1;
+            std::size_t high = last;
+            for (;;) {
+                while (less(low, first))
+                    ++low;
+                --high;
+                while (less(first, high))
+                    --high;
+                if (low >= high)
+                    break;
+                swapAt(low, high);
+                ++low;
+            }
+            // [first, low) holds no key above the pivot, [low, last) none below.
+            if (low - first < last - low) {
+                quicksort(first, low, depth);
+                first = low;
+            } else {
+                quicksort(low, last, depth);
+                last = low;
+            }
+        }
+    }
+
+    void insertionSort(std::size_t first, std::size_t last)
+    {
+        for (std::size_t i = first + 1; i < last; ++i)
+            for (std::size_t j = i; j > first && less(j, j - 1); --j)
+                swapAt(j, j - 1);
+    }
+
+    void heapsort(std::size_t first, std::size_t last)
+    {
+        const std::size_t count = last - first;
+        for (std::size_t root = count / 2; root-- > 0;)
+            siftDown(first, root, count);
+        for (std::size_t end = count; end-- > 1;) {
+            swapAt(first, first + end);
+            siftDown(first, 0, end);
+        }
+    }
+
+    // A max-heap of `count` entries from `first`.
+    void siftDown(std::size_t first, std::size_t root, std::size_t count)
+    {
+        for (;;) {
+            std::size_t child = 2 * root + 1;
+            if (child >= count)
+                return;
+            if (child + 1 < count && less(first + child, first + child + 1))
+                ++child;
+            if (!less(first + root, first + child))
+                return;
+            swapAt(first + root, first + child);
+            root = child;
+        }
+    }
+
+    std::vector<Key>& m_keys;
+    std::vector<Payload>& m_payloads;
+    Less& m_less;
 };
 
 } // namespace sort_together
 
 // Sorts `keys` by `less` (a strict weak order on keys) and puts each element
-// of `payloads` (as long as `keys`) where its key went. Allocates nothing
-// beyond what std::sort keeps on the stack.
+// of `payloads` (as long as `keys`) where its key went. Allocates nothing.
 template <class Key, class Payload, class Less>
 void sortTogether(std::vector<Key>& keys, std::vector<Payload>& payloads, Less less)
 {
     assert(keys.size() == payloads.size());
-    using Begin = sort_together::Iterator<Key, Payload>;
-    const Begin first(keys.data(), payloads.data());
-    std::sort(first, first + std::ptrdiff_t(keys.size()), [&less](const auto& left, const auto& right) {
-        return less(sort_together::keyOf(left), sort_together::keyOf(right));
-    });
+    sort_together::Sorter<Key, Payload, Less>(keys, payloads, less).sort();
 }
 
 } // namespace marv

@@ -3,10 +3,10 @@
 // in memory only. A child of the window, found by its object name, so that
 // the window class itself carries no state of its own.
 //
-//   LastBatch::Recording recording(*LastBatch::of(*window), names, request, &progress);
+//   LastBatch::Recording recording(*LastBatch::of(*window), filebox->list().names(), request, &progress);
 //   filebox->runRename(request, &recording);   // on its end the batch is kept
 //   ...
-//   LastBatch::of(*window)->undo();            // raises EInOutError at the first failure
+//   LastBatch::of(*window)->undo(filebox->directory()); // raises EInOutError at the first failure
 #pragma once
 
 #include "batch/BatchRecord.h"

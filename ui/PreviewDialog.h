@@ -1,9 +1,9 @@
 // The preview: what "Search and Replace" would do now, as the batch model
-// plays it (browse/BatchPlan.h), in a table of listed name, new name and what
+// plays it (batch/BatchPlan.h), in a table of listed name, new name and what
 // happens, with a summary line. The dialog's own "Search and Replace" presses
 // the window's button, as enabled as that button is; Close changes nothing.
 //
-//   PreviewDialog dialog(planBatch(list.directory(), list.entries(), request), window->BitBtn1, window);
+//   PreviewDialog dialog(planBatch(filebox->directory(), filebox->list().names(), request), window->BitBtn1, window);
 //   dialog.exec();
 #pragma once
 

@@ -336,7 +336,7 @@ void TForm1::Preview1Click(QObject* /*Sender*/)
     request.search = bytesOf(search->text());
     request.replacement = bytesOf(replace->text());
     request.lowerCase = lcase->isChecked() ? marv::LowerCase::On : marv::LowerCase::Off;
-    marv::PreviewDialog dialog(marv::planBatch(filebox->directory(), filebox->entries(), request), BitBtn1, this);
+    marv::PreviewDialog dialog(marv::planBatch(filebox->directory(), filebox->list().names(), request), BitBtn1, this);
     dialog.exec();
 }
 

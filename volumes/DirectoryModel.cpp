@@ -1,5 +1,7 @@
 #include "volumes/DirectoryModel.h"
 
+#include "core/HiddenName.h"
+
 #include "core/IoErrorTexts.h"
 
 #include <cerrno>
@@ -27,11 +29,6 @@ std::unordered_set<std::string> namesMountedOnIn(const std::string& directory, c
 }
 
 } // namespace
-
-bool isHiddenName(std::string_view name)
-{
-    return !name.empty() && name.front() == '.';
-}
 
 int DirectoryModel::readCurrentDirectory(const std::string& directory)
 {

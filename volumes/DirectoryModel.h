@@ -20,9 +20,6 @@
 
 namespace marv {
 
-// The listing's rule for names it never shows: a leading ".".
-[[nodiscard]] bool isHiddenName(std::string_view name);
-
 enum class Visibility { StaysListed, BecomesHidden };
 
 struct [[nodiscard]] ModelledRename {

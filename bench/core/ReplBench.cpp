@@ -115,9 +115,10 @@ int main()
 
     // Names of ordinary length: the cost the rename run pays per file.
     const std::vector<std::string> names{"IMG_20240101_120000.JPG", "holiday photo 12.jpeg", "README.TXT"};
+    const marv::RenameRequest request{"IMG_", "photo_", marv::LowerCase::On};
     const double perCall = bestMilliseconds([&] {
         for (int i = 0; i < 100000; ++i) {
-            const std::string result = marv::newNameFor(names[i % 3], "IMG_", "photo_", marv::LowerCase::On);
+            const std::string result = marv::newNameFor(names[i % 3], request);
             if (result.empty())
                 std::puts("");
         }

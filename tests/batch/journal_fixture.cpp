@@ -1,6 +1,7 @@
 #include "journal_fixture.h"
 
 #include "core/Exception.h"
+#include "listing/Listing.h"
 
 namespace marv::test {
 
@@ -30,15 +31,22 @@ std::string BatchDirectoryTest::tree() const
     return describeDirectory(dir->path());
 }
 
+Names listedHere()
+{
+    NameList names;
+    listCurrentDirectoryInto(names, {"*"});
+    return names.toStrings();
+}
+
 BatchRecord BatchDirectoryTest::record(const Names& names, const RenameRequest& request)
 {
-    return recordBatch(names, request);
+    return recordBatch(NameList::of(names), request);
 }
 
 int BatchDirectoryTest::run(const Names& names, const RenameRequest& request)
 {
     try {
-        renameRun(names, request, [] { });
+        renameRun(NameList::of(names), request, [] { });
     } catch (const EInOutError& error) {
         return error.code();
     }

@@ -42,6 +42,9 @@ protected:
     std::optional<CurrentDirectoryScope> inside;
 };
 
+// The current directory's names as the command line lists them with the mask "*".
+Names listedHere();
+
 // "to<-from to<-from ..." and, after a "|", the stop: "OldNameTaken a2 183".
 std::string describe(const UndoPlan& plan);
 // "undone=N" and the failure as above.

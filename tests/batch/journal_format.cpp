@@ -120,7 +120,7 @@ TEST_F(JournalFile, GivesBackEveryByteOfEveryName)
 TEST_F(JournalFile, GivesBackARecordedBatch)
 {
     makeFiles({"caf\xe9 1", "\xff 1", "plain 1"});
-    const BatchRecord record = recordBatch({"caf\xe9 1", "\xff 1", "plain 1"}, {"1", "2", LowerCase::On});
+    const BatchRecord record = recordBatch(NameList::of({"caf\xe9 1", "\xff 1", "plain 1"}), {"1", "2", LowerCase::On});
     writeJournal(journal, record);
     const JournalReadResult read = readJournal(journal, identityOfCurrentDirectory());
     ASSERT_EQ(read.status, JournalStatus::Read);
@@ -128,18 +128,25 @@ TEST_F(JournalFile, GivesBackARecordedBatch)
     EXPECT_EQ(read.batch.pairs[0].newName, "caf\xe9 2");
 }
 
-// The window records from its packed list: the same record as from strings,
-// a name listed twice and one no longer in the directory included.
-TEST_F(JournalFile, RecordFromPackedNamesIsTheRecordFromStrings)
+// The window records from its packed list: each pair the listed name, its
+// new name and the inode number lstat gives, a name listed twice and one no
+// longer in the directory included.
+TEST_F(JournalFile, RecordFromPackedNamesHoldsEveryPair)
 {
     makeFiles({"caf\xe9 1", "plain 1", "Upper 1"});
     const Names names {"caf\xe9 1", "gone 1", "plain 1", "plain 1", "Upper 1"};
     const RenameRequest request {"1", "22", LowerCase::On};
-    const BatchRecord fromStrings = recordBatch(names, request);
-    EXPECT_EQ(recordBatch(NameList::of(names), request), fromStrings);
-    EXPECT_EQ(fromStrings.pairs[1].inode, kUnknownInode);
-    EXPECT_EQ(fromStrings.pairs[2].inode, fromStrings.pairs[3].inode);
-    EXPECT_NE(fromStrings.pairs[2].inode, kUnknownInode);
+    const BatchRecord record = recordBatch(NameList::of(names), request);
+    EXPECT_EQ(record.directory, identityOfCurrentDirectory());
+    ASSERT_EQ(record.pairs.size(), names.size());
+    const char* const newNames[] = {"caf\xe9 22", "gone 22", "plain 22", "plain 22", "upper 22"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        struct stat info {};
+        const std::uint64_t inode = ::lstat(names[i].c_str(), &info) == 0 ? std::uint64_t(info.st_ino) : kUnknownInode;
+        EXPECT_EQ(record.pairs[i], (PlannedRename{names[i], newNames[i], inode})) << i;
+    }
+    EXPECT_EQ(record.pairs[1].inode, kUnknownInode);
+    EXPECT_NE(record.pairs[2].inode, kUnknownInode);
 }
 
 // Each listed name's inode number comes from one pass over the directory,
@@ -186,7 +193,6 @@ void checkListedInodes(std::size_t fileCount)
             struct stat info {};
             expected.push_back(::lstat(name.c_str(), &info) == 0 ? std::uint64_t(info.st_ino) : kUnknownInode);
         }
-        EXPECT_EQ(listedInodes(c.names), expected);
         EXPECT_EQ(listedInodes(NameList::of(c.names)), expected);
     }
 }
@@ -209,19 +215,21 @@ TEST_F(JournalFile, ListedInodesFollowTheNamesInAnyOrder)
 
 // The command line's journal, written without a record in memory, is the
 // journal of the record: from the packed names and inode numbers of the
-// listing (the second mask part stands "plain 1" twice), as from strings
-// whose inode numbers it looks up.
+// listing (the second mask part stands "plain 1" twice), as from packed
+// names whose inode numbers are looked up.
 TEST_F(JournalFile, BatchJournalIsTheRecordsJournal)
 {
     const Names names {"caf\xe9 1", "plain 1", "plain 1", "Upper 1"};
     makeFiles(names);
     const RenameRequest request {"1", "22", LowerCase::On};
-    const BatchRecord record = recordBatch(names, request);
+    const BatchRecord record = recordBatch(NameList::of(names), request);
     const struct {
         const char* from;
         std::function<std::string()> write;
     } ways[] = {
-        {"strings", [&] { return writeBatchJournal(path("state"), names, request); }},
+        {"inode numbers looked up", [&] {
+             return writeBatchJournal(path("state"), NameList::of(names), listedInodes(NameList::of(names)), request);
+         }},
         {"the listing", [&] {
              NameList listed;
              std::vector<std::uint64_t> inodes;
@@ -415,7 +423,7 @@ protected:
         workDirectory.emplace(path("work"));
         for (const char* name : {"a1", "a2"})
             writeFile(path(std::string("work/") + name), name);
-        const BatchRecord record = recordBatch({"a1", "a2"}, {"a", "b", LowerCase::Off});
+        const BatchRecord record = recordBatch(NameList::of({"a1", "a2"}), {"a", "b", LowerCase::Off});
         journal = journalPathFor(path("state"), record.directory);
         writeJournal(journal, record);
         ASSERT_EQ(run({"a1", "a2"}, {"a", "b", LowerCase::Off}), 0);

@@ -36,9 +36,13 @@ int batch(marv::RenameRequest request, const char* directory)
         std::perror(directory);
         return 2;
     }
-    const std::vector<std::string> names = marv::listCurrentDirectory({"*"});
+    // As the command line lists and journals: packed, the inode numbers from the listing.
+    marv::NameList names;
+    std::vector<std::uint64_t> inodes;
+    marv::listCurrentDirectoryInto(names, inodes, {"*"});
     try {
-        [[maybe_unused]] const std::string journal = marv::writeBatchJournal(marv::journalDirectory(), names, request);
+        [[maybe_unused]] const std::string journal
+            = marv::writeBatchJournal(marv::journalDirectory(), names, inodes, request);
     } catch (const marv::EInOutError& error) {
         std::printf("journal error code=%d\n", error.code());
         return 3;

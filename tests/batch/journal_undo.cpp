@@ -48,7 +48,7 @@ const BatchCase kBatches[] = {
 
 Names listedNames(const BatchCase& c)
 {
-    return c.listed.empty() ? listCurrentDirectory({"*"}) : c.listed;
+    return c.listed.empty() ? listedHere() : c.listed;
 }
 
 struct UndoCase {
@@ -73,7 +73,7 @@ TEST_P(BrokenOffBatch, UndoBringsBackTheOriginalTree)
         const BatchRecord batch = record(listedNames(c.batch), c.batch.request);
         const std::size_t done = applyPrefix(batch, count);
 
-        const UndoPlan plan = planUndo(batch.pairs, c.stability);
+        const UndoPlan plan = planUndo(batch, c.stability);
         std::size_t changed = 0;
         for (std::size_t i = 0; i < done; ++i)
             changed += batch.pairs[i].listedName != batch.pairs[i].newName ? 1 : 0;
@@ -98,7 +98,7 @@ TEST_P(BrokenOffBatch, UndoAfterTheRunBringsBackTheOriginalTree)
     const BatchRecord batch = record(names, c.batch.request);
     [[maybe_unused]] const int code = run(names, c.batch.request);
     UndoRecorder recorder;
-    const UndoResult result = undoBatch(batch.pairs, c.stability, &recorder);
+    const UndoResult result = undoBatch(batch, c.stability, &recorder);
     EXPECT_TRUE(result.ok()) << describe(result);
     EXPECT_EQ(recorder.failure, "");
     EXPECT_EQ(tree(), original);
@@ -125,7 +125,7 @@ TEST_F(BatchDirectoryTest, StopAtTheThirdOfFiveIsWhatTheRunReports)
     const BatchRecord batch = record(names, kAtoB);
     EXPECT_EQ(run(names, kAtoB), 183);
     EXPECT_EQ(tree(), "a3=a3 a4=a4 a5=a5 b1=a1 b2=a2 b3=b3");
-    EXPECT_EQ(describe(planUndo(batch.pairs, InodeStability::Stable)), "a2<-b2 a1<-b1");
+    EXPECT_EQ(describe(planUndo(batch, InodeStability::Stable)), "a2<-b2 a1<-b1");
 }
 
 // ---- A directory that changed after the batch -----------------------------
@@ -206,7 +206,7 @@ TEST_P(ChangedSinceTheBatch, UndoStopsAtTheFirstPairNotAsTheBatchLeftIt)
     c.beforePlanning(dir->path());
 
     const std::string beforeUndo = tree();
-    const UndoPlan plan = planUndo(batch.pairs, GetParam().stability);
+    const UndoPlan plan = planUndo(batch, GetParam().stability);
     EXPECT_EQ(describe(plan), c.plan);
     EXPECT_EQ(tree(), beforeUndo) << "planning renamed something";
 
@@ -240,8 +240,8 @@ TEST_F(BatchDirectoryTest, InodeNumbersTellAReplacedFile)
     const BatchRecord batch = record({"a1"}, kAtoB);
     ASSERT_EQ(applyPrefix(batch, 1), 1u);
     putOtherFile(path("b1"), "other");
-    EXPECT_EQ(describe(planUndo(batch.pairs, InodeStability::Stable)), " | FileReplaced a1 2");
-    EXPECT_EQ(describe(planUndo(batch.pairs, InodeStability::Unstable)), "a1<-b1");
+    EXPECT_EQ(describe(planUndo(batch, InodeStability::Stable)), " | FileReplaced a1 2");
+    EXPECT_EQ(describe(planUndo(batch, InodeStability::Unstable)), "a1<-b1");
 }
 
 // A second undo of the same batch finds nothing to do.
@@ -252,8 +252,8 @@ TEST_F(BatchDirectoryTest, UndoneBatchHasNothingLeftToUndo)
     const BatchRecord batch = record({"a1", "a2"}, kAtoB);
     ASSERT_EQ(run({"a1", "a2"}, kAtoB), 0);
     for (const InodeStability stability : {InodeStability::Stable, InodeStability::Unstable}) {
-        ASSERT_TRUE(undoBatch(batch.pairs, InodeStability::Stable).ok());
-        const UndoPlan again = planUndo(batch.pairs, stability);
+        ASSERT_TRUE(undoBatch(batch, InodeStability::Stable).ok());
+        const UndoPlan again = planUndo(batch, stability);
         EXPECT_EQ(describe(again), "") << nameOf(stability);
         EXPECT_EQ(tree(), "a1=a1 a2=a2");
         ASSERT_EQ(run({"a1", "a2"}, kAtoB), 0);

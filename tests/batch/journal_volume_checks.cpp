@@ -45,9 +45,9 @@ TEST_F(OnExfat, CaseOnlyBatchIsUndoneWhereverItEnded)
         reenter();
         makeFiles(kFiles);
         const std::string original = tree();
-        const BatchRecord batch = record(listCurrentDirectory({"*"}), kLower);
+        const BatchRecord batch = record(listedHere(), kLower);
         ASSERT_EQ(applyPrefix(batch, count), count);
-        const UndoResult result = undoBatch(batch.pairs, InodeStability::Unstable);
+        const UndoResult result = undoBatch(batch, InodeStability::Unstable);
         EXPECT_TRUE(result.ok()) << describe(result);
         EXPECT_EQ(tree(), original);
     }
@@ -57,12 +57,12 @@ TEST_F(OnExfat, RunOfPlainAndCaseOnlyRenamesIsUndone)
 {
     makeFiles({"IMG_1.JPG", "IMG_2.JPG", "img_3.jpg"});
     const std::string original = tree();
-    const Names names = listCurrentDirectory({"*"});
+    const Names names = listedHere();
     const RenameRequest request {"IMG", "Img", LowerCase::On};
     const BatchRecord batch = record(names, request);
     ASSERT_EQ(run(names, request), 0);
     ASSERT_EQ(tree(), "img_1.jpg=IMG_1.JPG img_2.jpg=IMG_2.JPG img_3.jpg=img_3.jpg");
-    const UndoResult result = undoBatch(batch.pairs, InodeStability::Unstable);
+    const UndoResult result = undoBatch(batch, InodeStability::Unstable);
     EXPECT_EQ(describe(result), "undone=2");
     EXPECT_EQ(tree(), original);
 }
@@ -75,7 +75,7 @@ TEST_F(OnExfat, OldNameTakenInAnotherSpellingStopsTheUndo)
     const BatchRecord batch = record({"a1"}, {"a", "b", LowerCase::Off});
     ASSERT_EQ(run({"a1"}, {"a", "b", LowerCase::Off}), 0);
     writeFile(path("A1"), "theirs");
-    const UndoResult result = undoBatch(batch.pairs, InodeStability::Unstable);
+    const UndoResult result = undoBatch(batch, InodeStability::Unstable);
     EXPECT_EQ(describe(result), "undone=0 | OldNameTaken a1 183");
     EXPECT_EQ(tree(), "A1=theirs b1=a1");
 }

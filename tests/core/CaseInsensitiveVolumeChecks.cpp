@@ -122,7 +122,7 @@ TEST_F(OnCaseInsensitiveVolume, RunLowerCasesEveryName)
     for (const char* name : {"A.TXT", "B.Txt", "c.txt"})
         test::writeFile(dir->path() + "/" + name, name);
     int rereads = 0;
-    renameRun({"A.TXT", "B.Txt", "c.txt"}, {"q", "q", LowerCase::On}, [&] { ++rereads; });
+    renameRun(NameList::of({"A.TXT", "B.Txt", "c.txt"}), {"q", "q", LowerCase::On}, [&] { ++rereads; });
     EXPECT_EQ(rereads, 3);
     EXPECT_EQ(contents(), "a.txt=A.TXT b.txt=B.Txt c.txt=c.txt");
 }
@@ -133,14 +133,14 @@ TEST_F(OnCaseInsensitiveVolume, RunTakesANameListedTwice)
 {
     for (const char* name : {"IMG_1.JPG", "IMG_2.JPG"})
         test::writeFile(dir->path() + "/" + name, name);
-    renameRun({"IMG_1.JPG", "IMG_1.JPG", "IMG_2.JPG", "IMG_2.JPG"}, {"q", "q", LowerCase::On}, {});
+    renameRun(NameList::of({"IMG_1.JPG", "IMG_1.JPG", "IMG_2.JPG", "IMG_2.JPG"}), {"q", "q", LowerCase::On}, {});
     EXPECT_EQ(contents(), "img_1.jpg=IMG_1.JPG img_2.jpg=IMG_2.JPG");
 }
 
 TEST_F(OnCaseInsensitiveVolume, RunTakesANameListedTwiceBeyondAtoZutf8)
 {
     test::writeFile(dir->path() + "/f\xC3\x84", "F");
-    renameRun({"f\xC3\x84", "f\xC3\x84"}, {"\xC3\x84", "\xC3\xA4", LowerCase::Off}, {});
+    renameRun(NameList::of({"f\xC3\x84", "f\xC3\x84"}), {"\xC3\x84", "\xC3\xA4", LowerCase::Off}, {});
     EXPECT_EQ(contents(), "f\xC3\xA4=F");
 }
 

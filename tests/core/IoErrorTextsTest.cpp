@@ -123,9 +123,12 @@ TEST(Exceptions, CarryMessageCodeAndClassName)
         ASSERT_NE(dynamic_cast<const EInOutError*>(&error), nullptr);
         EXPECT_EQ(dynamic_cast<const EInOutError&>(error).code(), 2);
     }
-    const EInOutError custom("Something else", 1234);
-    EXPECT_EQ(custom.message(), "Something else");
-    EXPECT_EQ(custom.code(), 1234);
+    // Any code, in the table or not, carries its own text.
+    for (const std::int32_t code : {32, 1234}) {
+        const EInOutError fromCode(code);
+        EXPECT_EQ(fromCode.message(), ioErrorText(code)) << code;
+        EXPECT_EQ(fromCode.code(), code);
+    }
     EXPECT_EQ(EOutOfResources().message(), "Unable to insert a line");
     EXPECT_STREQ(EOutOfResources().className(), "EOutOfResources");
 }

@@ -34,7 +34,7 @@ class NewName : public ::testing::TestWithParam<NewNameCase> { };
 TEST_P(NewName, IsComputed)
 {
     const NewNameCase& c = GetParam();
-    EXPECT_EQ(newNameFor(c.listed, c.search, c.replacement, c.lowerCase), c.expected);
+    EXPECT_EQ(newNameFor(c.listed, RenameRequest{c.search, c.replacement, c.lowerCase}), c.expected);
 }
 
 constexpr LowerCase off = LowerCase::Off;

@@ -57,7 +57,7 @@ TEST_P(RenameRunOnDisk, RenamesInOrderAndStopsAtTheFirstFailure)
     std::string error;
     std::int32_t code = 0;
     try {
-        const RunOutcome outcome = renameRun(c.names, c.request, [&] { ++rereads; }, &observer);
+        const RunOutcome outcome = renameRun(NameList::of(c.names), c.request, [&] { ++rereads; }, &observer);
         EXPECT_EQ(outcome.end, RunEnd::Finished);
         EXPECT_EQ(outcome.done, c.names.size());
     } catch (const EInOutError& e) {
@@ -162,7 +162,7 @@ TEST_P(RenameRunStops, StopsBetweenRenamesAndTellsWhere)
     RunOutcome outcome{RunEnd::Finished, 999};
     std::int32_t code = 0;
     try {
-        outcome = renameRun(names, {"a", "b", LowerCase::Off}, [&] { ++rereads; }, &observer);
+        outcome = renameRun(NameList::of(names), {"a", "b", LowerCase::Off}, [&] { ++rereads; }, &observer);
     } catch (const EInOutError& e) {
         code = e.code();
     }
@@ -202,7 +202,7 @@ TEST(RenameRun, LetsTheRereadExceptionPassUnchanged)
     };
     int rereads = 0;
     try {
-        renameRun({"a1", "b1"}, kOneToTwo, [&] {
+        renameRun(NameList::of({"a1", "b1"}), kOneToTwo, [&] {
             ++rereads;
             throw RereadFailed{42};
         });
@@ -215,7 +215,7 @@ TEST(RenameRun, LetsTheRereadExceptionPassUnchanged)
     EXPECT_EQ(test::describeDirectory(dir.path()), "a2=1 b1=2");
 
     try {
-        renameRun({"b1"}, kOneToTwo, [] { throw EOutOfResources(); });
+        renameRun(NameList::of({"b1"}), kOneToTwo, [] { throw EOutOfResources(); });
         FAIL() << "no exception";
     } catch (const EInOutError&) {
         FAIL() << "changed into a rename failure";
@@ -229,7 +229,7 @@ TEST(RenameRun, WorksWithoutRereadOrObserver)
     test::ScratchDirectory dir;
     test::CurrentDirectoryScope inside(dir.path());
     test::writeFile(dir / "a1", "1");
-    renameRun({"a1"}, kOneToTwo, nullptr);
+    renameRun(NameList::of({"a1"}), kOneToTwo, nullptr);
     EXPECT_EQ(test::describeDirectory(dir.path()), "a2=1");
 }
 

@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     } observer;
     try {
         // Nothing asks this run to stop, so it always runs to its end.
-        (void)marv::renameRun(names, request, [&] { ++rereads; }, &observer);
+        (void)marv::renameRun(marv::NameList::of(names), request, [&] { ++rereads; }, &observer);
     } catch (const marv::EInOutError& error) {
         std::printf("error code=%d rereads=%d text=%s\n", error.code(), rereads,
                     marv::displayText(error.message()).c_str());

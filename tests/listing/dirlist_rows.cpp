@@ -14,6 +14,13 @@
 namespace marv {
 namespace {
 
+// The subdirectory rows a directory gets: one pass read, then sorted, as the
+// list builds them.
+std::vector<std::string> listSubdirectories(const std::string& directory)
+{
+    return sortSubdirectories(readDirectoryPass(directory).subdirectories);
+}
+
 std::vector<std::string> componentsOf(const std::string& path)
 {
     std::vector<std::string> parts;

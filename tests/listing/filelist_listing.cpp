@@ -3,9 +3,11 @@
 #include "filelist_fixture.h"
 
 #include "listing/DirectoryPass.h"
+#include "listing/EntryKind.h"
 #include "listing/FileList.h"
 #include "listing/Listing.h"
 #include "listing/MaskList.h"
+#include "listing/SortTogether.h"
 #include "core/Exception.h"
 #include "core/IoErrorTexts.h"
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <new>
@@ -26,6 +29,7 @@
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using marv::FileList;
@@ -123,18 +127,24 @@ TEST_F(MixedDirectory, UnknownEntryTypesAreLookedUp)
     DIR* stream = ::fdopendir(fd);
     ASSERT_NE(stream, nullptr);
     Names listed;
+    Names subdirectories;
     while (const dirent* entry = ::readdir(stream)) {
-        const bool byType = marv::isListedEntryType(fd, entry->d_name, entry->d_type);
-        const bool byLookUp = marv::isListedEntryType(fd, entry->d_name, DT_UNKNOWN);
+        const marv::EntryKind byType = marv::entryKindOf(fd, entry->d_name, entry->d_type);
+        const marv::EntryKind byLookUp = marv::entryKindOf(fd, entry->d_name, DT_UNKNOWN);
         EXPECT_EQ(byType, byLookUp) << entry->d_name;
-        if (byLookUp && entry->d_name[0] != '.')
+        if (entry->d_name[0] == '.')
+            continue;
+        if (byLookUp == marv::EntryKind::File)
             listed.emplace_back(entry->d_name);
+        else if (byLookUp == marv::EntryKind::Subdirectory)
+            subdirectories.emplace_back(entry->d_name);
     }
     ::closedir(stream);
     EXPECT_EQ(marv::test::sortedBytes(listed),
               marv::test::sortedBytes({ "B.TXT", "a.txt", "c.doc", "d.Doc", "dangling.txt", "e", "f.tar.gz",
                                         "link.txt", "loop.txt", "readonly.txt" }));
-    EXPECT_FALSE(marv::isListedEntryType(fd, "vanished", DT_UNKNOWN));
+    EXPECT_EQ(marv::test::sortedBytes(subdirectories), marv::test::sortedBytes({ "dirlink.txt", "rootlink.txt", "sub.txt" }));
+    EXPECT_EQ(marv::entryKindOf(fd, "vanished", DT_UNKNOWN), marv::EntryKind::Neither);
 }
 
 struct OrderCase {
@@ -197,9 +207,9 @@ TEST_P(ListedInodes, StayWithTheirNamesInListOrder)
     marv::NameList listed;
     std::vector<std::uint64_t> inodes { 1, 2, 3 }; // replaced, not added to
     marv::listCurrentDirectoryInto(listed, inodes, parts);
-    Names alone;
+    marv::NameList alone;
     marv::listCurrentDirectoryInto(alone, parts);
-    EXPECT_EQ(listed, alone);
+    EXPECT_EQ(listed.toStrings(), alone.toStrings());
     ASSERT_EQ(inodes.size(), listed.size());
     for (std::size_t i = 0; i < listed.size(); ++i) {
         struct stat info {};
@@ -441,16 +451,26 @@ TEST_P(ListLimits, AFullListKeepsWhatItTook)
     dir.files(names);
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     const Names parts = marv::splitMaskList(repeatedParts("*", c.parts));
-    // Every way to the list: read as strings (the command line), read
-    // packed (a re-read of the window's list), and chosen from the names of
-    // a directory pass (a change of directory), which keeps their bytes.
+    // Every way to the list: read packed with the inode numbers (the command
+    // line's batch), read packed (a re-read of the window's list, the dry
+    // run), and chosen from the names of a directory pass (a change of
+    // directory), which keeps their bytes.
     using Busy = std::function<void(bool)>;
     const struct {
         const char* way;
         std::function<void(Names&, const Busy&)> list;
     } ways[] = {
-        { "read as strings", [&](Names& entries, const Busy& busy) {
-             marv::listCurrentDirectoryInto(entries, parts, busy, c.limit);
+        { "read packed with inode numbers", [&](Names& entries, const Busy& busy) {
+             throughPacked(entries, [&](marv::NameList& packed) {
+                 std::vector<std::uint64_t> inodes { 7 };
+                 try {
+                     marv::listCurrentDirectoryInto(packed, inodes, parts, busy, c.limit);
+                 } catch (...) {
+                     EXPECT_EQ(inodes.size(), packed.size());
+                     throw;
+                 }
+                 EXPECT_EQ(inodes.size(), packed.size());
+             });
          } },
         { "read packed", [&](Names& entries, const Busy& busy) {
              throughPacked(entries, [&](marv::NameList& packed) {
@@ -570,12 +590,13 @@ TEST(ListLimit, MemoryThatRunsOutFillsTheList)
         rlim_t room; // address space beyond what the child has mapped
         std::function<int()> list;
     } forms[] = {
-        { "strings", rlim_t(100) << 20, [&] {
-             Names entries;
+        { "packed", rlim_t(3) << 20, [&] {
+             marv::NameList packed;
              try {
-                 marv::listCurrentDirectoryInto(entries, parts);
+                 marv::listCurrentDirectoryInto(packed, parts);
              } catch (const marv::EOutOfResources&) {
-                 return sortedAndShort(entries);
+                 // Everything or nothing may have been placed here; not more than asked.
+                 return packed.empty() ? 0 : sortedAndShort(packed.toStrings());
              }
              return 12;
          } },
@@ -626,6 +647,57 @@ TEST(ListLimit, MemoryThatRunsOutFillsTheList)
     }
 }
 
+// The command line sorts its names' positions and their inode numbers as one
+// (listing/SortTogether.h): every key in order, each payload still beside
+// its key, in lists of every shape the listing hands it.
+TEST(SortTogether, MovesEachPayloadWithItsKey)
+{
+    std::vector<std::uint32_t> shuffled(5000);
+    for (std::size_t i = 0; i < shuffled.size(); ++i)
+        shuffled[i] = std::uint32_t(i * 7919 % shuffled.size());
+    std::vector<std::uint32_t> repeating(3000);
+    for (std::size_t i = 0; i < repeating.size(); ++i)
+        repeating[i] = std::uint32_t(i * 31 % 17);
+    std::vector<std::uint32_t> ascending(100), descending(100);
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        ascending[i] = i;
+        descending[i] = 100 - i;
+    }
+    const struct {
+        const char* what;
+        std::vector<std::uint32_t> keys;
+    } cases[] = {
+        { "empty", {} },
+        { "one", { 7 } },
+        { "two out of order", { 9, 3 } },
+        { "sorted already", ascending },
+        { "the other way round", descending },
+        { "shuffled", shuffled },
+        { "equal keys", repeating },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint32_t> keys = c.keys;
+        std::vector<std::uint64_t> payloads(keys.size());
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> expected;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            payloads[i] = (std::uint64_t(keys[i]) << 32) | i; // tells its key and where it came from
+            expected.emplace_back(keys[i], payloads[i]);
+        }
+        marv::sortTogether(keys, payloads, [](std::uint32_t left, std::uint32_t right) { return left < right; });
+        ASSERT_EQ(payloads.size(), keys.size());
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> together;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(payloads[i] >> 32, keys[i]) << "at " << i;
+            together.emplace_back(keys[i], payloads[i]);
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(together.begin(), together.end());
+        EXPECT_EQ(together, expected); // every element once: none lost, none doubled
+    }
+}
+
 // Ten thousand "*" parts over two thousand files once took a gigabyte; the
 // parts are matched once as one group, and the list stops at its limit.
 TEST(ListLimit, ManyEqualPartsCostOneMatchEach)
@@ -633,8 +705,9 @@ TEST(ListLimit, ManyEqualPartsCostOneMatchEach)
     ScratchDirectory dir;
     dir.files({ "a.txt", "b.txt", "c.doc" });
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-    const Names listed = marv::listCurrentDirectory(marv::splitMaskList(repeatedParts("*.TXT", 3) + ";x;;*.doc;x"));
-    EXPECT_EQ(listed, (Names { "a.txt", "a.txt", "a.txt", "b.txt", "b.txt", "b.txt", "c.doc" }));
+    marv::NameList listed;
+    marv::listCurrentDirectoryInto(listed, marv::splitMaskList(repeatedParts("*.TXT", 3) + ";x;;*.doc;x"));
+    EXPECT_EQ(listed.toStrings(), (Names { "a.txt", "a.txt", "a.txt", "b.txt", "b.txt", "b.txt", "c.doc" }));
 }
 
 } // namespace

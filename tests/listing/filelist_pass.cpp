@@ -61,7 +61,9 @@ TEST_F(OnePass, ServesEachListAsItsOwnReadWould)
         const Names parts = marv::splitMaskList(maskList);
         marv::NameList served;
         marv::listNamesInto(served, parts, pass.files);
-        EXPECT_EQ(served.toStrings(), marv::listCurrentDirectory(parts));
+        marv::NameList read;
+        marv::listCurrentDirectoryInto(read, parts);
+        EXPECT_EQ(served.toStrings(), read.toStrings());
     }
 }
 
@@ -72,8 +74,8 @@ TEST_F(OnePass, BusySignalFromTheHundredAndFirstServedName)
         for (int i = 0; i < count; ++i)
             names.push_back(std::to_string(i));
         std::vector<bool> signals;
-        Names entries;
-        marv::listNamesInto(entries, { "*" }, names, [&](bool on) { signals.push_back(on); });
+        marv::NameList entries;
+        marv::listNamesInto(entries, { "*" }, marv::NameList::of(names), [&](bool on) { signals.push_back(on); });
         EXPECT_EQ(entries.size(), std::size_t(count));
         const std::vector<bool> expected = count > 100 ? std::vector<bool> { true, false } : std::vector<bool> {};
         EXPECT_EQ(signals, expected) << count;

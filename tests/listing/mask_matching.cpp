@@ -8,10 +8,16 @@
 #include <string_view>
 #include <vector>
 
-using marv::maskMatches;
 using marv::splitMaskList;
 
 namespace {
+
+// Whether `name` matches the mask part `mask`, as the listing asks: the part
+// prepared once, the name made ready for every part.
+bool maskMatches(std::string_view mask, std::string_view name)
+{
+    return marv::MaskPattern(mask).matches(marv::MaskSubject(name));
+}
 
 struct SplitCase {
     std::string text;
