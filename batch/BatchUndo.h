@@ -111,17 +111,20 @@ struct [[nodiscard]] UndoResult {
 // Carries out the steps of `plan` in order with renameEntry(), each only
 // while its new name still holds the file it held at planning (the same
 // inode where stable), then ends with the plan's stop, if any. The first
-// failure ends it; `observer` hears of each rename and of the failure.
-[[nodiscard]] UndoResult carryOut(const UndoPlan& plan, RenameObserver* observer = nullptr);
+// failure ends it; `observer` hears of each rename and of the failure. Each
+// rename records its steps in `steps` (the process's step log).
+[[nodiscard]] UndoResult carryOut(const UndoPlan& plan, RenameObserver* observer = nullptr,
+                                  StepRecorder* steps = nullptr);
 
 // planUndo() and carryOut() in one.
 [[nodiscard]] UndoResult undoBatch(const std::vector<PlannedRename>& pairs, InodeStability stability,
-                     RenameObserver* observer = nullptr);
+                     RenameObserver* observer = nullptr, StepRecorder* steps = nullptr);
 
 // The same for a whole record, as the window keeps it, after checking that
 // the current directory is the one the batch ran in: names alone would
 // otherwise find files of the same names in whatever directory is current.
 [[nodiscard]] UndoPlan planUndo(const BatchRecord& record, InodeStability stability);
-[[nodiscard]] UndoResult undoBatch(const BatchRecord& record, InodeStability stability, RenameObserver* observer = nullptr);
+[[nodiscard]] UndoResult undoBatch(const BatchRecord& record, InodeStability stability, RenameObserver* observer = nullptr,
+                                   StepRecorder* steps = nullptr);
 
 } // namespace marv

@@ -1,6 +1,6 @@
 #include "listing/Listing.h"
 
-#include "sys/DirectoryStream.h"
+#include "core/DirectoryReader.h"
 
 #include "listing/MaskList.h"
 #include "listing/SortTogether.h"
@@ -337,20 +337,24 @@ void listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::
         return;
     NameList taken;
     {
-        DirectoryStream directory;
-        while (const dirent* entry = directory.next()) {
-            const char* name = entry->d_name;
+        Result<DirectoryReader> directory = DirectoryReader::open(".");
+        if (!directory)
+            raiseInOutErrorFromErrno(directory.error());
+        const int fd = directory->fd();
+        const Result<void> read = directory->forEach([&](const dirent& entry) {
+            const char* name = entry.d_name;
             if (name[0] == '.')
-                continue;
+                return true;
             const std::string_view nameView(name);
             const std::size_t times = selection.timesFor(nameView);
             if (times == 0)
-                continue;
-            if (!isListedEntryType(directory.fd(), name, entry->d_type))
-                continue;
-            if (!selection.take(nameView, times, entry->d_ino, [&] { return taken.store(nameView); }))
-                break;
-        }
+                return true;
+            if (!isListedEntryType(fd, name, entry.d_type))
+                return true;
+            return selection.take(nameView, times, entry.d_ino, [&] { return taken.store(nameView); });
+        });
+        if (!read)
+            raiseInOutErrorFromErrno(read.error());
     }
     taken.shrinkToFit();
     selection.sortInto(taken, entries, inodes);
