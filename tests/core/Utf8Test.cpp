@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Utf8Decoding, testing::Values(
     DecodeCase{"old five-byte form", "\xf8\x88\x80\x80\x80", Surrogates::Refused, 0, 0},
     DecodeCase{"cut short by the end", "\xe2\x82", Surrogates::Refused, 0, 0},
     DecodeCase{"cut short by another byte", "\xe2\x82x", Surrogates::Refused, 0, 0},
-    DecodeCase{"Latin-1 byte", "caf\xe9" + std::string(), Surrogates::Refused, 0, 0},
+    DecodeCase{"Latin-1 byte", "\xe9t", Surrogates::Refused, 0, 0},
     DecodeCase{"surrogate refused", "\xed\xa0\x80", Surrogates::Refused, 0, 0},
     DecodeCase{"surrogate decoded where asked", "\xed\xa0\x80", Surrogates::Decoded, 0xD800, 3},
     DecodeCase{"last surrogate decoded where asked", "\xed\xbf\xbf", Surrogates::Decoded, 0xDFFF, 3}));
