@@ -4,6 +4,7 @@
 
 #include "core/RenameOperation.h"
 #include "core/Exception.h"
+#include "core/FileDescriptor.h"
 #include "core/NameRewrite.h"
 
 #include <cerrno>
@@ -153,26 +154,28 @@ template <typename AddPairs>
 void writeJournalWith(const std::string& path, const DirectoryIdentity& directory, AddPairs addPairs)
 {
     const std::string folder = parentOf(path);
-    makeFolders(folder);
+    if (const Result<void> made = makeFolders(folder); !made)
+        raiseInOutErrorFromErrno(made.error(), folder);
     std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        raiseInOutErrorFromErrno(errno);
+    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!file.valid())
+        raiseInOutErrorFromErrno(errno, path);
+    const int fd = file.get();
     const auto failWith = [&](int error) {
         ::unlink(temporary.c_str());
-        raiseInOutErrorFromErrno(error);
+        raiseInOutErrorFromErrno(error, path);
     };
     // The header goes in last, when the plan's length and CRC are known;
     // until the rename nobody reads this file.
     int error = ::lseek(fd, kJournalHeaderSize, SEEK_SET) < 0 ? errno : 0;
     PlanEncoder plan([&](std::string_view chunk) {
         if (error == 0)
-            error = writeAll(fd, chunk);
+            error = writeAll(fd, chunk).error();
     });
     try {
         addPairs(plan);
     } catch (...) {
-        ::close(fd);
+        file.reset();
         ::unlink(temporary.c_str());
         throw;
     }
@@ -186,19 +189,18 @@ void writeJournalWith(const std::string& path, const DirectoryIdentity& director
     // first file, which is what the journal is for.
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
+    if (const Result<void> closed = file.close(); !closed && error == 0)
+        error = closed.error();
     if (error != 0)
         failWith(error);
     // Replacing is meant here: the old journal is ours, and rename() swaps it
     // for the new one in one step.
     if (::rename(temporary.c_str(), path.c_str()) != 0)
         failWith(errno);
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
-        raiseInOutErrorFromErrno(errno);
-    error = ::fsync(folderFd) == 0 ? 0 : errno;
-    ::close(folderFd);
+    const Result<FileDescriptor> folderFd = openFile(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!folderFd)
+        raiseInOutErrorFromErrno(folderFd.error(), folder);
+    error = ::fsync(folderFd->get()) == 0 ? 0 : errno;
     // Some file systems cannot flush a folder; the journal itself is whole either way.
     if (error != 0 && error != EINVAL && error != EROFS)
         raiseInOutErrorFromErrno(error);
@@ -369,9 +371,9 @@ std::string writeBatchJournal(const std::string& journalDirectory, const NameLis
 JournalReadResult readJournal(const std::string& path, const DirectoryIdentity& expected)
 {
     // Not blocking: a FIFO put where the journal should be must not hang the reader.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
+    const Result<FileDescriptor> file = openFile(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (!file) {
+        const int error = file.error();
         if (error == ENOENT)
             return withStatus(JournalStatus::Missing);
         if (error == ELOOP) // a link where the journal should be: not one we wrote
@@ -381,16 +383,12 @@ JournalReadResult readJournal(const std::string& path, const DirectoryIdentity& 
         return result;
     }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(file->get(), &info) == 0 && !S_ISREG(info.st_mode))
         return withStatus(JournalStatus::Damaged);
-    }
     std::string bytes;
-    const int error = readAll(fd, bytes);
-    ::close(fd);
-    if (error != 0) {
+    if (const Result<void> read = readAll(file->get(), bytes); !read) {
         JournalReadResult result = withStatus(JournalStatus::Unreadable);
-        result.errnoValue = error;
+        result.errnoValue = read.error();
         return result;
     }
     return decodeJournal(bytes, expected);

@@ -1,6 +1,6 @@
 #include "batch/BatchRecord.h"
 
-#include "sys/DirectoryStream.h"
+#include "core/DirectoryReader.h"
 #include "core/Exception.h"
 #include "core/NameRewrite.h"
 
@@ -119,22 +119,26 @@ std::vector<std::uint64_t> inodesOf(const NameList& names)
             take(found, inode);
     };
 
-    DirectoryStream directory;
-    while (const dirent* entry = directory.next()) {
-        if (next < names.size() && std::strcmp(names.c_str(next), entry->d_name) == 0) {
-            take(next, entry->d_ino);
+    Result<DirectoryReader> directory = DirectoryReader::open(".");
+    if (!directory)
+        raiseInOutErrorFromErrno(directory.error());
+    const Result<void> read = directory->forEach([&](const dirent& entry) {
+        if (next < names.size() && std::strcmp(names.c_str(next), entry.d_name) == 0) {
+            take(next, entry.d_ino);
         } else if (index) {
-            lookUp(entry->d_name, entry->d_ino);
+            lookUp(entry.d_name, entry.d_ino);
         } else if (beforeTheIndex.size() < kEntriesBeforeTheIndex) {
-            beforeTheIndex.emplace_back(entry->d_name, entry->d_ino);
+            beforeTheIndex.emplace_back(entry.d_name, entry.d_ino);
         } else {
             index.emplace(names);
             for (const auto& [name, inode] : beforeTheIndex)
                 lookUp(name.c_str(), inode);
             beforeTheIndex.clear();
-            lookUp(entry->d_name, entry->d_ino);
+            lookUp(entry.d_name, entry.d_ino);
         }
-    }
+    });
+    if (!read)
+        raiseInOutErrorFromErrno(read.error());
     // With every name found, what the directory gave beside them is no
     // listed name. Otherwise those entries are looked up now, and a name
     // listed twice apart (a list in another order) takes its first entry's.

@@ -2,6 +2,7 @@
 
 #include "sys/DirectoryWatch.h"
 #include "core/Exception.h"
+#include "core/FileDescriptor.h"
 #include "core/IoErrorTexts.h"
 
 #include <cerrno>
@@ -10,26 +11,11 @@
 #include <unistd.h>
 
 namespace marv {
-namespace {
-
-struct OwnedDescriptor {
-    int fd;
-    ~OwnedDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-} // namespace
-
-BatchRun::BatchRun(std::string directory) : m_directory(std::move(directory)) { }
+BatchRun::BatchRun(std::string directory, StepRecorder* steps) : m_directory(std::move(directory)), m_steps(steps) { }
 
 RunOutcome BatchRun::run(const NameList& names, const RenameRequest& request, RenameObserver* observer)
 {
     m_renamed = 0;
-    m_stop = BatchStop::None;
-    m_reentryErrno = 0;
     if (names.empty())
         return {};
 
@@ -38,7 +24,7 @@ RunOutcome BatchRun::run(const NameList& names, const RenameRequest& request, Re
     // would need its search right.
     struct stat info {};
     if (::fstatat(AT_FDCWD, "", &info, AT_EMPTY_PATH) != 0)
-        stopWith(BatchStop::ReentryFailed, errno);
+        stopWith(InOutCause::ReentryFailed, errno);
     const Identity startedIn{info.st_dev, info.st_ino};
 
     // From here on the watch sees what happens to the path; what happened
@@ -54,11 +40,14 @@ RunOutcome BatchRun::run(const NameList& names, const RenameRequest& request, Re
             reenter(startedIn);
     };
     try {
-        return renameRun(names, request, afterRename, observer);
-    } catch (const EInOutError&) {
-        if (m_stop == BatchStop::None)
-            m_stop = BatchStop::RenameFailed;
-        throw;
+        return renameRun(names, request, afterRename, observer, m_steps);
+    } catch (const EInOutError& error) {
+        if (error.cause() != InOutCause::Other)
+            throw;
+        // Raised by the observer: it ends the batch as a failed rename does.
+        InOutReason reason = error.reason();
+        reason.cause = InOutCause::RenameFailed;
+        throw EInOutError(error.code(), std::move(reason));
     }
 }
 
@@ -67,32 +56,30 @@ void BatchRun::reenter(const Identity& startedIn)
     // Looked up without being entered, so that the process never stands in a
     // directory that took the listed one's place. The look-up needs the same
     // rights on the levels above as entering by the path would.
-    const OwnedDescriptor found{::open(m_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
-    if (found.fd < 0) {
-        const int error = errno;
-        stopWith(error == ENOENT || error == ENOTDIR ? BatchStop::DirectoryGone : BatchStop::ReentryFailed, error);
+    const Result<FileDescriptor> found = openFile(AT_FDCWD, m_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (!found) {
+        const int error = found.error();
+        stopWith(error == ENOENT || error == ENOTDIR ? InOutCause::DirectoryGone : InOutCause::ReentryFailed, error);
     }
     struct stat info {};
-    if (::fstat(found.fd, &info) != 0)
-        stopWith(BatchStop::ReentryFailed, errno);
+    if (::fstat(found->get(), &info) != 0)
+        stopWith(InOutCause::ReentryFailed, errno);
     if (info.st_dev != startedIn.device || info.st_ino != startedIn.inode)
-        stopWith(BatchStop::DirectoryReplaced, 0);
+        stopWith(InOutCause::DirectoryReplaced, 0);
     // The process is in this directory already; entering it again asks
     // whether it may still be entered (its search right), as the re-read
     // that follows each rename must.
-    if (::fchdir(found.fd) != 0)
-        stopWith(BatchStop::ReentryFailed, errno);
+    if (::fchdir(found->get()) != 0)
+        stopWith(InOutCause::ReentryFailed, errno);
 }
 
-void BatchRun::stopWith(BatchStop stop, int errnoValue)
+void BatchRun::stopWith(InOutCause cause, int errnoValue) const
 {
-    m_stop = stop;
-    m_reentryErrno = errnoValue;
     // The directory that was listed is no longer at its path: its files are
     // not to be found there.
-    if (stop == BatchStop::DirectoryReplaced)
-        throw EInOutError(ErrorCode::FileNotFound);
-    raiseInOutErrorFromErrno(errnoValue);
+    const std::int32_t code = cause == InOutCause::DirectoryReplaced ? ErrorCode::FileNotFound
+                                                                     : messageCodeFromErrno(errnoValue);
+    throw EInOutError(code, {cause, errnoValue, m_directory, {}, {}});
 }
 
 } // namespace marv

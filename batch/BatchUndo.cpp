@@ -1,6 +1,6 @@
 #include "batch/BatchUndo.h"
 
-#include "sys/DirectoryStream.h"
+#include "core/DirectoryReader.h"
 #include "core/Exception.h"
 #include "core/IoErrorTexts.h"
 
@@ -27,30 +27,35 @@ struct Occupant {
 // them as the undo will.
 using EntryModel = std::unordered_map<std::string, Occupant>;
 
+// Raises EInOutError when the directory cannot be read.
 EntryModel readEntries()
 {
     EntryModel entries;
-    DirectoryStream directory;
-    while (const dirent* entry = directory.next()) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            entries.emplace(entry->d_name, Occupant {entry->d_ino, std::nullopt});
-    }
+    Result<DirectoryReader> directory = DirectoryReader::open(".");
+    if (!directory)
+        raiseInOutErrorFromErrno(directory.error());
+    const Result<void> read = directory->forEach([&](const dirent& entry) {
+        if (std::strcmp(entry.d_name, ".") != 0 && std::strcmp(entry.d_name, "..") != 0)
+            entries.emplace(entry.d_name, Occupant {entry.d_ino, std::nullopt});
+    });
+    if (!read)
+        raiseInOutErrorFromErrno(read.error());
     return entries;
 }
 
-// 0 or an errno value.
-int takeSnapshot(const std::string& name, FileSnapshot& snapshot)
+Result<FileSnapshot> takeSnapshot(const std::string& name)
 {
     struct stat info {};
     if (::fstatat(AT_FDCWD, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
+        return lastErrno();
+    FileSnapshot snapshot;
     snapshot.device = info.st_dev;
     snapshot.inode = info.st_ino;
     snapshot.type = info.st_mode & S_IFMT;
     snapshot.size = info.st_size;
     snapshot.modifiedSeconds = info.st_mtim.tv_sec;
     snapshot.modifiedNanoseconds = info.st_mtim.tv_nsec;
-    return 0;
+    return snapshot;
 }
 
 bool isSameFile(const FileSnapshot& then, const FileSnapshot& now, InodeStability stability)
@@ -150,13 +155,12 @@ UndoPlan planUndoOfPairs(const std::vector<PlannedRename>& pairs, InodeStability
         auto moving = model.extract(pair.newName);
         Occupant& occupant = moving.mapped();
         if (!occupant.snapshot) {
-            FileSnapshot snapshot;
-            if (const int error = takeSnapshot(pair.newName, snapshot)) {
-                plan.stop = failureAt(UndoStop::FileGone, index, pair,
-                                      RenameResult {messageCodeFromErrno(error), error});
+            const Result<FileSnapshot> snapshot = takeSnapshot(pair.newName);
+            if (!snapshot) {
+                plan.stop = failureAt(UndoStop::FileGone, index, pair, RenameResult::failure(snapshot.error()));
                 return plan;
             }
-            occupant.snapshot = snapshot;
+            occupant.snapshot = snapshot.value();
         }
         plan.steps.push_back(UndoStep {index, pair.newName, pair.listedName, *occupant.snapshot});
         moving.key() = pair.listedName;
@@ -168,7 +172,7 @@ UndoPlan planUndoOfPairs(const std::vector<PlannedRename>& pairs, InodeStability
 
 } // namespace
 
-UndoResult carryOut(const UndoPlan& plan, RenameObserver* observer)
+UndoResult carryOut(const UndoPlan& plan, RenameObserver* observer, StepRecorder* steps)
 {
     UndoResult result;
     const auto fail = [&](UndoFailure failure) {
@@ -178,13 +182,16 @@ UndoResult carryOut(const UndoPlan& plan, RenameObserver* observer)
         return result;
     };
     for (const UndoStep& step : plan.steps) {
-        FileSnapshot now;
-        if (const int error = takeSnapshot(step.fromName, now))
+        const Result<FileSnapshot> now = takeSnapshot(step.fromName);
+        if (!now)
             return fail(UndoFailure {UndoStop::FileGone, step.pairIndex, step.fromName, step.toName,
-                                     RenameResult {messageCodeFromErrno(error), error}});
-        if (!isSameFile(step.expected, now, plan.stability))
+                                     RenameResult::failure(now.error())});
+        if (!isSameFile(step.expected, now.value(), plan.stability))
             return fail(UndoFailure {UndoStop::FileReplaced, step.pairIndex, step.fromName, step.toName, notFound(0)});
-        const RenameResult renamed = renameEntry(step.fromName, step.toName);
+        // A context of its own for each rename: it records the steps and
+        // keeps nothing else from one rename to the next.
+        RenameContext context(steps);
+        const RenameResult renamed = renameEntry(step.fromName, step.toName, &context);
         if (!renamed.ok()) {
             const UndoStop why = renamed.errnoValue == EEXIST ? UndoStop::OldNameTaken : UndoStop::RenameFailed;
             return fail(UndoFailure {why, step.pairIndex, step.fromName, step.toName, renamed});
@@ -208,9 +215,10 @@ UndoPlan planUndo(const BatchRecord& record, InodeStability stability)
     return plan;
 }
 
-UndoResult undoBatch(const BatchRecord& record, InodeStability stability, RenameObserver* observer)
+UndoResult undoBatch(const BatchRecord& record, InodeStability stability, RenameObserver* observer,
+                     StepRecorder* steps)
 {
-    return carryOut(planUndo(record, stability), observer);
+    return carryOut(planUndo(record, stability), observer, steps);
 }
 
 } // namespace marv

@@ -112,11 +112,13 @@ struct [[nodiscard]] UndoResult {
 // Carries out the steps of `plan` in order with renameEntry(), each only
 // while its new name still holds the file it held at planning (the same
 // inode where stable), then ends with the plan's stop, if any. The first
-// failure ends it; `observer` hears of each rename and of the failure.
-[[nodiscard]] UndoResult carryOut(const UndoPlan& plan, RenameObserver* observer = nullptr);
+// failure ends it; `observer` hears of each rename and of the failure. Each
+// rename records its steps in `steps` (the process's step log).
+[[nodiscard]] UndoResult carryOut(const UndoPlan& plan, RenameObserver* observer = nullptr,
+                                  StepRecorder* steps = nullptr);
 
 // planUndo() and carryOut() in one, as the window undoes the record it keeps.
 [[nodiscard]] UndoResult undoBatch(const BatchRecord& record, InodeStability stability,
-                                   RenameObserver* observer = nullptr);
+                                   RenameObserver* observer = nullptr, StepRecorder* steps = nullptr);
 
 } // namespace marv

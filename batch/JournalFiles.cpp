@@ -1,7 +1,5 @@
 #include "batch/JournalFiles.h"
 
-#include "core/Exception.h"
-
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,36 +27,36 @@ std::uint64_t getLittleEndian(std::string_view bytes, std::size_t at, std::size_
     return value;
 }
 
-void makeFolders(const std::string& folder)
+Result<void> makeFolders(const std::string& folder)
 {
     for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
         const std::string prefix = folder.substr(0, end);
         if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-            raiseInOutErrorFromErrno(errno);
+            return lastErrno();
         if (end == std::string::npos)
-            return;
+            return {};
     }
 }
 
-int writeAll(int fd, std::string_view bytes)
+Result<void> writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            return lastErrno();
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return 0;
+    return {};
 }
 
-int readAll(int fd, std::string& bytes)
+Result<void> readAll(int fd, std::string& bytes)
 {
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return errno;
+        return lastErrno();
     bytes.reserve(static_cast<std::size_t>(info.st_size));
     char chunk[65536];
     for (;;) {
@@ -66,10 +64,10 @@ int readAll(int fd, std::string& bytes)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            return lastErrno();
         }
         if (got == 0)
-            return 0;
+            return {};
         bytes.append(chunk, static_cast<std::size_t>(got));
     }
 }

@@ -2,9 +2,11 @@
 // step log): CRC-32, little-endian integers, whole reads and writes, and the
 // folders made with mode 0700.
 //
-//   makeFolders("/home/u/.local/state/marvolettiskand");
+//   MARV_TRY(makeFolders("/home/u/.local/state/marvolettiskand"));
 //   putLittleEndian(header + 8, version, 4);
 #pragma once
+
+#include "core/Result.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,11 +22,12 @@ void putLittleEndian(char* at, std::uint64_t value, std::size_t width);
 [[nodiscard]] std::uint64_t getLittleEndian(std::string_view bytes, std::size_t at, std::size_t width);
 
 // mkdir -p with mode 0700 for the folders that are missing; existing ones keep
-// their mode, as the XDG rules ask. Raises EInOutError when one cannot be made.
-void makeFolders(const std::string& folder);
+// their mode, as the XDG rules ask. The errno value of the first that cannot be made.
+[[nodiscard]] Result<void> makeFolders(const std::string& folder);
 
-// 0 or an errno value.
-[[nodiscard]] int writeAll(int fd, std::string_view bytes);
-[[nodiscard]] int readAll(int fd, std::string& bytes);
+// The whole of `bytes` written to `fd`, the whole of the file read into
+// `bytes`: EINTR is tried again, any other failure ends them.
+[[nodiscard]] Result<void> writeAll(int fd, std::string_view bytes);
+[[nodiscard]] Result<void> readAll(int fd, std::string& bytes);
 
 } // namespace marv

@@ -3,7 +3,7 @@
 namespace marv {
 
 JournalUndoOutcome undoJournaledBatch(const std::string& journalDirectory, InodeStability stability, UndoMode mode,
-                                      RenameObserver* observer)
+                                      RenameObserver* observer, StepRecorder* steps)
 {
     JournalUndoOutcome outcome;
     const DirectoryIdentity here = identityOfCurrentDirectory();
@@ -13,7 +13,7 @@ JournalUndoOutcome undoJournaledBatch(const std::string& journalDirectory, Inode
         return outcome;
     outcome.plan = planUndo(outcome.journal.batch, stability);
     if (mode == UndoMode::Rename)
-        outcome.result = carryOut(outcome.plan, observer);
+        outcome.result = carryOut(outcome.plan, observer, steps);
     return outcome;
 }
 

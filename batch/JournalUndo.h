@@ -28,8 +28,9 @@ struct [[nodiscard]] JournalUndoOutcome {
 
 // Finds the journal of the current directory in `journalDirectory`, checks
 // it, plans the undo of its batch and, unless `mode` is DryRun, carries it
-// out. Raises EInOutError when the current directory cannot be examined.
+// out, its renames recording their steps in `steps`. Raises EInOutError when
+// the current directory cannot be examined.
 [[nodiscard]] JournalUndoOutcome undoJournaledBatch(const std::string& journalDirectory, InodeStability stability, UndoMode mode,
-                                      RenameObserver* observer = nullptr);
+                                      RenameObserver* observer = nullptr, StepRecorder* steps = nullptr);
 
 } // namespace marv

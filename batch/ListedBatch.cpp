@@ -1,12 +1,14 @@
 #include "batch/ListedBatch.h"
 
 #include "batch/BatchRun.h"
+#include "core/Exception.h"
 #include "core/ScopeExit.h"
 #include "listing/Listing.h"
 
 namespace marv {
 
-RunOutcome runListedBatch(FileList& list, const RenameRequest& request, RenameObserver* observer)
+RunOutcome runListedBatch(FileList& list, const RenameRequest& request, RenameObserver* observer,
+                          StepRecorder* steps)
 {
     // A copy, packed as the list keeps it: the re-read after the run
     // replaces the entries, and a million names as strings would take
@@ -20,16 +22,12 @@ RunOutcome runListedBatch(FileList& list, const RenameRequest& request, RenameOb
             list.holdBusy(FileList::BusyHold::Release);
     });
 
-    BatchRun batch(list.directory());
+    BatchRun batch(list.directory(), steps);
     RunOutcome outcome;
-    try {
-        outcome = batch.run(names, request, observer);
-    } catch (...) {
-        // A directory no longer at its path is not listed again: the list
-        // keeps showing what it showed, and the process stays in the
-        // directory it listed, so that the names shown still name its files.
-        const bool directoryLost
-            = batch.stop() == BatchStop::DirectoryGone || batch.stop() == BatchStop::DirectoryReplaced;
+    // A directory no longer at its path is not listed again: the list keeps
+    // showing what it showed, and the process stays in the directory it
+    // listed, so that the names shown still name its files.
+    const auto rereadAfterFailure = [&](bool directoryLost) {
         if (batch.renamedAny() && !directoryLost) {
             try {
                 list.reread();
@@ -37,6 +35,15 @@ RunOutcome runListedBatch(FileList& list, const RenameRequest& request, RenameOb
                 // The run's own failure is what the user must see.
             }
         }
+    };
+    try {
+        outcome = batch.run(names, request, observer);
+    } catch (const EInOutError& error) {
+        rereadAfterFailure(error.cause() == InOutCause::DirectoryGone
+                           || error.cause() == InOutCause::DirectoryReplaced);
+        throw;
+    } catch (...) {
+        rereadAfterFailure(false);
         throw;
     }
     if (batch.renamedAny())

@@ -1,7 +1,7 @@
 // The batch over a file list: its entries, renamed by the one batch run
 // (BatchRun) in the list's directory, and the list listed again afterwards.
 //
-//   RunOutcome outcome = runListedBatch(list, request, &observer);
+//   RunOutcome outcome = runListedBatch(list, request, &observer, &stepLog);
 //
 // The re-read after each rename is coalesced: the batch re-enters the
 // directory whenever its path may have changed, so a failure ends the run
@@ -15,7 +15,8 @@
 // run's own failure is the one raised. Runs over more than 100 names keep the
 // list's busy signal on from the start to the end. A stop that the observer
 // asks for ends the run like its last name: the list is listed again when a
-// rename took effect, and the outcome tells.
+// rename took effect, and the outcome tells. Its renames record their steps
+// in `steps` (the process's step log).
 #pragma once
 
 #include "core/RenameRun.h"
@@ -24,6 +25,6 @@
 namespace marv {
 
 [[nodiscard]] RunOutcome runListedBatch(FileList& list, const RenameRequest& request,
-                                        RenameObserver* observer = nullptr);
+                                        RenameObserver* observer = nullptr, StepRecorder* steps = nullptr);
 
 } // namespace marv

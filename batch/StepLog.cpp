@@ -1,7 +1,6 @@
 #include "batch/StepLog.h"
 
 #include "batch/JournalFiles.h"
-#include "core/Exception.h"
 
 #include <cerrno>
 #include <chrono>
@@ -105,93 +104,83 @@ StepLog::~StepLog()
     close();
 }
 
-int StepLog::record(const StepIntent& intent)
+Result<void> StepLog::record(const StepIntent& intent)
 {
     if (m_folder.empty())
-        return ENOENT;
+        return Errno(ENOENT);
     // The steps of one rename all happen in one directory: only its first
     // asks which (a round trip to the daemon on FUSE volumes).
     if (!m_unsettled) {
         struct stat here {};
         if (::fstatat(AT_FDCWD, "", &here, AT_EMPTY_PATH) != 0)
-            return errno;
-        if (m_fd < 0 || here.st_dev != m_device || here.st_ino != m_inode) {
+            return lastErrno();
+        if (!m_fd.valid() || here.st_dev != m_device || here.st_ino != m_inode) {
             close();
-            if (const int error = openFor(here.st_dev, here.st_ino))
-                return error;
+            MARV_TRY(openFor(here.st_dev, here.st_ino));
         }
     }
     const std::string bytes = encodeStepRecord(intent);
-    const ssize_t written = ::pwrite(m_fd, bytes.data(), bytes.size(), m_end);
+    const ssize_t written = ::pwrite(m_fd.get(), bytes.data(), bytes.size(), m_end);
     if (written != static_cast<ssize_t>(bytes.size())) {
-        const int error = written < 0 ? errno : ENOSPC;
         // Whatever part reached the file fails its CRC and ends the log there.
-        return error;
+        return Errno(written < 0 ? errno : ENOSPC);
     }
     m_end += static_cast<off_t>(bytes.size());
     m_unsettled = true;
-    return 0;
+    return {};
 }
 
 void StepLog::settled()
 {
-    if (m_fd < 0 || !m_unsettled)
+    if (!m_fd.valid() || !m_unsettled)
         return;
     // Cut back to the head: the records said how to repair a rename that is
     // now whole. Should the cut fail, they stay, and describe a rename that a
     // repair finds nothing left of.
-    if (::ftruncate(m_fd, static_cast<off_t>(kStepLogHeadSize)) == 0) {
+    if (::ftruncate(m_fd.get(), static_cast<off_t>(kStepLogHeadSize)) == 0) {
         m_end = static_cast<off_t>(kStepLogHeadSize);
         m_unsettled = false;
     }
 }
 
-int StepLog::openFor(dev_t device, ino_t inode)
+Result<void> StepLog::openFor(dev_t device, ino_t inode)
 {
-    try {
-        makeFolders(m_folder);
-    } catch (const EInOutError&) {
-        return errno != 0 ? errno : EIO;
-    }
+    MARV_TRY(makeFolders(m_folder));
     // The time tells apart a later process that is given the same number:
     // the log of a dead one is never opened for writing again.
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const std::string path = stepLogPrefixFor(m_folder, device, inode) + std::to_string(::getpid()) + "-"
                              + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())
                              + ".steps";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return error;
-    }
+    Result<FileDescriptor> file = openFile(AT_FDCWD, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (!file)
+        return file.failure();
+    if (::flock(file->get(), LOCK_EX | LOCK_NB) != 0)
+        return lastErrno();
     const std::string bytes = head();
-    if (::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    errno = 0;
+    if (::pwrite(file->get(), bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
         const int error = errno != 0 ? errno : ENOSPC;
-        ::close(fd);
         ::unlink(path.c_str());
-        return error;
+        return Errno(error);
     }
-    m_fd = fd;
+    m_fd = std::move(file).value();
     m_path = path;
     m_device = device;
     m_inode = inode;
     m_end = static_cast<off_t>(bytes.size());
     m_unsettled = false;
-    return 0;
+    return {};
 }
 
 void StepLog::close()
 {
-    if (m_fd < 0)
+    if (!m_fd.valid())
         return;
     // A log that still holds a step of a rename left unfinished stays for the repair.
     if (!m_unsettled)
         ::unlink(m_path.c_str());
-    ::close(m_fd);
-    m_fd = -1;
+    m_fd.reset();
     m_path.clear();
 }
 

@@ -1,10 +1,10 @@
 // The step log: where a process records each step of a rename that takes
 // several system calls before it takes it, so that a kill between two steps
-// can be repaired later (StepRepair.h). Installed once per process as the
-// core's StepRecorder.
+// can be repaired later (StepRepair.h). One per process (the command line's
+// and the window's), handed to every rename as its StepRecorder.
 //
 //   StepLog steps(journalDirectory());
-//   const StepLogInstalled installed(steps);
+//   BatchRun batch(directory, &steps);
 //   ... renames: on FAT-family volumes each one writes its steps ...
 //
 // One file per process and directory, next to the batch journals:
@@ -33,6 +33,7 @@
 // dying, not the machine.
 #pragma once
 
+#include "core/FileDescriptor.h"
 #include "core/RenameOperation.h"
 
 #include <cstdint>
@@ -76,7 +77,7 @@ public:
     StepLog(const StepLog&) = delete;
     StepLog& operator=(const StepLog&) = delete;
 
-    [[nodiscard]] int record(const StepIntent& intent) override;
+    [[nodiscard]] Result<void> record(const StepIntent& intent) override;
     void settled() override;
 
     [[nodiscard]] const std::string& folder() const { return m_folder; }
@@ -84,28 +85,16 @@ public:
     [[nodiscard]] const std::string& path() const { return m_path; }
 
 private:
-    [[nodiscard]] int openFor(dev_t device, ino_t inode);
+    [[nodiscard]] Result<void> openFor(dev_t device, ino_t inode);
     void close();
 
     std::string m_folder;
     std::string m_path;
-    int m_fd = -1;
+    FileDescriptor m_fd;
     dev_t m_device = 0;
     ino_t m_inode = 0;
     off_t m_end = 0;
     bool m_unsettled = false;
-};
-
-// Installs a log as the process's StepRecorder for as long as it lives.
-class StepLogInstalled {
-public:
-    explicit StepLogInstalled(StepLog& log) : m_before(installStepRecorder(&log)) { }
-    ~StepLogInstalled() { installStepRecorder(m_before); }
-    StepLogInstalled(const StepLogInstalled&) = delete;
-    StepLogInstalled& operator=(const StepLogInstalled&) = delete;
-
-private:
-    StepRecorder* m_before;
 };
 
 } // namespace marv

@@ -5,7 +5,8 @@
 #include "batch/StepLog.h"
 #include "core/IoErrorTexts.h"
 #include "core/RenameOperation.h"
-#include "core/ScopeExit.h"
+#include "core/DirectoryReader.h"
+#include "core/FileDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +23,7 @@ namespace {
 
 struct OwnedLog {
     std::string path;
-    int fd = -1;
+    FileDescriptor fd; // holds the log's lock while the repair runs
     std::vector<LoggedStep> steps;
 };
 
@@ -41,35 +42,36 @@ std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<Repai
         return logs;
     const std::string prefix = stepLogPrefixFor(folder, here.st_dev, here.st_ino);
     const std::string namePrefix = prefix.substr(folder.size() + 1);
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return logs;
-    const ScopeExit closeDir([&] { ::closedir(dir); });
+    Result<DirectoryReader> dir = DirectoryReader::open(folder.c_str());
+    if (!dir)
+        return logs; // no folder yet: no logs
     constexpr std::string_view kSuffix = ".steps";
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
+    const Result<void> read = dir->forEach([&](const dirent& entry) {
+        const std::string_view name = entry.d_name;
         if (name.size() <= namePrefix.size() + kSuffix.size() || name.substr(0, namePrefix.size()) != namePrefix
             || name.substr(name.size() - kSuffix.size()) != kSuffix)
-            continue;
+            return;
         OwnedLog log;
         log.path = folder + "/" + std::string(name);
-        log.fd = ::open(log.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (log.fd < 0)
-            continue;
-        if (::flock(log.fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(log.fd); // its process is at work
-            continue;
-        }
+        Result<FileDescriptor> opened = openFile(AT_FDCWD, log.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (!opened)
+            return;
+        log.fd = std::move(opened).value();
+        if (::flock(log.fd.get(), LOCK_EX | LOCK_NB) != 0)
+            return; // its process is at work
         std::string bytes;
-        if (const int error = readAll(log.fd, bytes)) {
+        if (const Result<void> logRead = readAll(log.fd.get(), bytes); !logRead) {
             notes.push_back({RepairOutcome::LeftAlone, "the step log " + shown(log.path) + " cannot be read: "
-                                                           + std::strerror(error)});
-            ::close(log.fd);
-            continue;
+                                                           + std::strerror(logRead.error())});
+            return;
         }
         log.steps = decodeStepLog(bytes);
         logs.push_back(std::move(log));
-    }
+    });
+    // The logs read before the failure are repaired; the others wait for the next time.
+    if (!read)
+        notes.push_back({RepairOutcome::LeftAlone, "the step logs in " + shown(folder) + " cannot all be read: "
+                                                       + std::strerror(read.error())});
     // The order does not matter (placeholders and links go before any name
     // is given back, and a repair's own renames record no temporary name);
     // a fixed one keeps the notes the same from run to run.
@@ -78,21 +80,23 @@ std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<Repai
 }
 
 // The exact spellings of the current directory's entries.
-std::unordered_set<std::string> entriesHere()
+Result<std::unordered_set<std::string>> entriesHere()
 {
     std::unordered_set<std::string> names;
-    DIR* dir = ::opendir(".");
-    if (dir == nullptr)
-        return names;
-    while (const dirent* entry = ::readdir(dir))
-        names.emplace(entry->d_name);
-    ::closedir(dir);
+    Result<DirectoryReader> dir = DirectoryReader::open(".");
+    if (!dir)
+        return dir.failure();
+    MARV_TRY(dir->forEach([&](const dirent& entry) { names.emplace(entry.d_name); }));
     return names;
 }
 
 class Repair {
 public:
-    explicit Repair(std::vector<RepairNote>& notes) : m_notes(notes), m_entries(entriesHere()) { }
+    // `entries`: the directory's entries as it holds them now.
+    Repair(std::vector<RepairNote>& notes, std::unordered_set<std::string> entries, StepRecorder* steps)
+        : m_notes(notes), m_entries(std::move(entries)), m_steps(steps)
+    {
+    }
 
     // Second links and placeholders, the last step of a log first.
     void removeLeftovers(const std::vector<LoggedStep>& steps)
@@ -114,7 +118,8 @@ public:
             const LoggedStep& step = steps[i];
             if (step.step != RenameStep::ViaTemporaryName || !isEntry(step.temporary))
                 continue;
-            const RenameResult back = renameEntry(step.temporary, step.from);
+            RenameContext context(m_steps); // records this rename's own steps
+            const RenameResult back = renameEntry(step.temporary, step.from, &context);
             if (back.ok()) {
                 m_entries.erase(step.temporary);
                 m_entries.insert(step.from);
@@ -218,11 +223,12 @@ private:
 
     std::vector<RepairNote>& m_notes;
     std::unordered_set<std::string> m_entries;
+    StepRecorder* m_steps;
 };
 
 } // namespace
 
-std::vector<RepairNote> repairInterruptedRenames(const std::string& folder)
+std::vector<RepairNote> repairInterruptedRenames(const std::string& folder, StepRecorder* steps)
 {
     std::vector<RepairNote> notes;
     std::vector<OwnedLog> logs = abandonedLogs(folder, notes);
@@ -232,7 +238,16 @@ std::vector<RepairNote> repairInterruptedRenames(const std::string& folder)
     for (const OwnedLog& log : logs)
         anySteps = anySteps || !log.steps.empty();
     if (anySteps) {
-        Repair repair(notes);
+        // Without the directory's entries nothing can be matched against the
+        // records: the logs stay for the next time.
+        Result<std::unordered_set<std::string>> entries = entriesHere();
+        if (!entries) {
+            notes.push_back({RepairOutcome::LeftAlone, std::string("the folder cannot be read, so what interrupted "
+                                                                   "renames left in it is left as it is: ")
+                                                           + std::strerror(entries.error())});
+            return notes;
+        }
+        Repair repair(notes, std::move(entries).value(), steps);
         for (const OwnedLog& log : logs)
             repair.removeLeftovers(log.steps);
         for (const OwnedLog& log : logs)
@@ -240,7 +255,7 @@ std::vector<RepairNote> repairInterruptedRenames(const std::string& folder)
     }
     for (OwnedLog& log : logs) {
         ::unlink(log.path.c_str());
-        ::close(log.fd);
+        log.fd.reset();
     }
     return notes;
 }

@@ -23,6 +23,8 @@
 // What does not match is left as it is and reported; the log is then removed.
 #pragma once
 
+#include "core/RenameOperation.h"
+
 #include <string>
 #include <vector>
 
@@ -35,9 +37,12 @@ struct RepairNote {
     std::string text; // names escaped for display, e.g. "removed the empty file b.txt left by a rename of a.txt"
 };
 
-// Repairs what the logs in `folder` record for the current directory.
-// Nothing to do (no folder, no log): no notes. Never raises: a log that
-// cannot be read is reported and kept.
-[[nodiscard]] std::vector<RepairNote> repairInterruptedRenames(const std::string& folder);
+// Repairs what the logs in `folder` record for the current directory; the
+// repair's own renames record their steps in `steps` (the process's step
+// log). Nothing to do (no folder, no log): no notes. Never raises: a log that
+// cannot be read, or a directory whose entries cannot be read, is reported
+// and kept.
+[[nodiscard]] std::vector<RepairNote> repairInterruptedRenames(const std::string& folder,
+                                                               StepRecorder* steps = nullptr);
 
 } // namespace marv

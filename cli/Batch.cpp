@@ -19,7 +19,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <dirent.h>
 #include <optional>
 
 namespace marv {
@@ -32,16 +31,10 @@ struct Listing {
     std::vector<std::uint64_t> inodes;
 };
 
-// The failure of the browse layer, which carries the code alone, with the
-// system's own description where opening the directory again tells it.
+// The failure with the system's own description, which it carries.
 RenameResult withDescription(const EInOutError& error)
 {
-    int errnoValue = 0;
-    if (DIR* directory = ::opendir("."))
-        ::closedir(directory);
-    else
-        errnoValue = errno;
-    return RenameResult{error.code(), messageCodeFromErrno(errnoValue) == error.code() ? errnoValue : 0};
+    return RenameResult{error.code(), error.errnoValue()};
 }
 
 // Enters -C DIR, if given, and gives the path the system reports for the
@@ -50,8 +43,8 @@ std::optional<std::string> enterDirectory(const CliOptions& options, BatchOutput
 {
     if (options.directory) {
         // chdir("") fails with ENOENT, as an empty -C should.
-        if (const int error = tryEnterDirectory(*options.directory)) {
-            output.directoryFailed("cannot enter", *options.directory, error);
+        if (const Result<void> entered = tryEnterDirectory(*options.directory); !entered) {
+            output.directoryFailed("cannot enter", *options.directory, entered.error());
             return std::nullopt;
         }
     }
@@ -66,14 +59,13 @@ std::optional<std::string> enterDirectory(const CliOptions& options, BatchOutput
 enum class Repair { First, Never };
 
 // Puts right what a killed process left half-way in the current directory.
-void repairInterruptedRenames(const std::string& folder, BatchOutput& output)
+void repairInterruptedRenames(StepLog& steps, BatchOutput& output)
 {
-    for (const RepairNote& note : marv::repairInterruptedRenames(folder))
+    for (const RepairNote& note : marv::repairInterruptedRenames(steps.folder(), &steps))
         output.problem((note.outcome == RepairOutcome::Repaired ? "repaired: " : "left alone: ") + note.text);
 }
 
-std::optional<Listing> enterAndList(const CliOptions& options, Repair repair, const std::string& stepFolder,
-                                    BatchOutput& output)
+std::optional<Listing> enterAndList(const CliOptions& options, Repair repair, StepLog& steps, BatchOutput& output)
 {
     std::optional<std::string> directory = enterDirectory(options, output);
     if (!directory)
@@ -81,7 +73,7 @@ std::optional<Listing> enterAndList(const CliOptions& options, Repair repair, co
     // Before the listing, which would otherwise show what a killed batch
     // left: its placeholder as a file to rename, its temporary name as a name.
     if (repair == Repair::First)
-        repairInterruptedRenames(stepFolder, output);
+        repairInterruptedRenames(steps, output);
     Listing listing;
     listing.directory = std::move(*directory);
     try {
@@ -141,7 +133,8 @@ private:
     BatchOutput& m_output;
 };
 
-int renameForReal(Listing& listing, const RenameRequest& request, Journaling journaling, BatchOutput& output)
+int renameForReal(Listing& listing, const RenameRequest& request, Journaling journaling, StepLog& steps,
+                  BatchOutput& output)
 {
     JournalOutput journalOutput(output);
     if (journaling == Journaling::Write && !listing.names.empty()
@@ -150,24 +143,24 @@ int renameForReal(Listing& listing, const RenameRequest& request, Journaling jou
     // Only the journal needs them: the run's watch and output take what they free.
     std::vector<std::uint64_t>().swap(listing.inodes);
     PrintingObserver observer(output);
-    BatchRun batch(listing.directory);
+    BatchRun batch(listing.directory, &steps);
     try {
         const RunOutcome outcome = batch.run(listing.names, request, &observer);
         if (outcome.end == RunEnd::Stopped)
             return output.stopped(outcome.done, listing.names);
-    } catch (const EInOutError&) {
-        switch (batch.stop()) {
-        case BatchStop::RenameFailed:
+    } catch (const EInOutError& error) {
+        switch (error.cause()) {
+        case InOutCause::RenameFailed:
             break; // the observer printed it
-        case BatchStop::DirectoryReplaced:
+        case InOutCause::DirectoryReplaced:
             output.directoryFailed("another directory is now at", listing.directory,
-                                   RenameResult{ErrorCode::FileNotFound, 0});
+                                   RenameResult{error.code(), 0});
             break;
-        case BatchStop::DirectoryGone:
-        case BatchStop::ReentryFailed:
-            output.directoryFailed("cannot re-enter", listing.directory, batch.reentryErrno());
+        case InOutCause::DirectoryGone:
+        case InOutCause::ReentryFailed:
+            output.directoryFailed("cannot re-enter", listing.directory, error.errnoValue());
             break;
-        case BatchStop::None:
+        case InOutCause::Other:
             throw;
         }
         return ExitStatus::RenameFailed;
@@ -224,7 +217,6 @@ int runBatch(const CliOptions& options)
     BatchOutput output(options.format, verbosity);
     // Every rename of several steps, the batch's and the undo's, records them first.
     StepLog steps(journalDirectoryIfAny());
-    const StepLogInstalled recording(steps);
     const bool changesFiles = options.mode != RunMode::DryRun;
 
     if (options.task == Task::Undo) {
@@ -232,16 +224,16 @@ int runBatch(const CliOptions& options)
         if (!directory)
             return ExitStatus::Trouble;
         if (changesFiles)
-            repairInterruptedRenames(steps.folder(), output);
+            repairInterruptedRenames(steps, output);
         JournalOutput journalOutput(output);
-        const int status = undoLastBatch(*directory, options.mode, journalOutput);
+        const int status = undoLastBatch(*directory, options.mode, journalOutput, &steps);
         if (!output.finish())
             return status == ExitStatus::Success ? ExitStatus::RenameFailed : status;
         return status;
     }
 
     std::optional<Listing> listing
-        = enterAndList(options, changesFiles ? Repair::First : Repair::Never, steps.folder(), output);
+        = enterAndList(options, changesFiles ? Repair::First : Repair::Never, steps, output);
     if (!listing)
         return ExitStatus::Trouble;
     // Only from here on: a listing changes nothing, so a signal may still end
@@ -250,7 +242,7 @@ int runBatch(const CliOptions& options)
 
     const RenameRequest request{options.search, options.replacement, options.lowerCase};
     const int status = options.mode == RunMode::DryRun ? playOnModel(*listing, request, output)
-                                                       : renameForReal(*listing, request, options.journaling, output);
+                                                       : renameForReal(*listing, request, options.journaling, steps, output);
     if (!output.finish())
         return status == ExitStatus::Success ? ExitStatus::RenameFailed : status;
     return status;

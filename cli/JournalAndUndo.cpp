@@ -53,14 +53,14 @@ bool journalBatch(const NameList& names, const std::vector<std::uint64_t>& inode
     return true;
 }
 
-int undoLastBatch(const std::string& directory, RunMode mode, JournalReporter& reporter)
+int undoLastBatch(const std::string& directory, RunMode mode, JournalReporter& reporter, StepRecorder* steps)
 {
     const InodeStability stability = inodeStabilityFor(directory);
     const UndoMode undoMode = mode == RunMode::DryRun ? UndoMode::DryRun : UndoMode::Rename;
     UndoObserver observer(reporter);
     JournalUndoOutcome outcome;
     try {
-        outcome = undoJournaledBatch(journalDirectory(), stability, undoMode, &observer);
+        outcome = undoJournaledBatch(journalDirectory(), stability, undoMode, &observer, steps);
     } catch (const EInOutError& error) {
         reporter.problem("cannot read " + escapeForDisplay(directory) + ": " + displayText(error.message()));
         return ExitStatus::Trouble;

@@ -42,6 +42,8 @@ public:
 // Gives the exit status: 0 when undone in full (the journal is then
 // removed), 1 at the first step that fails (the journal stays for another
 // try), 2 when there is no journal or it cannot be used (nothing renamed).
-[[nodiscard]] int undoLastBatch(const std::string& directory, RunMode mode, JournalReporter& reporter);
+// Its renames record their steps in `steps`.
+[[nodiscard]] int undoLastBatch(const std::string& directory, RunMode mode, JournalReporter& reporter,
+                                StepRecorder* steps);
 
 } // namespace marv

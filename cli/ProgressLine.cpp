@@ -1,6 +1,7 @@
 #include "cli/ProgressLine.h"
 
 #include "core/NameDisplay.h"
+#include "core/Utf8.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,12 +27,7 @@ std::string rateText(std::size_t done, ProgressLine::Clock::duration elapsed)
 // A byte takes at most one column, so the cut text never needs more.
 void cutToBytes(std::string& text, std::size_t bytes)
 {
-    if (text.size() <= bytes)
-        return;
-    std::size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
-        --end;
-    text.resize(end);
+    text.resize(cutAtCharacter(text, bytes).size());
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "core/LetterCase.h"
 #include "core/NameRewrite.h"
+#include "core/Utf8.h"
 
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
 #include <cwctype>
 #include <locale.h>
 
@@ -18,40 +18,18 @@ locale_t utf8Locale()
     return locale;
 }
 
-// Makes the UTF-8 locale the calling thread's own for as long as it lives:
-// mbrtowc() decodes by the thread's locale, and has no variant taking one.
-class ThreadLocaleScope {
-public:
-    explicit ThreadLocaleScope(locale_t locale) : m_previous(::uselocale(locale)) { }
-    ThreadLocaleScope(const ThreadLocaleScope&) = delete;
-    ThreadLocaleScope& operator=(const ThreadLocaleScope&) = delete;
-    ~ThreadLocaleScope() { ::uselocale(m_previous); }
-
-private:
-    locale_t m_previous;
-};
-
 char32_t foldAscii(unsigned char byte)
 {
     return char32_t(static_cast<unsigned char>(lowerAsciiByte(char(byte))));
 }
 
-struct Decoded {
-    char32_t character;
-    std::size_t length;
-};
-
-// The character starting with the non-ASCII byte text[at], under the UTF-8
-// locale. The C library's decoder refuses overlong forms and surrogates but
-// still takes the old 5- and 6-byte forms and code points above U+10FFFF,
-// which RFC 3629 does not: those are refused here.
-Decoded decodeAbove127(std::string_view text, std::size_t at)
+// The character starting with the non-ASCII byte text[at]: the code point of
+// a well-formed sequence, else the byte undecoded.
+Utf8Sequence decodeAbove127(std::string_view text, std::size_t at)
 {
-    std::mbstate_t state {};
-    wchar_t character = 0;
-    const std::size_t length = std::mbrtowc(&character, text.data() + at, text.size() - at, &state);
-    if (length >= 2 && length <= 4 && static_cast<std::uint32_t>(character) <= 0x10FFFF)
-        return {char32_t(character), length};
+    const Utf8Sequence decoded = decodeUtf8At(text, at);
+    if (decoded.length != 0)
+        return decoded;
     return {kUndecodedByte + static_cast<unsigned char>(text[at]), 1};
 }
 
@@ -101,7 +79,6 @@ void appendFoldedCharacters(std::string_view text, std::u32string& characters)
         }
         return;
     }
-    const ThreadLocaleScope scope(locale);
     for (std::size_t at = 0; at < text.size();) {
         const auto value = static_cast<unsigned char>(text[at]);
         if (value < 0x80) {
@@ -109,8 +86,8 @@ void appendFoldedCharacters(std::string_view text, std::u32string& characters)
             ++at;
             continue;
         }
-        const Decoded decoded = decodeAbove127(text, at);
-        characters.push_back(foldCase(decoded.character));
+        const Utf8Sequence decoded = decodeAbove127(text, at);
+        characters.push_back(foldCase(decoded.codePoint));
         at += decoded.length;
     }
 }

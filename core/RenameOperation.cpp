@@ -32,7 +32,7 @@
 //    the no-replace step itself asks the volume. A process killed between
 //    two steps thus leaves a record from which the next batch in the
 //    directory, an undo or the window removes what the kill left
-//    (browse/StepRepair.h): a second link while both names are the same
+//    (batch/StepRepair.h): a second link while both names are the same
 //    file, an empty placeholder while it is still ours. A signal that asks
 //    the batch to stop never lands between the steps: it is acted on between
 //    two renames (core/RenameRun.h).
@@ -77,7 +77,10 @@
 //    kernel's order.
 #include "core/RenameOperation.h"
 
+#include "core/DirectoryReader.h"
+#include "core/FileDescriptor.h"
 #include "core/IoErrorTexts.h"
+#include "core/Utf8.h"
 #include "core/NameRewrite.h"
 
 #include <algorithm>
@@ -85,7 +88,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,36 +124,30 @@ struct RefusedWays {
 // renaming the volume refused.
 class DirectorySpellings {
 public:
-    // Reads the current directory unless the view already shows it. 0 or an errno value.
-    [[nodiscard]] int ensureRead()
+    // Reads the current directory unless the view already shows it.
+    [[nodiscard]] Result<void> ensureRead()
     {
         struct stat here {};
         if (::stat(".", &here) != 0)
-            return errno;
+            return lastErrno();
         if (m_read && here.st_dev == m_device && here.st_ino == m_inode)
-            return 0;
+            return {};
         m_read = false;
         m_names.clear();
         m_spelledAs.clear();
         m_spellingConfirmed = false;
-        DIR* dir = ::opendir(".");
-        if (dir == nullptr)
-            return errno;
-        errno = 0;
-        while (const dirent* entry = ::readdir(dir))
-            m_names.emplace(entry->d_name);
-        const int error = errno;
-        ::closedir(dir);
-        if (error != 0)
-            return error;
+        Result<DirectoryReader> dir = DirectoryReader::open(".");
+        if (!dir)
+            return dir.failure();
+        MARV_TRY(dir->forEach([&](const dirent& entry) { m_names.emplace(entry.d_name); }));
         m_device = here.st_dev;
         m_inode = here.st_ino;
         m_read = true;
-        return 0;
+        return {};
     }
 
-    // Reads the directory again, whatever the view shows. 0 or an errno value.
-    [[nodiscard]] int reread()
+    // Reads the directory again, whatever the view shows.
+    [[nodiscard]] Result<void> reread()
     {
         m_read = false;
         return ensureRead();
@@ -205,7 +201,7 @@ private:
     RefusedWays m_refused;
 };
 
-RenameContext::RenameContext() : m_spellings(std::make_unique<DirectorySpellings>()) { }
+RenameContext::RenameContext(StepRecorder* steps) : m_spellings(std::make_unique<DirectorySpellings>()), m_steps(steps) { }
 RenameContext::~RenameContext() = default;
 
 namespace {
@@ -215,42 +211,43 @@ RenameResult success()
     return {};
 }
 
-StepRecorder* g_stepRecorder = nullptr;
-bool g_stepsToSettle = false;
-
-// 0 or the errno value that refuses the step.
-[[nodiscard]] int recordStep(const StepIntent& intent)
-{
-    if (g_stepRecorder == nullptr)
-        return 0;
-    const int error = g_stepRecorder->record(intent);
-    if (error == 0)
-        g_stepsToSettle = true;
-    return error;
-}
-
-// Ends every rename: whatever it recorded is over once it returns.
-struct SettleRecordedSteps {
-    SettleRecordedSteps() = default;
-    SettleRecordedSteps(const SettleRecordedSteps&) = delete;
-    SettleRecordedSteps& operator=(const SettleRecordedSteps&) = delete;
-    ~SettleRecordedSteps()
+// The steps of one rename, told to the context's recorder (if any); once
+// the rename returns, whatever it recorded is over.
+class StepTrace {
+public:
+    explicit StepTrace(StepRecorder* recorder) : m_recorder(recorder) { }
+    StepTrace(const StepTrace&) = delete;
+    StepTrace& operator=(const StepTrace&) = delete;
+    ~StepTrace()
     {
-        if (g_stepsToSettle && g_stepRecorder != nullptr)
-            g_stepRecorder->settled();
-        g_stepsToSettle = false;
+        if (m_toSettle)
+            m_recorder->settled();
     }
+
+    // 0 or the errno value that refuses the step.
+    [[nodiscard]] int record(const StepIntent& intent)
+    {
+        if (m_recorder == nullptr)
+            return 0;
+        const Result<void> recorded = m_recorder->record(intent);
+        if (recorded)
+            m_toSettle = true;
+        return recorded.error();
+    }
+
+private:
+    StepRecorder* m_recorder;
+    bool m_toSettle = false;
 };
 
-// 0 or an errno value.
-[[nodiscard]] int linkThenUnlink(const char* from, const char* to)
+[[nodiscard]] Result<void> linkThenUnlink(const char* from, const char* to, StepTrace& steps)
 {
-    if (const int error = recordStep({RenameStep::LinkThenUnlink, from, to, {}, 0, 0, 0}))
-        return error;
+    if (const int error = steps.record({RenameStep::LinkThenUnlink, from, to, {}, 0, 0, 0}))
+        return Errno(error);
     if (::linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0)
-        return errno;
+        return lastErrno();
     if (::unlinkat(AT_FDCWD, from, 0) == 0)
-        return 0;
+        return {};
     const int unlinkError = errno;
     // Both names now hold the file. Take the new one away again, but only
     // while it still is that same file: nothing but a second name of the
@@ -261,25 +258,28 @@ struct SettleRecordedSteps {
         && ::fstatat(AT_FDCWD, to, &toStat, AT_SYMLINK_NOFOLLOW) == 0 && fromStat.st_dev == toStat.st_dev
         && fromStat.st_ino == toStat.st_ino)
         ::unlinkat(AT_FDCWD, to, 0);
-    return unlinkError;
+    return Errno(unlinkError);
 }
 
 // The last resort where neither the flag nor links are available: take the
 // new name with an empty file of our own, then rename over it.
-[[nodiscard]] int reserveThenRename(const char* from, const char* to)
+[[nodiscard]] Result<void> reserveThenRename(const char* from, const char* to, StepTrace& steps)
 {
     // The time of the record tells a repair that an empty file made at the
     // name afterwards, whose inode the kill kept from being recorded, is ours.
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const std::int64_t recordedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
-    if (const int error = recordStep({RenameStep::ReserveName, from, to, {}, 0, 0, recordedAt}))
-        return error;
-    const int placeholder = ::openat(AT_FDCWD, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (placeholder < 0)
-        return errno;
+    if (const int error = steps.record({RenameStep::ReserveName, from, to, {}, 0, 0, recordedAt}))
+        return Errno(error);
     struct stat reserved {};
-    const bool known = ::fstat(placeholder, &reserved) == 0;
-    ::close(placeholder);
+    bool known = false;
+    {
+        const Result<FileDescriptor> placeholder
+            = openFile(AT_FDCWD, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (!placeholder)
+            return placeholder.failure();
+        known = ::fstat(placeholder->get(), &reserved) == 0;
+    }
     // Give the name back, but only while it still holds our empty file.
     const auto giveBack = [&] {
         struct stat there {};
@@ -288,16 +288,16 @@ struct SettleRecordedSteps {
             ::unlinkat(AT_FDCWD, to, 0);
     };
     if (known) {
-        if (const int error = recordStep({RenameStep::NameReserved, from, to, {},
+        if (const int error = steps.record({RenameStep::NameReserved, from, to, {},
                                           static_cast<std::uint64_t>(reserved.st_dev),
                                           static_cast<std::uint64_t>(reserved.st_ino), 0})) {
             giveBack();
-            return error;
+            return Errno(error);
         }
     }
     if (::renameat(AT_FDCWD, from, AT_FDCWD, to) == 0)
-        return 0;
-    const int error = errno;
+        return {};
+    const Errno error = lastErrno();
     giveBack();
     return error;
 }
@@ -307,22 +307,23 @@ bool linksRefused(int errnoValue)
     return errnoValue == EPERM || errnoValue == ENOSYS || errnoValue == EOPNOTSUPP || errnoValue == EMLINK;
 }
 
-// A rename that never replaces the new name, on any file system. 0 or an errno value.
-[[nodiscard]] int renameNoReplace(const std::string& from, const std::string& to, RefusedWays& refused)
+// A rename that never replaces the new name, on any file system.
+[[nodiscard]] Result<void> renameNoReplace(const std::string& from, const std::string& to, RefusedWays& refused,
+                                  StepTrace& steps)
 {
     if (!refused.noReplaceFlag) {
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-            return 0;
+            return {};
         const int error = errno;
         if (error != EINVAL && error != ENOSYS)
-            return error;
+            return Errno(error);
     }
     if (!refused.links) {
-        const int linkError = linkThenUnlink(from.c_str(), to.c_str());
-        if (!linksRefused(linkError)) {
+        const Result<void> linked = linkThenUnlink(from.c_str(), to.c_str(), steps);
+        if (!linksRefused(linked.error())) {
             // EINVAL may have been the name's fault; a link that took it says the flag's.
-            refused.noReplaceFlag = refused.noReplaceFlag || linkError == 0;
-            return linkError;
+            refused.noReplaceFlag = refused.noReplaceFlag || linked.ok();
+            return linked;
         }
     }
     if (refused.noReplaceFlag && refused.links) {
@@ -330,33 +331,33 @@ bool linksRefused(int errnoValue)
         // rename does; taking the new name first would answer "exists".
         struct stat source {};
         if (::fstatat(AT_FDCWD, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno;
+            return lastErrno();
     }
-    const int error = reserveThenRename(from.c_str(), to.c_str());
-    if (error == 0)
+    const Result<void> renamed = reserveThenRename(from.c_str(), to.c_str(), steps);
+    if (renamed)
         refused = {true, true};
-    return error;
+    return renamed;
 }
 
 // The listed file's name gets the spelling of `newName`, which the volume
 // folds onto it, through a temporary name.
 RenameResult respell(const std::string& listedName, const std::string& newName, DirectorySpellings& spellings,
-                     bool spellingsKept)
+                     bool spellingsKept, StepTrace& steps)
 {
     static const long processId = static_cast<long>(::getpid());
     std::string temporary;
     int error = EEXIST;
     for (unsigned attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         temporary = temporaryNameFor(listedName, processId, attempt);
-        if (const int recordError = recordStep({RenameStep::ViaTemporaryName, listedName, newName, temporary, 0, 0, 0}))
+        if (const int recordError = steps.record({RenameStep::ViaTemporaryName, listedName, newName, temporary, 0, 0, 0}))
             return RenameResult::failure(recordError);
-        error = renameNoReplace(listedName, temporary, spellings.refusedWays());
+        error = renameNoReplace(listedName, temporary, spellings.refusedWays(), steps).error();
     }
     if (error != 0)
         return RenameResult::failure(error);
-    if (const int secondError = renameNoReplace(temporary, newName, spellings.refusedWays())) {
-        RenameResult result = RenameResult::failure(secondError);
-        if (renameNoReplace(temporary, listedName, spellings.refusedWays()) != 0)
+    if (const Result<void> second = renameNoReplace(temporary, newName, spellings.refusedWays(), steps); !second) {
+        RenameResult result = RenameResult::failure(second.error());
+        if (!renameNoReplace(temporary, listedName, spellings.refusedWays(), steps))
             result.strandedName = temporary;
         return result;
     }
@@ -371,7 +372,7 @@ RenameResult respell(const std::string& listedName, const std::string& newName, 
         spellings.respelled(listedName, newName);
         return success();
     }
-    if (spellings.reread() != 0)
+    if (!spellings.reread())
         return success(); // the view is dropped and read again when next needed
     if (!spellings.has(newName))
         return RenameResult::failure(EINVAL); // the volume kept a spelling of its own
@@ -381,13 +382,6 @@ RenameResult respell(const std::string& listedName, const std::string& newName, 
 }
 
 } // namespace
-
-StepRecorder* installStepRecorder(StepRecorder* recorder)
-{
-    StepRecorder* before = g_stepRecorder;
-    g_stepRecorder = recorder;
-    return before;
-}
 
 std::string temporaryNameFor(std::string_view listedName, long processId, unsigned attempt)
 {
@@ -399,12 +393,7 @@ std::string temporaryNameFor(std::string_view listedName, long processId, unsign
     const std::string_view extension = hasExtension ? listedName.substr(dot) : std::string_view();
     constexpr std::size_t kLongestName = 255;
     const std::size_t room = kLongestName - std::min(kLongestName, tagLength + extension.size());
-    if (stem.size() > room) {
-        std::size_t cut = room;
-        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
-            --cut;
-        stem = stem.substr(0, cut);
-    }
+    stem = cutAtCharacter(stem, room);
     std::string name;
     name.reserve(stem.size() + static_cast<std::size_t>(tagLength) + extension.size());
     name.append(stem).append(tag, static_cast<std::size_t>(tagLength)).append(extension);
@@ -413,7 +402,7 @@ std::string temporaryNameFor(std::string_view listedName, long processId, unsign
 
 RenameResult renameEntry(const std::string& listedName, const std::string& newName, RenameContext* context)
 {
-    const SettleRecordedSteps settleAtTheEnd;
+    StepTrace steps(context != nullptr ? context->m_steps : nullptr);
     if (!isBareName(newName) || !isBareName(listedName))
         return RenameResult::invalidName();
 
@@ -432,17 +421,17 @@ RenameResult renameEntry(const std::string& listedName, const std::string& newNa
     const bool knownCaseChange = context != nullptr && spellings.spellingConfirmed() && spellings.isRead()
                                  && lowerAscii(listedName) == lowerAscii(newName);
     if (!knownCaseChange) {
-        const int error = renameNoReplace(listedName, newName, spellings.refusedWays());
-        if (error == 0) {
+        const Result<void> renamed = renameNoReplace(listedName, newName, spellings.refusedWays(), steps);
+        if (renamed) {
             spellings.renamed(listedName, newName);
             return success();
         }
-        if (error != EEXIST)
-            return RenameResult::failure(error);
+        if (renamed.error() != EEXIST)
+            return RenameResult::failure(renamed.error());
     }
 
-    if (const int readError = spellings.ensureRead())
-        return RenameResult::failure(readError);
+    if (const Result<void> read = spellings.ensureRead(); !read)
+        return RenameResult::failure(read.error());
     const bool exactListed = spellings.has(listedName);
     const bool exactNew = spellings.has(newName);
     if (exactNew) {
@@ -453,7 +442,7 @@ RenameResult renameEntry(const std::string& listedName, const std::string& newNa
     }
     if (!exactListed)
         return RenameResult::failure(ENOENT);
-    return respell(listedName, newName, spellings, context != nullptr);
+    return respell(listedName, newName, spellings, context != nullptr, steps);
 }
 
 } // namespace marv

@@ -1,10 +1,12 @@
 // Renaming one file of the current directory without ever replacing
 // another one, and the rules every rename shares with the dry run's model.
 //
-//   RenameContext run;                       // one per batch, optional
+//   RenameContext run(&stepLog);              // one per batch, optional
 //   const RenameResult result = renameEntry("IMG_1.JPG", "img_1.jpg", &run);
 //   if (!result.ok()) report(result.code, result.strandedName);
 #pragma once
+
+#include "core/Result.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +18,7 @@ namespace marv {
 // The steps of a rename that takes more than one system call, each told to
 // the process's StepRecorder before it is taken, so that a process killed
 // between two steps leaves a record of how to finish or take back what it
-// began (browse/StepLog.h writes them, browse/StepRepair.h acts on them).
+// began (batch/StepLog.h writes them, batch/StepRepair.h acts on them).
 enum class RenameStep : std::uint8_t {
     // linkat(from, to), then unlinkat(from).
     LinkThenUnlink = 1,
@@ -41,22 +43,19 @@ struct StepIntent {
     std::int64_t recordedAt = 0; // ReserveName: when, in nanoseconds since the epoch
 };
 
-// Where the steps go. One per process: every rename of the process, the
-// batch's, the undo's and the repair's own, has to leave its trace.
+// Where the steps go: the process's step log, handed to every rename in its
+// RenameContext. Every rename of the process, the batch's, the undo's and the
+// repair's own, has to leave its trace.
 class StepRecorder {
 public:
     virtual ~StepRecorder() = default;
-    // Before the step: 0 once it is recorded, or an errno value, in which
-    // case the step is not taken and the rename fails with that error.
-    [[nodiscard]] virtual int record(const StepIntent& intent) = 0;
+    // Before the step: a failure (its errno value) means the step is not
+    // taken and the rename fails with that error.
+    [[nodiscard]] virtual Result<void> record(const StepIntent& intent) = 0;
     // The rename whose steps were recorded is whole again: done, or taken
     // back, or failed with nothing left of it.
     virtual void settled() = 0;
 };
-
-// Makes `recorder` (null: none) the one every later rename tells of its
-// steps; gives the one before. Without one, multi-step renames leave no trace.
-StepRecorder* installStepRecorder(StepRecorder* recorder);
 
 struct [[nodiscard]] RenameResult {
     RenameResult() = default;
@@ -93,11 +92,14 @@ class DirectorySpellings;
 // on a volume that ignores case does not read the whole directory each time:
 // the exact spellings of the directory's names, read once when first needed
 // and kept up to date by the batch's own renames, and what the batch renamed
-// to what. Optional: renameEntry without one reads what it needs each time.
-// One context serves one batch in one directory.
+// to what; and the StepRecorder its renames tell their steps (none: a
+// multi-step rename leaves no trace). Optional: renameEntry without one reads
+// what it needs each time and records nothing; a fresh context for each
+// rename does the same, with the steps recorded. One context serves one
+// batch in one directory.
 class RenameContext {
 public:
-    RenameContext();
+    explicit RenameContext(StepRecorder* steps = nullptr);
     ~RenameContext();
     RenameContext(const RenameContext&) = delete;
     RenameContext& operator=(const RenameContext&) = delete;
@@ -105,6 +107,7 @@ public:
 private:
     friend RenameResult renameEntry(const std::string&, const std::string&, RenameContext*);
     std::unique_ptr<DirectorySpellings> m_spellings;
+    StepRecorder* m_steps;
 };
 
 // Renames `listedName` to `newName`, both relative to the process's current

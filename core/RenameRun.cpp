@@ -5,10 +5,10 @@
 namespace marv {
 
 RunOutcome renameRun(const NameList& names, const RenameRequest& request, const std::function<void()>& reread,
-                     RenameObserver* observer)
+                     RenameObserver* observer, StepRecorder* steps)
 {
     // Lower-casing a big folder on a volume that ignores case stays linear.
-    RenameContext context;
+    RenameContext context(steps);
     RunOutcome outcome;
     const std::size_t total = names.size();
     for (std::size_t index = 0; index < total; ++index) {
@@ -27,9 +27,8 @@ RunOutcome renameRun(const NameList& names, const RenameRequest& request, const 
         if (!result.ok()) {
             if (observer)
                 observer->failed(listedName, newName, result);
-            EInOutError error(result.code);
-            error.setStrandedName(result.strandedName);
-            throw error;
+            throw EInOutError(result.code, {InOutCause::RenameFailed, result.errnoValue, listedName, newName,
+                                            result.strandedName});
         }
         ++outcome.done;
         if (observer)

@@ -56,10 +56,14 @@ struct RunOutcome {
 // Renames each of `names` (a snapshot: every entry once, in order) to its new
 // name. After every successful rename it calls `reread`; an exception of
 // `reread` passes unchanged. At the first failed rename it raises EInOutError
-// with that rename's code, without calling `reread`. An empty list does nothing.
-// The observer, when there is one, may stop the run before any rename.
+// with that rename's code and its reason (InOutCause::RenameFailed, the
+// errno value, the listed and the new name, where the file was stranded),
+// without calling `reread`. An empty list does nothing. The observer, when
+// there is one, may stop the run before any rename. Every rename tells its
+// steps to `steps` (none: multi-step renames leave no trace).
 [[nodiscard]] RunOutcome renameRun(const NameList& names, const RenameRequest& request,
-                                   const std::function<void()>& reread, RenameObserver* observer);
+                                   const std::function<void()>& reread, RenameObserver* observer,
+                                   StepRecorder* steps = nullptr);
 
 // The same without an observer: nothing can stop it, so it has nothing to tell.
 void renameRun(const NameList& names, const RenameRequest& request, const std::function<void()>& reread);

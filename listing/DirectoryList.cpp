@@ -6,10 +6,14 @@
 #include "listing/DirectoryPass.h"
 #include "volumes/VolumeRules.h"
 #include "core/Exception.h"
+#include "core/FileDescriptor.h"
+#include "core/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cwchar>
+#include <langinfo.h>
 #include <cwctype>
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,25 +24,31 @@ namespace marv {
 
 namespace {
 
+// Whether the user's locale reads text as UTF-8 (as every Debian locale
+// does; the "C" locale does not).
+bool localeIsUtf8()
+{
+    const char* codeset = ::nl_langinfo(CODESET);
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
 // A name as wide characters in the user's locale; a byte that does not
 // decode stands for itself (as if Latin-1), so every name gets a key.
 std::wstring decodeLeniently(const std::string& name)
 {
     std::wstring wide;
     wide.reserve(name.size());
-    std::mbstate_t state {};
-    std::size_t pos = 0;
-    while (pos < name.size()) {
-        wchar_t ch = 0;
-        const std::size_t used = std::mbrtowc(&ch, name.data() + pos, name.size() - pos, &state);
-        if (used == std::size_t(-1) || used == std::size_t(-2) || used == 0) {
+    const bool utf8 = localeIsUtf8();
+    for (std::size_t pos = 0; pos < name.size();) {
+        const Utf8Sequence decoded
+            = utf8 ? decodeUtf8At(name, pos) : Utf8Sequence{static_cast<unsigned char>(name[pos]), 1};
+        if (decoded.length == 0 || (!utf8 && decoded.codePoint >= 0x80)) {
             wide += wchar_t(static_cast<unsigned char>(name[pos]));
-            state = std::mbstate_t {};
             ++pos;
             continue;
         }
-        wide += ch;
-        pos += used;
+        wide += wchar_t(decoded.codePoint);
+        pos += decoded.length;
     }
     return wide;
 }
@@ -81,22 +91,15 @@ std::string absoluteLexically(const std::string& path, const std::string& base)
 class SavedWorkingDirectory {
 public:
     SavedWorkingDirectory() : m_fd(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) { }
-    ~SavedWorkingDirectory()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    SavedWorkingDirectory(const SavedWorkingDirectory&) = delete;
-    SavedWorkingDirectory& operator=(const SavedWorkingDirectory&) = delete;
 
     void restore() const
     {
-        if (m_fd >= 0)
-            (void)::fchdir(m_fd);
+        if (m_fd.valid())
+            (void)::fchdir(m_fd.get());
     }
 
 private:
-    int m_fd;
+    FileDescriptor m_fd;
 };
 
 } // namespace
@@ -192,9 +195,9 @@ void DirectoryList::moveTo(const std::string& path)
 
     const SavedWorkingDirectory saved;
     (void)tryEnterDirectory(m_directory); // a relative target is taken from here; it may be gone
-    if (const int error = tryEnterDirectory(target)) {
+    if (const Result<void> entered = tryEnterDirectory(target); !entered) {
         saved.restore();
-        raiseInOutErrorFromErrno(error);
+        raiseInOutErrorFromErrno(entered.error(), target);
     }
     std::string directory;
     std::vector<DirRow> rows;

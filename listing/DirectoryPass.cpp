@@ -2,6 +2,8 @@
 
 #include "core/HiddenName.h"
 #include "listing/EntryKind.h"
+#include "core/DirectoryReader.h"
+#include "core/FileDescriptor.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -16,12 +18,12 @@ DirectoryPass readDirectoryPass(const std::string& directory)
 {
     DirectoryPass pass;
     pass.directory = directory;
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Result<FileDescriptor> opened = openFile(AT_FDCWD, directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat self;
-    if (fd < 0) {
+    if (!opened) {
         // Entered but not read (no read permission): the failure is what
         // the file list has to tell, so it is tied to this directory too.
-        pass.readError = errno;
+        pass.readError = opened.error();
         if (::stat(directory.c_str(), &self) == 0 && S_ISDIR(self.st_mode)) {
             pass.device = self.st_dev;
             pass.inode = self.st_ino;
@@ -29,37 +31,32 @@ DirectoryPass readDirectoryPass(const std::string& directory)
         }
         return pass;
     }
-    if (::fstat(fd, &self) == 0) {
+    if (::fstat(opened->get(), &self) == 0) {
         pass.device = self.st_dev;
         pass.inode = self.st_ino;
         pass.identified = true;
     }
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
+    Result<DirectoryReader> dir = DirectoryReader::adopt(std::move(opened).value());
     if (!dir) {
-        pass.readError = errno;
-        ::close(fd);
+        pass.readError = dir.error();
         return pass;
     }
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            pass.readError = errno;
-            break;
-        }
-        if (isHiddenName(entry->d_name))
-            continue; // ".", ".." and hidden names
-        switch (entryKindOf(fd, entry->d_name, entry->d_type)) {
+    const int fd = dir->fd();
+    const Result<void> read = dir->forEach([&](const dirent& entry) {
+        if (isHiddenName(entry.d_name))
+            return; // ".", ".." and hidden names
+        switch (entryKindOf(fd, entry.d_name, entry.d_type)) {
         case EntryKind::Subdirectory:
-            pass.subdirectories.emplace_back(entry->d_name);
+            pass.subdirectories.emplace_back(entry.d_name);
             break;
         case EntryKind::File:
-            pass.files.append(entry->d_name);
+            pass.files.append(entry.d_name);
             break;
         case EntryKind::Neither:
             break;
         }
-    }
+    });
+    pass.readError = read.error();
     pass.files.shrinkToFit();
     return pass;
 }

@@ -1,6 +1,6 @@
 #include "listing/Listing.h"
 
-#include "sys/DirectoryStream.h"
+#include "core/DirectoryReader.h"
 
 #include "core/HiddenName.h"
 #include "listing/EntryKind.h"
@@ -320,21 +320,25 @@ void listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::
         return;
     NameList taken;
     {
-        DirectoryStream directory;
-        while (const dirent* entry = directory.next()) {
-            const char* name = entry->d_name;
+        Result<DirectoryReader> directory = DirectoryReader::open(".");
+        if (!directory)
+            raiseInOutErrorFromErrno(directory.error());
+        const int fd = directory->fd();
+        const Result<void> read = directory->forEach([&](const dirent& entry) {
+            const char* name = entry.d_name;
             if (isHiddenName(name))
-                continue;
+                return true;
             const std::string_view nameView(name);
             const std::size_t times = selection.timesFor(nameView);
             if (times == 0)
-                continue;
+                return true;
             // After the masks: a link costs a look-up only where a mask takes its name.
-            if (entryKindOf(directory.fd(), name, entry->d_type) != EntryKind::File)
-                continue;
-            if (!selection.take(nameView, times, entry->d_ino, [&] { return taken.store(nameView); }))
-                break;
-        }
+            if (entryKindOf(fd, name, entry.d_type) != EntryKind::File)
+                return true;
+            return selection.take(nameView, times, entry.d_ino, [&] { return taken.store(nameView); });
+        });
+        if (!read)
+            raiseInOutErrorFromErrno(read.error());
     }
     taken.shrinkToFit();
     selection.sortInto(taken, entries, inodes);

@@ -22,13 +22,15 @@ std::string currentDirectory()
 
 void enterDirectory(const std::string& path)
 {
-    if (const int error = tryEnterDirectory(path))
-        raiseInOutErrorFromErrno(error);
+    if (const Result<void> entered = tryEnterDirectory(path); !entered)
+        raiseInOutErrorFromErrno(entered.error(), path);
 }
 
-int tryEnterDirectory(const std::string& path)
+Result<void> tryEnterDirectory(const std::string& path)
 {
-    return ::chdir(path.c_str()) == 0 ? 0 : errno;
+    if (::chdir(path.c_str()) != 0)
+        return lastErrno();
+    return {};
 }
 
 } // namespace marv

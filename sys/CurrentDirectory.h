@@ -2,6 +2,8 @@
 // directory it shows, so that file names can be passed around bare.
 #pragma once
 
+#include "core/Result.h"
+
 #include <string>
 
 namespace marv {
@@ -12,7 +14,7 @@ namespace marv {
 // chdir(); raises EInOutError with the mapped code on failure.
 void enterDirectory(const std::string& path);
 
-// chdir() without raising; returns the errno value, 0 on success.
-[[nodiscard]] int tryEnterDirectory(const std::string& path);
+// chdir() without raising.
+[[nodiscard]] Result<void> tryEnterDirectory(const std::string& path);
 
 } // namespace marv

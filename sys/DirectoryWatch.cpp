@@ -11,10 +11,9 @@ namespace marv {
 
 DirectoryWatch::~DirectoryWatch()
 {
-    // The ring holds the descriptor through its poll request: end it first.
+    // The ring holds the descriptor through its poll request: end it first
+    // (the descriptor closes after this body).
     m_flag.disarm();
-    if (m_fd >= 0)
-        ::close(m_fd);
 }
 
 namespace {
@@ -37,12 +36,13 @@ bool isMountRoot(const std::string& directory)
 void DirectoryWatch::start(const std::string& directory)
 {
     m_notLookedYet = true;
-    if (m_fd >= 0 || directory.empty() || directory.front() != '/')
+    if (m_fd.valid() || directory.empty() || directory.front() != '/')
         return;
 
-    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0)
+    FileDescriptor watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!watch.valid())
         return;
+    const int fd = watch.get();
     // Moving or removing any directory on the path breaks it; a change of
     // permissions may forbid entering. IN_ATTRIB also comes for every name
     // inside a watched directory whose attributes change; drainEvents() passes
@@ -73,13 +73,11 @@ void DirectoryWatch::start(const std::string& directory)
             break;
         end = directory.rfind('/', end - 1);
     }
-    if (!watching) {
-        ::close(fd);
+    if (!watching)
         return;
-    }
-    m_fd = fd;
+    m_fd = std::move(watch);
     // Without the flag every look asks the descriptor: exact, one read each.
-    [[maybe_unused]] const bool flagged = m_flag.arm(m_fd);
+    [[maybe_unused]] const bool flagged = m_flag.arm(m_fd.get());
 }
 
 bool DirectoryWatch::drainEvents()
@@ -87,7 +85,7 @@ bool DirectoryWatch::drainEvents()
     alignas(inotify_event) char buffer[4096];
     bool onThePath = false;
     ssize_t length;
-    while ((length = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+    while ((length = ::read(m_fd.get(), buffer, sizeof buffer)) > 0) {
         for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             // A named event is about an entry inside a level: a file being
@@ -105,7 +103,7 @@ bool DirectoryWatch::drainEvents()
 
 bool DirectoryWatch::changedSinceLastLook()
 {
-    if (m_fd < 0)
+    if (!m_fd.valid())
         return true;
     bool changed = m_notLookedYet;
     m_notLookedYet = false;

@@ -15,6 +15,7 @@
 // descriptor with one non-blocking read.
 #pragma once
 
+#include "core/FileDescriptor.h"
 #include "sys/ReadinessFlag.h"
 
 #include <string>
@@ -43,7 +44,7 @@ private:
     // path itself (not of a name inside one).
     bool drainEvents();
 
-    int m_fd = -1;
+    FileDescriptor m_fd;
     // The level above, which watches the directory by its name (-1: the
     // directory watches itself, as "/" and a mount's root do).
     int m_parentWatch = -1;

@@ -98,10 +98,10 @@ void FileListBox::reread()
     withBusyCursor([&] { m_list.reread(); });
 }
 
-RunOutcome FileListBox::runRename(const RenameRequest& request, RenameObserver* observer)
+RunOutcome FileListBox::runRename(const RenameRequest& request, RenameObserver* observer, StepRecorder* steps)
 {
     RunOutcome outcome;
-    withBusyCursor([&] { outcome = runListedBatch(m_list, request, observer); });
+    withBusyCursor([&] { outcome = runListedBatch(m_list, request, observer, steps); });
     return outcome;
 }
 

@@ -60,7 +60,9 @@ public:
     // start-up) where it still describes the list's directory.
     void setStartPass(std::optional<DirectoryPass> pass) { m_startPass = std::move(pass); }
     void reread();
-    [[nodiscard]] RunOutcome runRename(const RenameRequest& request, RenameObserver* observer);
+    // `steps`: where its renames record their steps (the window's step log).
+    [[nodiscard]] RunOutcome runRename(const RenameRequest& request, RenameObserver* observer,
+                                       StepRecorder* steps = nullptr);
 
 protected:
     // The first showing performs the first re-read.

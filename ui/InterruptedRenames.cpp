@@ -19,7 +19,7 @@ const char* const kObjectName = "interruptedRenames";
 
 // The journal folder, where the command line keeps its logs too.
 InterruptedRenames::InterruptedRenames(QObject* window)
-    : QObject(window), m_log(journalDirectoryIfAny()), m_installed(m_log)
+    : QObject(window), m_log(journalDirectoryIfAny())
 {
     setObjectName(QString::fromLatin1(kObjectName));
 }
@@ -31,7 +31,7 @@ InterruptedRenames* InterruptedRenames::of(const QObject& window)
 
 bool InterruptedRenames::repairHere(QWidget* parent)
 {
-    const std::vector<RepairNote> notes = repairInterruptedRenames(m_log.folder());
+    const std::vector<RepairNote> notes = repairInterruptedRenames(m_log.folder(), &m_log);
     if (notes.empty())
         return false;
     bool leftAlone = false;

@@ -1,5 +1,5 @@
 // The window's part in crash safety: the step log every rename of the
-// window's process records its steps in, and the repair of what a killed
+// window's process records its steps in (handed to each batch and undo), and the repair of what a killed
 // process left half-way in a directory the window lists. A child of the
 // window, found by its object name, as LastBatch is.
 //
@@ -19,7 +19,7 @@ namespace marv {
 class InterruptedRenames : public QObject {
     Q_OBJECT
 public:
-    // Installs the window's step log for the process, until destroyed.
+    // Opens the window's step log (in the journal folder) for the process.
     explicit InterruptedRenames(QObject* window);
 
     // The one of `window`; null when it has none.
@@ -31,9 +31,11 @@ public:
     // when anything was found (the directory may have changed: read it again).
     [[nodiscard]] bool repairHere(QWidget* parent);
 
+    // Where every rename of the window records its steps.
+    [[nodiscard]] StepRecorder* steps() { return &m_log; }
+
 private:
     StepLog m_log;
-    StepLogInstalled m_installed;
 };
 
 } // namespace marv

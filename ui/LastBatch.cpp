@@ -28,15 +28,15 @@ void LastBatch::keep(std::optional<BatchRecord> record)
         emit undoableChanged(canUndo());
 }
 
-void LastBatch::undo(const std::string& directory)
+void LastBatch::undo(const std::string& directory, StepRecorder* steps)
 {
     if (!m_record)
         return;
-    const UndoResult result = undoBatch(*m_record, inodeStabilityFor(directory));
+    const UndoResult result = undoBatch(*m_record, inodeStabilityFor(directory), nullptr, steps);
     if (!result.ok()) {
-        EInOutError error(result.failure->result.code);
-        error.setStrandedName(result.failure->result.strandedName);
-        throw error;
+        const RenameResult& failed = result.failure->result;
+        throw EInOutError(failed.code, {InOutCause::RenameFailed, failed.errnoValue, result.failure->fromName,
+                                        result.failure->toName, failed.strandedName});
     }
     keep(std::nullopt);
 }

@@ -6,7 +6,7 @@
 //   LastBatch::Recording recording(*LastBatch::of(*window), filebox->list().names(), request, &progress);
 //   filebox->runRename(request, &recording);   // on its end the batch is kept
 //   ...
-//   LastBatch::of(*window)->undo(filebox->directory()); // raises EInOutError at the first failure
+//   LastBatch::of(*window)->undo(directory, steps); // raises EInOutError at the first failure
 #pragma once
 
 #include "batch/BatchRecord.h"
@@ -36,7 +36,7 @@ public:
     // after a failure it is kept, so that the rest can be undone once the
     // obstacle is gone (what was undone already then counts as not renamed).
     // Raises EInOutError with the failure's code.
-    void undo(const std::string& directory);
+    void undo(const std::string& directory, StepRecorder* steps = nullptr);
 
     // Hands a run's steps on to `inner` and, when the run renamed at least one
     // file, keeps its batch in `owner` as it goes out of scope (also when the

@@ -296,7 +296,7 @@ void TForm1::BitBtn1Click(QObject* /*Sender*/)
     marv::RunProgress progress(this);
     // Kept for Edit > "Undo Rename" when the run renames something.
     marv::LastBatch::Recording recording(*marv::LastBatch::of(*this), filebox->list().names(), request, &progress);
-    static_cast<void>(filebox->runRename(request, &recording));
+    static_cast<void>(filebox->runRename(request, &recording, marv::InterruptedRenames::of(*this)->steps()));
 }
 
 std::string TForm1::repl(std::string_view listed, std::string_view searchText, std::string_view replacement)
@@ -347,7 +347,7 @@ void TForm1::UndoRename1Click(QObject* /*Sender*/)
         return;
     std::exception_ptr failure;
     try {
-        lastBatch->undo(filebox->directory());
+        lastBatch->undo(filebox->directory(), marv::InterruptedRenames::of(*this)->steps());
     } catch (...) {
         failure = std::current_exception();
     }

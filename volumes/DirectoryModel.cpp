@@ -1,7 +1,7 @@
 #include "volumes/DirectoryModel.h"
 
 #include "core/HiddenName.h"
-
+#include "core/DirectoryReader.h"
 #include "core/IoErrorTexts.h"
 
 #include <cerrno>
@@ -49,28 +49,20 @@ int DirectoryModel::readCurrentDirectory(const std::string& directoryPath, const
     m_names.clear();
     m_spellingOf.clear();
 
-    DIR* directory = ::opendir(".");
-    if (directory == nullptr)
-        return errno;
+    Result<DirectoryReader> directory = DirectoryReader::open(".");
+    if (!directory)
+        return directory.error();
     // Read first, then hashed into a table of the right size: no rehashing
     // of a million names on the way.
     std::vector<std::string> names;
-    int readError = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(directory);
-        if (entry == nullptr) {
-            readError = errno;
-            break;
-        }
-        const char* name = entry->d_name;
+    const Result<void> read = directory->forEach([&](const dirent& entry) {
+        const char* name = entry.d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
+            return;
         names.emplace_back(name);
-    }
-    ::closedir(directory);
-    if (readError != 0)
-        return readError;
+    });
+    if (!read)
+        return read.error();
     if (folds()) {
         m_spellingOf.reserve(names.size());
         for (std::string& name : names) {

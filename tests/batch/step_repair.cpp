@@ -253,7 +253,7 @@ TEST(StepLogFile, IsMadeOnTheFirstStepAndGoneWithNothingUnsettled)
         StepLog log(state / "made/on/demand");
         test::CurrentDirectoryScope inside{dir.path()};
         EXPECT_TRUE(log.path().empty());
-        ASSERT_EQ(log.record({RenameStep::LinkThenUnlink, "a", "b", {}, 0, 0, 0}), 0);
+        ASSERT_TRUE(log.record({RenameStep::LinkThenUnlink, "a", "b", {}, 0, 0, 0}).ok());
         firstPath = log.path();
         const std::optional<std::string> bytes = test::readFile(firstPath);
         ASSERT_TRUE(bytes.has_value());
@@ -267,7 +267,7 @@ TEST(StepLogFile, IsMadeOnTheFirstStepAndGoneWithNothingUnsettled)
         EXPECT_TRUE(decodeStepLog(*test::readFile(firstPath)).empty());
 
         test::CurrentDirectoryScope elsewhere{other.path()};
-        ASSERT_EQ(log.record({RenameStep::ViaTemporaryName, "A", "a", "A~t", 0, 0, 0}), 0);
+        ASSERT_TRUE(log.record({RenameStep::ViaTemporaryName, "A", "a", "A~t", 0, 0, 0}).ok());
         EXPECT_FALSE(test::readFile(firstPath).has_value()) << "a settled log goes when the process moves on";
         EXPECT_NE(log.path(), firstPath);
         firstPath = log.path();
@@ -278,7 +278,7 @@ TEST(StepLogFile, IsMadeOnTheFirstStepAndGoneWithNothingUnsettled)
 TEST(StepLogFile, WithoutAFolderRefusesEveryStep)
 {
     StepLog log{std::string()};
-    EXPECT_EQ(log.record({RenameStep::LinkThenUnlink, "a", "b", {}, 0, 0, 0}), ENOENT);
+    EXPECT_EQ(log.record({RenameStep::LinkThenUnlink, "a", "b", {}, 0, 0, 0}).error(), ENOENT);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <sys/stat.h>
 
@@ -97,6 +98,48 @@ INSTANTIATE_TEST_SUITE_P(Runs, RenameRunOnDisk, ::testing::Values(
     RunCase{"lower case only", {"README.TXT", "x.txt"}, {"README.TXT", "x.txt"}, {"q", "q", LowerCase::On}, 2, "",
             0, "readme.txt=README.TXT x.txt=x.txt", {"README.TXT>readme.txt", "x.txt>x.txt"}},
     RunCase{"empty list", {"a"}, {}, kOneToTwo, 0, "", 0, "a=a", {}}));
+
+// What the failure tells whoever catches it: everything a message needs,
+// from the exception alone.
+struct ReasonCase {
+    const char* what;
+    std::vector<std::string> files;
+    std::vector<std::string> names;
+    RenameRequest request;
+    int errnoValue;
+    std::string fileName;
+    std::string newName;
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.what; }
+
+class RenameRunFailure : public ::testing::TestWithParam<ReasonCase> {
+protected:
+    test::ScratchDirectory dir;
+    test::CurrentDirectoryScope inside{dir.path()};
+};
+
+TEST_P(RenameRunFailure, CarriesItsReason)
+{
+    const ReasonCase& c = GetParam();
+    for (const std::string& name : c.files)
+        test::writeFile(dir / name, name);
+    try {
+        (void)renameRun(NameList::of(c.names), c.request, nullptr);
+        FAIL() << "the run succeeded";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.cause(), InOutCause::RenameFailed);
+        EXPECT_EQ(e.errnoValue(), c.errnoValue);
+        EXPECT_EQ(e.fileName(), c.fileName);
+        EXPECT_EQ(e.newName(), c.newName);
+        EXPECT_EQ(e.strandedName(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RenameRunFailure, ::testing::Values(
+    ReasonCase{"new name taken", {"a1.txt", "a2.txt"}, {"a1.txt", "a2.txt"}, kOneToTwo, EEXIST, "a1.txt", "a2.txt"},
+    ReasonCase{"file gone", {"k1"}, {"k1", "q1"}, kOneToTwo, ENOENT, "q1", "q2"},
+    ReasonCase{"refused before any system call", {"x"}, {"x"}, {"x", "", LowerCase::Off}, 0, "x", ""}));
 
 // Asked whether to stop before every rename; a stop asked for while a name
 // is in hand is acted on before the next one.
