@@ -33,7 +33,7 @@ fail() {
     [ -f "$work/wm.log" ] && sed "s/^/$wm: /" "$work/wm.log" >&2
     if [ -n "$xvfb_pid" ]; then
         kill -0 "$xvfb_pid" 2>/dev/null || echo "the X server ($DISPLAY) has ended" >&2
-        cat "$work"/xvfb-*.log 2>/dev/null | sed 's/^/xvfb: /' >&2
+        sed 's/^/xvfb: /' "$work/xvfb.log" >&2
     fi
     shot "failure" || true
     exit 1
@@ -180,22 +180,12 @@ openbox)
         exit 77
     fi
     # It manages the screen once it has announced itself on the root window.
-    # Now and then its first connection is refused on a fresh server; the
-    # next try gets through.
-    for try in 1 2 3; do
-        openbox --sm-disable >>"$work/wm.log" 2>&1 &
-        wm_pid=$!
-        for _ in $(seq 100); do
-            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break 2
-            kill -0 "$wm_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        echo "openbox try $try did not take the screen" >>"$work/wm.log"
-        kill "$wm_pid" 2>/dev/null
-        wait "$wm_pid" 2>/dev/null
-        wm_pid=
+    openbox --sm-disable >>"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+        kill -0 "$wm_pid" 2>/dev/null || { wm_pid=; fail "openbox ended before it took the screen"; }
+        sleep 0.1
     done
-    [ -n "$wm_pid" ] || fail "openbox did not take the screen"
     ;;
 *)
     echo "usage: $0 PROGRAM [none|openbox]" >&2
