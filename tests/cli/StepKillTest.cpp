@@ -550,9 +550,9 @@ TEST_P(StepKill, LeavesEveryFileOnceAfterTheRepair)
     // openat more than the run through counted, and the call held is
     // another one; the run through may have met one too. Such an attempt is
     // given up and made again on fresh files, after a second run through and
-    // then with the count moved by one or two either way; the kill is only
-    // ever judged where the hold was right (the call and the directory's
-    // shape both as the step leaves them).
+    // then with the count moved by one or two either way, and says so in the
+    // output; the kill is only ever judged where the trace shows the hold
+    // was right (the call, with the names the step gives it).
     const int shifts[] = {0, 0, -1, 1, -2, 2, 0};
     std::optional<ScratchTree> tree;
     std::optional<StateHome> home;
