@@ -11,6 +11,7 @@
 # last words there say why.
 # env: MARV_VOLUME_SIZE   size of the volume (default 32M)
 #      MARV_VOLUME_INODES inodes of an ext4 volume (default: what mkfs.ext4 gives that size)
+#      MARV_VOLUME_TIMING=1  exfat-fuse without its request trace, as a user runs it (benchmarks)
 set -u
 kind=$1
 shift
@@ -71,7 +72,12 @@ case $kind in
 exfat)
     mkfs.exfat "$image" >/dev/null 2>&1 || skip "mkfs.exfat failed (apt-get install exfatprogs)"
     loop=$(losetup -f --show "$image" 2>&1) || { loop=; skip "no loop device: $loop"; }
-    start_driver "mount.exfat-fuse failed (apt-get install exfat-fuse; needs /dev/fuse)" mount.exfat-fuse -d "$loop" "$mnt"
+    why="mount.exfat-fuse failed (apt-get install exfat-fuse; needs /dev/fuse)"
+    if [ -n "${MARV_VOLUME_TIMING:-}" ]; then
+        mount.exfat-fuse "$loop" "$mnt" >/dev/null 2>&1 || skip "$why"
+    else
+        start_driver "$why" mount.exfat-fuse -d "$loop" "$mnt"
+    fi
     ;;
 vfat)
     mkfs.vfat "$image" >/dev/null 2>&1 || skip "mkfs.vfat failed (apt-get install dosfstools)"
