@@ -22,14 +22,21 @@ marv_start_xvfb() {
     rm -f "$work/display"
     Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" 2>"$log" &
     xvfb_pid=$!
-    # The number comes once the server is ready, or the server ends.
-    until [ -s "$work/display" ] && grep -q '^[0-9][0-9]*$' "$work/display"; do
+    # The number comes once the server is ready, or the server ends; a
+    # server that does neither for a minute is reported, not waited on.
+    local _
+    for _ in $(seq 1200); do
+        grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
         if ! kill -0 "$xvfb_pid" 2>/dev/null; then
             marv_xvfb_failed "the server has ended"
             return 1
         fi
         sleep 0.05
     done
+    if ! grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; then
+        marv_xvfb_failed "the server runs but has not said it is ready after a minute"
+        return 1
+    fi
     export DISPLAY=":$(cat "$work/display")"
     if ! xdpyinfo >/dev/null 2>"$work/xdpyinfo.err"; then
         marv_xvfb_failed "the server runs, but xdpyinfo could not connect to it"
