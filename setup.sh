@@ -6,7 +6,19 @@ cd "$(dirname "$0")"
 mode=${1:-run}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' packages.txt)
+case "$mode" in
+run) sections="build run" ;;
+test) sections="build run test bench" ;;
+*)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
+# The packages under the [section] headers of packages.txt that this mode needs.
+mapfile -t wanted < <(awk -v sections=" $sections " '
+    { sub(/#.*/, ""); gsub(/[[:space:]]+/, "") }
+    /^\[.*\]$/ { section = substr($0, 2, length($0) - 2); next }
+    $0 != "" && index(sections, " " section " ") { print }' packages.txt)
 missing=()
 for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -31,7 +43,8 @@ build() { # dir, extra cmake args (a later -DCMAKE_BUILD_TYPE wins)...
 
 case "$mode" in
 run)
-    build build
+    # Without the test packages: the program alone.
+    build build -DMARV_BUILD_TESTS=OFF -DMARV_BUILD_BENCH=OFF
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
         # No display to show the window on (a server, a container): give it a
         # virtual one that screenshots can be taken of, and stop it afterwards.
@@ -47,7 +60,7 @@ run)
     exec ./build/app/marvolettiskand
     ;;
 test)
-    build build
+    build build -DMARV_BUILD_TESTS=ON -DMARV_BUILD_BENCH=ON
     ctest --test-dir build --output-on-failure -j "$jobs"
     JOBS=$jobs tests/package/check-package.sh build
     echo "== again with -fsanitize=address,undefined"
@@ -55,9 +68,5 @@ test)
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DMARV_SANITIZE=ON -DMARV_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE nosan
-    ;;
-*)
-    echo "usage: $0 [run|test]" >&2
-    exit 2
     ;;
 esac

@@ -60,7 +60,7 @@ echo "lower-casing every name (case-only renames) against renaming them to other
 for kind in ${CASE_BENCH_KINDS:-exfat vfat}; do
     for count in "${counts[@]}"; do
         # Room for the names: a FAT directory holds 65,536 entries, two per name here.
-        unshare -m bash "$here/../tests/core/case_volume.sh" "$kind" \
+        MARV_VOLUME_TIMING=1 unshare -m bash "$here/../tests/core/case_volume.sh" "$kind" \
             bash "$here/case_fold_bench.sh" --inside "$build" "$count" "${CASE_BENCH_REPEAT:-3}" \
             || echo "$kind $count: could not run (status $?)"
     done

@@ -18,6 +18,16 @@ namespace marv {
 
 namespace {
 
+// Qt reads a frame's margins off the window manager's frame window when the
+// manager has not yet published them (_NET_FRAME_EXTENTS). Between the
+// reparenting and the sizing of that frame window (openbox makes it 1x1
+// first) the margins come out negative: a frame still being built, which
+// says nothing of where the box will sit. A later configure event reads them again.
+[[nodiscard]] bool isFrameBeingBuilt(const QMargins& margins)
+{
+    return margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0;
+}
+
 // Tells `framed` whenever the frame margins of a top-level widget differ
 // from those last told (none at first). Qt learns them from the window
 // manager without telling the widget, so they are looked at on the widget's
@@ -47,7 +57,7 @@ public:
         }
         const QWindow* handle = m_window->windowHandle();
         const QMargins margins = handle ? handle->frameMargins() : QMargins();
-        if (margins != m_told) {
+        if (!isFrameBeingBuilt(margins) && margins != m_told) {
             m_told = margins;
             framed(margins);
         }
@@ -117,7 +127,7 @@ public:
             handle->installEventFilter(this);
         }
         // Until the native window has the box's size, its frame says nothing.
-        if (handle->geometry().size() != m_dialog->size())
+        if (handle->geometry().size() != m_dialog->size() || isFrameBeingBuilt(handle->frameMargins()))
             return;
         // The native window's own idea of its frame: the widget's may lag behind it.
         const QRect screen = handle->screen()->availableGeometry();

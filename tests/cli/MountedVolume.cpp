@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <fstream>
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,7 +81,8 @@ MountedVolume::MountedVolume(const std::string& kind)
     initCleanSignalSpawn(attributes, POSIX_SPAWN_SETSID);
     const std::string script = MARV_CASE_VOLUME_SCRIPT;
     const char* argv[] = {"bash", script.c_str(), kind.c_str(), "sh", "-c",
-                          "printf '%s\\n' \"$MARV_VOLUME_DIR\"; exec cat >/dev/null", nullptr};
+                          "printf '%s\\n%s\\n' \"$MARV_VOLUME_DIR\" \"$MARV_VOLUME_LOG\"; exec cat >/dev/null",
+                          nullptr};
     const int spawnError = posix_spawnp(&m_script, "bash", &actions, &attributes, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
@@ -94,12 +98,16 @@ MountedVolume::MountedVolume(const std::string& kind)
         return;
     }
 
+    const auto readLine = [&](std::string& line) {
+        char c = 0;
+        while (::read(output[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        return c == '\n';
+    };
     std::string line;
-    char c;
-    while (::read(output[0], &c, 1) == 1 && c != '\n')
-        line += c;
+    const bool told = readLine(line) && !line.empty() && readLine(m_driverLog);
     ::close(output[0]);
-    if (!line.empty() && c == '\n') {
+    if (told) {
         m_directory = line;
     } else {
         int status = 0;
@@ -113,6 +121,30 @@ MountedVolume::MountedVolume(const std::string& kind)
     }
     if (errors >= 0)
         ::close(errors);
+}
+
+bool MountedVolume::lost() const
+{
+    // Asked of the driver each time: a stat may be answered from the kernel's cache.
+    struct statfs info {};
+    return mounted() && ::statfs(m_directory.c_str(), &info) != 0 && errno == ENOTCONN;
+}
+
+std::string MountedVolume::whyLost() const
+{
+    if (m_driverLog.empty())
+        return "(the kernel serves this volume)";
+    std::ifstream in(m_driverLog);
+    std::deque<std::string> last;
+    for (std::string line; std::getline(in, line);) {
+        last.push_back(line);
+        if (last.size() > 8)
+            last.pop_front();
+    }
+    std::string text;
+    for (const std::string& line : last)
+        text += "  " + line + "\n";
+    return text;
 }
 
 MountedVolume::~MountedVolume()

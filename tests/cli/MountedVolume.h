@@ -8,6 +8,9 @@
 //   static const MountedVolume volume("exfat");
 //   if (!volume.mounted()) GTEST_SKIP() << volume.whyNot();
 //   ScratchTree tree(volume.directory());
+//
+// A FUSE driver can end while its volume is mounted (exfat-fuse aborts on
+// some renames): lost() tells, and whyLost() gives the driver's last words.
 #pragma once
 
 #include <string>
@@ -27,10 +30,16 @@ public:
     [[nodiscard]] const std::string& directory() const { return m_directory; }
     // Why the volume could not be had here (no root, no driver, no loop device).
     [[nodiscard]] const std::string& whyNot() const { return m_whyNot; }
+    // Whether a volume that was mounted is no longer reachable ("Transport
+    // endpoint is not connected": its driver has ended).
+    [[nodiscard]] bool lost() const;
+    // The last lines the volume's driver wrote on its standard error.
+    [[nodiscard]] std::string whyLost() const;
 
 private:
     std::string m_directory;
     std::string m_whyNot;
+    std::string m_driverLog; // empty for volumes the kernel serves
     pid_t m_script = -1;
     int m_keepAlive = -1; // the script's standard input: its end unmounts the volume
 };

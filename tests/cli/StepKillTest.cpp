@@ -10,7 +10,13 @@
 //
 // The occurrence of the call to hold (strace's when=) is read off a trace of
 // the same batch run through once on a fresh copy of the same files, so that
-// the other files the program opens do not shift it. A last test lists the
+// the other files the program opens do not shift it. That the program is
+// held is read off the kill run's own trace, which strace writes before it
+// holds: the call's line at its entry, or the whole line marked "(DELAYED)"
+// at its exit. While the program runs the test only lists the directory and
+// never opens a file in it: a rename over a file another process holds open
+// under another spelling makes exfat-fuse abort ("BUG: unable to cleanup a
+// node with 1 references"). A last test lists the
 // directory again and again during a whole change of letter case: no file is
 // ever seen under a hidden name.
 #include "CliProcess.h"
@@ -24,6 +30,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -205,6 +212,7 @@ struct TracedCall {
     Strings paths; // the quoted arguments, in order
     bool creates = false;
     bool succeeded = false;
+    bool delayed = false; // held at its exit: strace wrote the whole line first
 };
 
 std::vector<TracedCall> readTrace(const std::string& path)
@@ -229,6 +237,7 @@ std::vector<TracedCall> readTrace(const std::string& path)
         // strace pads the result to a column: "unlinkat(AT_FDCWD, "a", 0)   = 0".
         const std::size_t equals = line.rfind(" = ");
         call.succeeded = equals != std::string::npos && line.compare(equals + 3, 1, "-") != 0;
+        call.delayed = line.find(" (DELAYED)") != std::string::npos;
         calls.push_back(call);
     }
     return calls;
@@ -391,15 +400,35 @@ private:
 
 // --- The test ---------------------------------------------------------------
 
-// One volume of each kind for the whole process, mounted when first asked for.
+// One volume of each kind for the whole process, mounted when first asked
+// for, and mounted again after its driver has ended.
 struct StepKillVolumes {
     static const MountedVolume& of(const std::string& kind)
     {
-        static std::map<std::string, std::unique_ptr<MountedVolume>> volumes;
-        std::unique_ptr<MountedVolume>& volume = volumes[kind];
+        std::unique_ptr<MountedVolume>& volume = volumes()[kind];
         if (!volume)
             volume = std::make_unique<MountedVolume>(kind);
         return *volume;
+    }
+
+    // Fails the test that was running when the volume was lost, with the
+    // driver's last words, and mounts a fresh one for the tests after it.
+    static void failIfLost(const std::string& kind)
+    {
+        std::unique_ptr<MountedVolume>& volume = volumes()[kind];
+        if (!volume || !volume->lost())
+            return;
+        ADD_FAILURE() << "the " << kind << " volume was lost during this test (its driver ended); it is mounted "
+                      << "again for the next one. The driver's last words:\n" << volume->whyLost();
+        volume.reset();
+        volume = std::make_unique<MountedVolume>(kind);
+    }
+
+private:
+    static std::map<std::string, std::unique_ptr<MountedVolume>>& volumes()
+    {
+        static std::map<std::string, std::unique_ptr<MountedVolume>> volumes;
+        return volumes;
     }
 };
 
@@ -421,6 +450,8 @@ protected:
             GTEST_SKIP() << volume.whyNot();
         m_volume = volume.directory();
     }
+
+    void TearDown() override { StepKillVolumes::failIfLost(GetParam().kind); }
 
     // The middle file's steps, from one run through per kind and way.
     // Afresh: the run through itself may have met a watch event from outside.
@@ -519,47 +550,56 @@ TEST_P(StepKill, LeavesEveryFileOnceAfterTheRepair)
     // openat more than the run through counted, and the call held is
     // another one; the run through may have met one too. Such an attempt is
     // given up and made again on fresh files, after a second run through and
-    // then with the count moved by one or two either way; the kill is only
-    // ever judged where the hold was right (the call and the directory's
-    // shape both as the step leaves them).
+    // then with the count moved by one or two either way, and says so in the
+    // output; the kill is only ever judged where the trace shows the hold
+    // was right (the call, with the names the step gives it).
     const int shifts[] = {0, 0, -1, 1, -2, 2, 0};
     std::optional<ScratchTree> tree;
     std::optional<StateHome> home;
     Strings arguments;
     Kill stop;
     CliOutcome killed;
+    std::string heldAt; // the step strace held, as the kill run's trace shows it
     for (std::size_t attempt = 0; attempt < std::size(shifts); ++attempt) {
         ASSERT_TRUE(traceSteps(attempt == 1 ? Trace::Afresh : Trace::Known, shifts[attempt]));
+        const int when = std::max(1, step.occurrence + shifts[attempt]);
         tree.emplace(m_volume);
         fill(*tree, batch);
         home.emplace();
         arguments = {"-C", tree->path()};
         arguments.insert(arguments.end(), batch.arguments.begin(), batch.arguments.end());
-        CliInvocation invocation{arguments, underStrace(options), {}};
+        const testsupport::ScratchDirectory traceFolder;
+        const std::string traceFile = traceFolder / "trace";
+        CliInvocation invocation{arguments, underStrace(options, traceFile), {}};
         invocation.environment = {home->variable()};
         stop = Kill{};
+        // The call strace holds: the when-th of its name in the trace, once
+        // strace has written it as it does before holding.
+        const auto heldCall = [&]() -> std::optional<TracedCall> {
+            int seen = 0;
+            for (const TracedCall& call : readTrace(traceFile))
+                if (call.name == step.call && ++seen == when)
+                    return call;
+            return std::nullopt;
+        };
         if (row.point.hold != Hold::Sigint) {
             const long number = syscallNumber(step.call);
             // By value: the run comes after this block.
             invocation.whileRunning = [&, number](pid_t tracer) {
                 stop.program = testsupport::waitForChildRunning(tracer, MARV_CLI_PATH);
                 if (stop.program > 0) {
-                    const auto inCall = [&] { return testsupport::isInSyscall(stop.program, number); };
+                    // At its entry strace writes the call's line and holds
+                    // the program in it; at its exit it writes the whole
+                    // line, marked, and holds it there.
                     const auto held = [&] {
-                        return inCall() && shapeOf(tree->state(), batch, Temporaries::AnyOtherName, 0) == heldShape;
+                        const std::optional<TracedCall> call = heldCall();
+                        return call && testsupport::isInSyscall(stop.program, number)
+                               && (row.point.hold == Hold::Before || call->delayed);
                     };
-                    const auto heldOrGone = [&] { return held() || !testsupport::isAlive(stop.program); };
-                    const auto heldElsewhere = [&] {
-                        return inCall() && shapeOf(tree->state(), batch, Temporaries::AnyOtherName, 0) != heldShape;
-                    };
-                    // Held elsewhere shows as a call that stays in hand with
-                    // another shape; a call merely caught in passing does not stay.
-                    for (int look = 0; look < 60 && !testsupport::waitUntil(heldOrGone, std::chrono::milliseconds(300));
-                         ++look) {
-                        if (heldElsewhere() && !testsupport::waitUntil(heldOrGone, std::chrono::milliseconds(300))
-                            && heldElsewhere())
-                            break;
-                    }
+                    // Bounded below the hold's own minute; a program that
+                    // never comes to the call ends by itself first.
+                    static_cast<void>(testsupport::waitUntil(
+                        [&] { return held() || !testsupport::isAlive(stop.program); }, std::chrono::seconds(50)));
                     stop.held = held();
                     ::kill(stop.program, SIGKILL);
                 }
@@ -575,11 +615,24 @@ TEST_P(StepKill, LeavesEveryFileOnceAfterTheRepair)
                 && WIFSIGNALED(status))
                 stop.endedBy = WTERMSIG(status);
         }
+        // Which step that call was, by the names it was given.
+        heldAt.clear();
+        if (const std::optional<TracedCall> call = heldCall(); call && stop.held) {
+            heldAt = call->name;
+            for (const std::string& path : call->paths)
+                heldAt += path == batch.listed[1]                                 ? " L"
+                          : path == batch.renamed[1]                              ? " N"
+                          : isTemporaryNameOf(path, batch.listed[1], stop.program) ? " T"
+                                                                                   : " " + path;
+        }
+        // The program has ended: the files can be read now.
         const bool landedWhereMeant = row.point.hold == Hold::Sigint
                                           ? shapeOf(tree->state(), batch, Temporaries::AnyOtherName, 0) == heldShape
-                                          : stop.held;
+                                          : heldAt == step.step;
         if (landedWhereMeant)
             break;
+        std::cout << "attempt " << attempt + 1 << ": strace held " << (heldAt.empty() ? "nothing" : heldAt)
+                  << " as " << step.call << " #" << when << ", not " << step.step << "; again\n";
     }
 
     const TreeState afterKill = tree->state();
@@ -587,10 +640,10 @@ TEST_P(StepKill, LeavesEveryFileOnceAfterTheRepair)
         EXPECT_EQ(killed.exitStatus, 128 + SIGINT) << killed.err;
         EXPECT_EQ(killed.err, kProgram + "stopped by SIGINT after 2 of 3 names, before " + batch.listed[2] + "\n");
     } else {
-        ASSERT_TRUE(stop.held) << "strace did not hold " << step.step << " (" << step.call << " #"
-                               << step.occurrence << ") with the directory as " << heldShape
-                               << "; it is " << shapeOf(afterKill, batch, Temporaries::AnyOtherName, 0)
-                               << "\n" << killed.err;
+        ASSERT_EQ(heldAt, step.step) << "strace did not hold " << step.step << " (" << step.call << " #"
+                                     << step.occurrence << "); the directory is "
+                                     << shapeOf(afterKill, batch, Temporaries::AnyOtherName, 0) << "\n"
+                                     << killed.err;
         EXPECT_EQ(stop.endedBy, SIGKILL);
     }
     EXPECT_EQ(shapeOf(afterKill, batch, Temporaries::AsPromised, stop.program), heldShape)

@@ -7,8 +7,13 @@
 # in a network namespace of its own (no port is shared with anything).
 #   case_volume.sh exfat|vfat|ntfs|ext4|tmpfs|xfs|btrfs|sshfs COMMAND [ARGS...]
 # Exits with the command's status, or 77 when the volume cannot be made or mounted.
+# The FUSE drivers run in the foreground with their standard error in
+# MARV_VOLUME_LOG (exfat-fuse only keeps it with its request trace, -d): a
+# driver that ends while mounted leaves the volume "not connected", and its
+# last words there say why.
 # env: MARV_VOLUME_SIZE   size of the volume (default 32M)
 #      MARV_VOLUME_INODES inodes of an ext4 volume (default: what mkfs.ext4 gives that size)
+#      MARV_VOLUME_TIMING=1  exfat-fuse without its request trace, as a user runs it (benchmarks)
 set -u
 kind=$1
 shift
@@ -24,9 +29,11 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/marv-volume.XXXXXX") || exit 77
 image=$work/image
 mnt=$work/mnt
+log=$work/driver.log
 loop=
 mounted=
 kernel_mount=
+driver=
 sshd_pid=
 export_mounted=
 run_covered=
@@ -42,6 +49,7 @@ cleanup() {
         done
         mountpoint -q "$mnt" && fusermount -u -z "$mnt"
     fi
+    [ -n "$driver" ] && wait "$driver" 2>/dev/null
     if [ -n "$sshd_pid" ]; then
         kill "$sshd_pid" 2>/dev/null
         wait "$sshd_pid" 2>/dev/null
@@ -53,6 +61,23 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
+
+# Starts a FUSE driver in the foreground and waits until it has mounted or ended.
+start_driver() { # what-it-is COMMAND...
+    local what=$1
+    shift
+    "$@" >"$log" 2>&1 &
+    driver=$!
+    until mountpoint -q "$mnt"; do
+        if ! kill -0 "$driver" 2>/dev/null; then
+            wait "$driver" 2>/dev/null
+            driver=
+            sed 's/^/  /' "$log" >&2
+            skip "$what"
+        fi
+        sleep 0.05
+    done
+}
 
 skip() {
     echo "case_volume.sh: $*" >&2
@@ -66,11 +91,16 @@ case $kind in
 exfat)
     mkfs.exfat "$image" >/dev/null 2>&1 || skip "mkfs.exfat failed (apt-get install exfatprogs)"
     loop=$(losetup -f --show "$image" 2>&1) || { loop=; skip "no loop device: $loop"; }
-    mount.exfat-fuse "$loop" "$mnt" >/dev/null 2>&1 || skip "mount.exfat-fuse failed (apt-get install exfat-fuse; needs /dev/fuse)"
+    why="mount.exfat-fuse failed (apt-get install exfat-fuse; needs /dev/fuse)"
+    if [ -n "${MARV_VOLUME_TIMING:-}" ]; then
+        mount.exfat-fuse "$loop" "$mnt" >/dev/null 2>&1 || skip "$why"
+    else
+        start_driver "$why" mount.exfat-fuse -d "$loop" "$mnt"
+    fi
     ;;
 vfat)
     mkfs.vfat "$image" >/dev/null 2>&1 || skip "mkfs.vfat failed (apt-get install dosfstools)"
-    fusefat -o rw+ "$image" "$mnt" >/dev/null 2>&1 || skip "fusefat failed (apt-get install fusefat; needs /dev/fuse)"
+    start_driver "fusefat failed (apt-get install fusefat; needs /dev/fuse)" fusefat -f -o rw+ "$image" "$mnt"
     ;;
 ntfs)
     mkntfs -F -Q "$image" >/dev/null 2>&1 || skip "mkntfs failed (apt-get install ntfs-3g)"
@@ -152,6 +182,6 @@ esac
 mounted=1
 mountpoint -q "$mnt" || skip "$kind did not mount"
 
-MARV_VOLUME_DIR=$mnt "$@"
+MARV_VOLUME_DIR=$mnt MARV_VOLUME_LOG=${driver:+$log} "$@"
 status=$?
 exit $status

@@ -32,8 +32,18 @@ bool reranWithoutRoot()
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    // Its own trees go under a TMPDIR it may write.
+    const testsupport::UnprivilegedTemporaryFolder temporary;
+    std::vector<std::string> variables{temporary.variable()};
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (std::strncmp(*variable, "TMPDIR=", 7) != 0)
+            variables.emplace_back(*variable);
+    std::vector<char*> environment;
+    for (std::string& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
     pid_t child = 0;
-    if (const int error = ::posix_spawnp(&child, "setpriv", nullptr, nullptr, argv.data(), environ)) {
+    if (const int error = ::posix_spawnp(&child, "setpriv", nullptr, nullptr, argv.data(), environment.data())) {
         ADD_FAILURE() << "cannot run setpriv: " << std::strerror(error);
         return true;
     }

@@ -27,6 +27,8 @@ std::string runUnprivileged(const std::function<std::string()>& body)
     if (::geteuid() != 0)
         return guarded();
 
+    // Its own trees go under a TMPDIR it may write.
+    const testsupport::UnprivilegedTemporaryFolder temporary;
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0)
         return "pipe failed";
@@ -36,8 +38,9 @@ std::string runUnprivileged(const std::function<std::string()>& body)
     if (child == 0) {
         ::close(channel[0]);
         std::string outcome;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0
-            || ::setresuid(65534, 65534, 65534) != 0)
+        constexpr unsigned id = testsupport::kUnprivilegedId;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0
+            || ::setenv("TMPDIR", temporary.path().c_str(), 1) != 0)
             outcome = "could not drop root";
         else
             outcome = guarded();

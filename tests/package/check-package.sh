@@ -279,17 +279,6 @@ check_start_folders() {
 }
 if marv_start_xvfb "$work" 2>"$work/xvfb.err"; then
     start_window
-    # A server that accepted xdpyinfo can still refuse the program's first
-    # connection on a loaded machine: a fresh server, at most twice more.
-    for _ in 1 2; do
-        if [ -n "$main" ] || ! grep -q "could not connect to display" "$work/window.log"; then break; fi
-        wait "$window" 2>/dev/null
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-        xvfb_pid=
-        marv_start_xvfb "$work" 2>>"$work/xvfb.err" || break
-        start_window
-    done
     if [ -n "$main" ]; then
         # Alt+F opens the menu on its first item, Preview...; Exit is next.
         xdotool windowfocus --sync "$main" key --delay 60 alt+f Down Return

@@ -88,6 +88,12 @@ void removeTree(const std::string& path)
 
 ScratchDirectory::ScratchDirectory() : ScratchDirectory(temporaryParent()) { }
 
+UnprivilegedTemporaryFolder::UnprivilegedTemporaryFolder()
+{
+    if (::geteuid() == 0 && ::chown(m_folder.path().c_str(), kUnprivilegedId, kUnprivilegedId) != 0)
+        fail("chown " + m_folder.path());
+}
+
 ScratchDirectory::ScratchDirectory(const std::string& parent) : m_startDirectory(processDirectory())
 {
     std::string pattern = parent + "/marv-test-XXXXXX";

@@ -42,6 +42,24 @@ private:
     std::string m_startDirectory;
 };
 
+// The user and group that permission tests drop to (as `setpriv --reuid=65534
+// --regid=65534 --clear-groups` does).
+constexpr unsigned kUnprivilegedId = 65534;
+
+// A scratch folder that user 65534 owns, to be the TMPDIR of a test that
+// drops to that user: $TMPDIR itself may be writable by root alone (mode
+// 0755), and the trees such a test makes for itself go under its TMPDIR.
+class UnprivilegedTemporaryFolder {
+public:
+    UnprivilegedTemporaryFolder();
+    const std::string& path() const { return m_folder.path(); }
+    // "TMPDIR=<path>", for a child's environment.
+    std::string variable() const { return "TMPDIR=" + path(); }
+
+private:
+    ScratchDirectory m_folder;
+};
+
 // The process's current directory, or "" when it cannot be had.
 std::string processDirectory();
 

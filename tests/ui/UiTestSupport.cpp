@@ -137,6 +137,9 @@ bool reranWithoutRoot()
     // Root's runtime directory is not the child's; Qt makes one of its own.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    // Its own trees go under a TMPDIR it may write.
+    const testsupport::UnprivilegedTemporaryFolder temporary;
+    environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(temporary.path()));
     child.setProcessEnvironment(environment);
     child.start(QStringLiteral("setpriv"), arguments);
     const bool finished = child.waitForFinished(120000);

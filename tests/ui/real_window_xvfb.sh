@@ -27,6 +27,17 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 2' INT TERM HUP
 
+# What the test is at, on standard output: a row that runs out of time shows
+# where it was.
+started=$SECONDS
+step() { echo "[$((SECONDS - started)) s] $*"; }
+
+# Gives a window the keyboard focus; a focus that never comes fails here,
+# with the rest of the row's output, instead of running out of time.
+focus() { # id
+    timeout 60 xdotool windowfocus --sync "$1" || fail "window $1 never got the focus"
+}
+
 fail() {
     echo "FAIL: $*" >&2
     [ -f "$work/app.log" ] && sed 's/^/program: /' "$work/app.log" >&2
@@ -34,7 +45,7 @@ fail() {
     [ -f "$work/wm.log" ] && sed "s/^/$wm: /" "$work/wm.log" >&2
     if [ -n "$xvfb_pid" ]; then
         kill -0 "$xvfb_pid" 2>/dev/null || echo "the X server ($DISPLAY) has ended" >&2
-        cat "$work"/xvfb-*.log 2>/dev/null | sed 's/^/xvfb: /' >&2
+        sed 's/^/xvfb: /' "$work/xvfb.log" >&2
     fi
     shot "failure" || true
     exit 1
@@ -173,6 +184,7 @@ if ! marv_start_xvfb "$work"; then
     echo "SKIP: no X client could connect to a fresh Xvfb here (the tries are above)" >&2
     exit 77
 fi
+step "X server on $DISPLAY"
 case "$wm" in
 none) ;;
 openbox)
@@ -181,28 +193,21 @@ openbox)
         exit 77
     fi
     # It manages the screen once it has announced itself on the root window.
-    # Now and then its first connection is refused on a fresh server; the
-    # next try gets through.
-    for try in 1 2 3; do
-        openbox --sm-disable >>"$work/wm.log" 2>&1 &
-        wm_pid=$!
-        for _ in $(seq 100); do
-            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break 2
-            kill -0 "$wm_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        echo "openbox try $try did not take the screen" >>"$work/wm.log"
-        kill "$wm_pid" 2>/dev/null
-        wait "$wm_pid" 2>/dev/null
-        wm_pid=
+    openbox --sm-disable >>"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 600); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        kill -0 "$wm_pid" 2>/dev/null || { wm_pid=; fail "openbox ended before it took the screen"; }
+        sleep 0.1
     done
-    [ -n "$wm_pid" ] || fail "openbox did not take the screen"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || fail "openbox runs but has not taken the screen"
     ;;
 *)
     echo "usage: $0 PROGRAM [none|openbox]" >&2
     exit 2
     ;;
 esac
+step "window manager: $wm"
 title=$(basename "$program" | cut -d. -f1)
 title="${title:0:1}$(echo "${title:1}" | tr '[:upper:]' '[:lower:]')"
 
@@ -215,10 +220,11 @@ main=$(wait_window Marvolettiskand) || fail "no main window"
 # The outer rectangle is the designed one, also once a frame is round it.
 wait_geometry "$main" "208,179,506,291" "the window"
 xdotool mousemove --window "$main" 250 120
-xdotool windowfocus --sync "$main"
+focus "$main"
 wait_drawn "$main"
 shot window
 
+step "main window drawn"
 # Keyboard: from the drive selector, Tab passes the file list and the
 # directory list and, the button being disabled, lands in the search field.
 key Tab Tab Tab
@@ -229,6 +235,7 @@ typed ".doc"
 click_client 268 208
 wait_files "$work/files" "alpha.doc beta.doc " || fail "after the run: $(files "$work/files")"
 
+step "renamed from the keyboard and the mouse"
 # A taken name: the error box, captioned with the title; the files stay.
 click_client 269 90
 key ctrl+a
@@ -242,13 +249,14 @@ check_centred "$box" "the error box"
 check_dialog_frame "$box" "the error box"
 wait_drawn "$box"
 shot error-box
-xdotool windowfocus --sync "$box"
+focus "$box"
 key Return
 wait_gone "$box" || fail "the error box stayed"
 [ "$(files "$work/files")" = "alpha.doc beta.doc " ] || fail "the failed run changed files: $(files "$work/files")"
 
+step "error box closed"
 # Help > About from the keyboard, closed with Enter.
-xdotool windowfocus --sync "$main"
+focus "$main"
 key alt+h
 key Return
 box=$(wait_window "$title" "$main") || fail "no About box"
@@ -256,13 +264,14 @@ check_centred "$box" "the About box"
 check_dialog_frame "$box" "the About box"
 wait_drawn "$box"
 shot about-box
-xdotool windowfocus --sync "$box"
+focus "$box"
 key Return
 wait_gone "$box" || fail "the About box stayed"
 
+step "About box closed"
 # Into the subdirectory by a double click on its row (the last one), then
 # a run there.
-xdotool windowfocus --sync "$main"
+focus "$main"
 depth=$(echo "$work/files" | tr -cd '/' | wc -c)
 click_client 60 $((32 + 1 + (depth + 1) * 16 + 8)) 2
 click_client 269 90
@@ -275,6 +284,7 @@ click_client 268 208
 wait_files "$work/files/sub" "outer.txt " || fail "no run in the subdirectory: $(files "$work/files/sub")"
 shot window-after
 
+step "renamed in the subdirectory"
 # File > Preview... from the keyboard (Alt+F opens the menu on its first
 # item): the run above shows as one rename the search text no longer finds,
 # so the row stays. Closed with Escape, which changes nothing.
@@ -289,18 +299,20 @@ done
 [ -n "$preview" ] || fail "no Preview dialog"
 wait_drawn "$preview"
 shot preview
-xdotool windowfocus --sync "$preview"
+focus "$preview"
 key Escape
 wait_gone "$preview" || fail "the Preview dialog stayed"
 [ "$(files "$work/files/sub")" = "outer.txt " ] || fail "the preview changed files: $(files "$work/files/sub")"
 
+step "preview closed"
 # Edit > Undo Rename puts the run in the subdirectory back.
-xdotool windowfocus --sync "$main"
+focus "$main"
 key alt+e
 key Return
 wait_files "$work/files/sub" "inner.txt " || fail "the undo did not put the file back: $(files "$work/files/sub")"
 shot window-undone
 
+step "undone"
 # File > Exit: Alt+F opens the menu on its first item, Preview...; Exit is next.
 key alt+f
 key Down
@@ -309,6 +321,7 @@ wait_exit "$app_pid" || fail "File > Exit did not end the program"
 app_pid=
 [ "$exit_code" = 0 ] || fail "File > Exit ended with $exit_code"
 
+step "ended by File > Exit"
 # Start-up failure: the current directory no longer exists.
 mkdir "$work/gone"
 (cd "$work/gone" && rmdir "$work/gone" && exec "$program") >"$work/app-failed.log" 2>&1 &
@@ -318,7 +331,7 @@ check_centred "$box" "the Application Error box"
 check_dialog_frame "$box" "the Application Error box"
 wait_drawn "$box"
 shot startup-failure
-xdotool windowfocus --sync "$box"
+focus "$box"
 key Return
 wait_exit "$app_pid" || fail "the program did not end after the start-up failure"
 app_pid=
