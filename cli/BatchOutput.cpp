@@ -2,6 +2,7 @@
 
 #include "Batch.h"
 #include "core/StopSignals.h"
+#include "browse/FailureReason.h"
 #include "browse/NameDisplay.h"
 #include "core/IoErrorTexts.h"
 
@@ -80,6 +81,11 @@ void BatchOutput::renameFailed(const std::string& listedName, const std::string&
                        + failureText(result.code, result.errnoValue);
     if (!result.strandedName.empty())
         line += "; the file could not be given its name back and is now named " + escapeForDisplay(result.strandedName);
+    // The same words the window shows under "Show Details...".
+    if (!m_directory.empty())
+        if (const std::string reason = failureReason(m_directory, listedName, newName, result.errnoValue);
+            !reason.empty())
+            line += (result.strandedName.empty() ? " " : ". ") + reason;
     writeError(line);
 }
 

@@ -3,6 +3,7 @@
 #include "browse/BatchUndo.h"
 #include "browse/UndoStability.h"
 #include "core/Exception.h"
+#include "ui/RunReport.h"
 
 namespace marv {
 
@@ -28,17 +29,25 @@ void LastBatch::keep(std::optional<BatchRecord> record)
         emit undoableChanged(canUndo());
 }
 
-void LastBatch::undo(const std::string& directory)
+LastBatch::Undone LastBatch::undo(const std::string& directory)
 {
     if (!m_record)
-        return;
-    const UndoResult result = undoBatch(*m_record, inodeStabilityFor(directory));
+        return {};
+    const UndoPlan plan = planUndo(*m_record, inodeStabilityFor(directory));
+    const UndoResult result = carryOut(plan);
+    // The renames that took place: those the plan puts back, and where it
+    // must stop, that pair and every one before it.
+    std::size_t total = plan.steps.size();
+    if (plan.stop && plan.stop->why != UndoStop::OtherDirectory)
+        total += plan.stop->pairIndex + 1;
     if (!result.ok()) {
         EInOutError error(result.failure->result.code);
         error.setStrandedName(result.failure->result.strandedName);
+        error.setDetails(undoFailureDetails(*result.failure, directory, result.undone, total));
         throw error;
     }
     keep(std::nullopt);
+    return {result.undone, total};
 }
 
 LastBatch::Recording::Recording(LastBatch& owner, const NameList& names,

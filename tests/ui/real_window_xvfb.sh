@@ -298,7 +298,17 @@ xdotool windowfocus --sync "$main"
 key alt+e
 key Return
 wait_files "$work/files/sub" "inner.txt " || fail "the undo did not put the file back: $(files "$work/files/sub")"
+# One box says how many files have their names back, centred as the others.
+box=$(wait_window "$title" "$main") || fail "no box after the undo"
+check_centred "$box" "the box after the undo"
+check_dialog_frame "$box" "the box after the undo"
+wait_drawn "$box"
+shot undone-box
+xdotool windowfocus --sync "$box"
+key Return
+wait_gone "$box" || fail "the box after the undo stayed"
 shot window-undone
+xdotool windowfocus --sync "$main"
 
 # File > Exit: Alt+F opens the menu on its first item, Preview...; Exit is next.
 key alt+f
