@@ -6,6 +6,7 @@
 #include "core/RenameRun.h"
 #include "core/StopSignals.h"
 #include "ui/ApplicationTitle.h"
+#include "ui/CheckBoxStyle.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveComboBox.h"
 #include "ui/ExceptionDisplay.h"
@@ -152,6 +153,7 @@ void createControls(TForm1& form, QWidget* page)
     form.Label3 = makeLabel(page, "Filter");
     form.lcase = new QCheckBox(QStringLiteral("Convert to lowercase"), page);
     form.lcase->setChecked(false);
+    marv::keepFocusFrameInside(form.lcase);
 }
 
 // The labels stay tied to no field, so a screen reader learns each field's

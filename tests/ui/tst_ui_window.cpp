@@ -697,8 +697,9 @@ void WindowTest::focusShowsAtStartUpAndWhole()
     const QImage withoutRing = window->drivebox->grab().toImage();
     QVERIFY(withRing != withoutRing);
 
-    // The check box's focus frame lies inside the check box, whose place
-    // is the drawn one, and nothing covers any part of the check box.
+    // The check box's focus frame lies inside the check box, at its drawn
+    // place, and clear of every other control (the file list's border
+    // shares the check box's last column).
     window->setAttribute(Qt::WA_KeyboardFocusChange, true);
     window->lcase->setFocus(Qt::TabFocusReason);
     QStyleOptionButton option;
@@ -706,16 +707,15 @@ void WindowTest::focusShowsAtStartUpAndWhole()
     option.text = window->lcase->text();
     option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
     const QRect frame = window->lcase->style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &option, window->lcase);
-    QVERIFY2(window->lcase->rect().contains(frame),
-             qPrintable(QStringLiteral("focus frame %1,%2 %3x%4 in %5x%6")
-                            .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
-                            .arg(window->lcase->width()).arg(window->lcase->height())));
-    QWidget* page = window->lcase->parentWidget();
-    const QRect checkBox = window->lcase->geometry();
-    const QList<QWidget*> siblings = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (qsizetype i = siblings.indexOf(window->lcase) + 1; i < siblings.size(); ++i)
-        QVERIFY2(!siblings[i]->isVisible() || !siblings[i]->geometry().intersects(checkBox),
-                 siblings[i]->metaObject()->className());
+    const QRect caption = window->lcase->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, window->lcase);
+    QVERIFY(window->lcase->rect().contains(frame));
+    QVERIFY2(frame.width() >= window->lcase->fontMetrics().horizontalAdvance(window->lcase->text()),
+             qPrintable(QString::number(frame.width())));
+    QVERIFY(frame.contains(caption.left() + 1, caption.center().y()));
+    const QRect frameOnPage = frame.translated(window->lcase->pos());
+    for (QWidget* other : window->lcase->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        QVERIFY2(other == window->lcase || !other->geometry().intersects(frameOnPage),
+                 other->metaObject()->className());
 }
 
 void WindowTest::screenReadersHearOfDisabledItems()
