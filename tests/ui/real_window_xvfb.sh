@@ -17,9 +17,11 @@ xvfb_pid=
 wm_pid=
 app_pid=
 bus_pid=
+listener_pid=
 
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$listener_pid" ] && kill "$listener_pid" 2>/dev/null
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     # The accessibility bus the session bus started ends with it.
@@ -235,6 +237,12 @@ wait_drawn "$main"
 shot window
 screen_reader start
 
+# A screen reader is to hear Undo Rename become enabled by the run below.
+/usr/bin/python3 "$(dirname "$0")/screen_reader_view.py" hear-undo-enabled "$work/heard" &
+listener_pid=$!
+for _ in $(seq 300); do grep -q listening "$work/heard" 2>/dev/null && break; sleep 0.1; done
+grep -q listening "$work/heard" 2>/dev/null || fail "the screen reader's listener did not start"
+
 # Keyboard: from the drive selector, Tab passes the file list and the
 # directory list and, the button being disabled, lands in the search field.
 key Tab Tab Tab
@@ -245,6 +253,9 @@ typed ".doc"
 click_client 268 208
 wait_files "$work/files" "alpha.doc beta.doc " || fail "after the run: $(files "$work/files")"
 screen_reader after-batch
+wait "$listener_pid"
+listener_pid=
+grep -qx heard "$work/heard" || fail "a screen reader was not told that Undo Rename became enabled: $(cat "$work/heard")"
 
 # A taken name: the error box, captioned with the title; the files stay.
 click_client 269 90

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What a screen reader learns of the running window, through AT-SPI.
 
-Usage: screen_reader_view.py start|after-batch
+Usage: screen_reader_view.py start|after-batch|hear-undo-enabled FILE
 Finds the application whose frame is "Marvolettiskand" on the accessibility
 bus, walks its tree and checks that each control is named for what it is,
 with its role and its states (focus at start-up, disabled items). Prints
@@ -87,5 +87,35 @@ def check(phase):
     print("screen reader (%s): %d nodes, the drive selector named %r" % (phase, len(nodes), drive.name))
 
 
+def hear_undo_enabled(report):
+    """Listens for the state change a screen reader is told when Undo Rename
+    becomes enabled; writes "listening" to `report` once it listens, and
+    "heard" once the change came (or "not heard" after 60 seconds)."""
+    from gi.repository import GLib
+
+    def on_change(event):
+        if event.source is not None and event.source.name == "Undo Rename" and event.detail1 == 1:
+            with open(report, "a") as out:
+                out.write("heard\n")
+            pyatspi.Registry.stop()
+
+    def give_up():
+        with open(report, "a") as out:
+            out.write("not heard\n")
+        pyatspi.Registry.stop()
+        return False
+
+    main_frame()
+    pyatspi.Registry.registerEventListener(on_change, "object:state-changed:enabled")
+    with open(report, "a") as out:
+        out.write("listening\n")
+    GLib.timeout_add_seconds(60, give_up)
+    pyatspi.Registry.start()
+
+
 if __name__ == "__main__":
-    check(sys.argv[1] if len(sys.argv) > 1 else "start")
+    phase = sys.argv[1] if len(sys.argv) > 1 else "start"
+    if phase == "hear-undo-enabled":
+        hear_undo_enabled(sys.argv[2])
+    else:
+        check(phase)
