@@ -223,6 +223,7 @@ int runBatch(const CliOptions& options)
         const std::optional<std::string> directory = enterDirectory(options, output);
         if (!directory)
             return ExitStatus::Trouble;
+        output.setDirectory(*directory);
         if (changesFiles)
             repairInterruptedRenames(steps, output);
         JournalOutput journalOutput(output);
@@ -239,6 +240,7 @@ int runBatch(const CliOptions& options)
     // Only from here on: a listing changes nothing, so a signal may still end
     // it at once (one that hangs on a dead volume included).
     catchStopSignals();
+    output.setDirectory(listing->directory);
 
     const RenameRequest request{options.search, options.replacement, options.lowerCase};
     const int status = options.mode == RunMode::DryRun ? playOnModel(*listing, request, output)

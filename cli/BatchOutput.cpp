@@ -3,6 +3,7 @@
 #include "cli/Batch.h"
 #include "core/HiddenName.h"
 #include "core/StopSignals.h"
+#include "batch/FailureReason.h"
 #include "core/NameDisplay.h"
 #include "core/IoErrorTexts.h"
 
@@ -81,6 +82,11 @@ void BatchOutput::renameFailed(const std::string& listedName, const std::string&
                        + failureText(result.code, result.errnoValue);
     if (!result.strandedName.empty())
         line += "; the file could not be given its name back and is now named " + escapeForDisplay(result.strandedName);
+    // The same words the window shows under "Show Details...".
+    if (!m_directory.empty())
+        if (const std::string reason = failureReason(m_directory, listedName, newName, result.errnoValue);
+            !reason.empty())
+            line += (result.strandedName.empty() ? " " : ". ") + reason;
     writeError(line);
 }
 

@@ -44,8 +44,12 @@ public:
     // The same, the visibility told by the new name.
     void renamed(const std::string& listedName, const std::string& newName);
 
-    // "marvolettiskand-cli: OLD -> NEW: <text>. (<system's description>)" on
-    // stderr, and where the file was left under a temporary name, that name.
+    // The batch's directory (absolute), whose volume's rules tell why a rename failed.
+    void setDirectory(std::string directory) { m_directory = std::move(directory); }
+
+    // "marvolettiskand-cli: OLD -> NEW: <text>. (<system's description>) <reason>"
+    // on stderr, the reason in plain words (batch/FailureReason.h) once the
+    // directory is set, and where the file was left under a temporary name, that name.
     void renameFailed(const std::string& listedName, const std::string& newName, const RenameResult& result);
 
     // "marvolettiskand-cli: <what> DIR: <text>. (<system's description>)" on stderr.
@@ -81,6 +85,7 @@ private:
     PairFormat m_format;
     Verbosity m_verbosity;
     std::vector<std::string> m_hiddenNames;
+    std::string m_directory;
     bool m_outputIsTerminal;
     std::size_t m_written = 0;
     int m_writeError = 0; // errno of the first failed write, 0 while none failed

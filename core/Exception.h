@@ -18,8 +18,14 @@ public:
     // The class name as the start-up failure box names it.
     virtual const char* className() const noexcept { return "Exception"; }
 
+    // What a person may want to know beyond the message (which file, which
+    // new name, why), for the window's "Show Details..."; empty when none.
+    const std::string& details() const noexcept { return m_details; }
+    void setDetails(std::string details) { m_details = std::move(details); }
+
 private:
     std::string m_message;
+    std::string m_details;
 };
 
 // What a failed file operation was, for callers that word it themselves.

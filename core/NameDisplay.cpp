@@ -1,5 +1,7 @@
 #include "core/NameDisplay.h"
 
+#include <unicode/uchar.h>
+
 #include <cstdint>
 
 namespace marv {
@@ -16,8 +18,9 @@ void appendByteEscape(std::string& out, unsigned char byte)
 
 void appendCodePointEscape(std::string& out, std::uint32_t codePoint)
 {
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4)
+    const int digits = codePoint > 0xffff ? 8 : 4;
+    out += digits == 8 ? "\\U" : "\\u";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
         out += kHex[(codePoint >> shift) & 0xf];
 }
 
@@ -51,19 +54,23 @@ std::size_t decodeUtf8(std::string_view text, std::size_t i, std::uint32_t& code
     return length;
 }
 
-// Characters that act instead of showing, or show as nothing.
+// Characters that act instead of showing, show as nothing, or show as a
+// blank that is not the plain one.
 bool actsInsteadOfShowing(std::uint32_t codePoint)
 {
-    return (codePoint >= 0x80 && codePoint <= 0x9f)           // C1 controls (CSI, OSC, NEL, ...)
-           || codePoint == 0x061c                              // Arabic letter mark
-           || codePoint == 0x200e || codePoint == 0x200f       // directional marks
-           || (codePoint >= 0x202a && codePoint <= 0x202e)     // embeddings and overrides
-           || (codePoint >= 0x2066 && codePoint <= 0x2069)     // isolates
-           || codePoint == 0x2028 || codePoint == 0x2029       // line and paragraph separators
-           || codePoint == 0x00ad || codePoint == 0x180e       // soft hyphen, Mongolian vowel separator
-           || codePoint == 0x200b                              // zero-width space
-           || (codePoint >= 0x2060 && codePoint <= 0x2064)     // word joiner, invisible operators
-           || codePoint == 0xfeff;                             // zero-width no-break space (BOM)
+    const auto c = UChar32(codePoint);
+    switch (u_charType(c)) {
+    case U_CONTROL_CHAR:       // C1 controls (CSI, OSC, NEL, ...); C0 never gets here
+    case U_FORMAT_CHAR:        // bidirectional controls, ZWJ, soft hyphen, U+FFF9, tags...
+    case U_LINE_SEPARATOR:     // U+2028
+    case U_PARAGRAPH_SEPARATOR: // U+2029
+    case U_SPACE_SEPARATOR:    // no-break, en, ideographic space... (U+0020 never gets here)
+        return true;
+    default:
+        // Combining grapheme joiner, variation selectors, Hangul fillers,
+        // unassigned code points kept for invisible use.
+        return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The directory list control: the path rows and subdirectory rows of a
-// browse DirectoryList, each with its folder icon and indented by depth, its
+// DirectoryList, each with its folder icon and indented by depth, its
 // name escaped as the file list's are and its whole path as a tooltip.
 // A double click or Enter moves; a single click and the arrow keys only select.
 #pragma once

@@ -1,5 +1,7 @@
 #include "ui/DriveComboBox.h"
 
+#include "ui/DriveComboBoxAccessible.h"
+
 #include <QApplication>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -11,6 +13,8 @@ DriveComboBox::DriveComboBox(QWidget* parent) : DriveComboBox(DriveSelector(), p
 DriveComboBox::DriveComboBox(DriveSelector selector, QWidget* parent)
     : QComboBox(parent), m_selector(std::move(selector))
 {
+    // Named for a screen reader by its accessible name, not by its row.
+    installDriveComboBoxAccessible();
     setEditable(false);
     setInsertPolicy(QComboBox::NoInsert);
     fillRows();
@@ -66,6 +70,10 @@ void DriveComboBox::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    // The window starts with the focus here: its ring shows from the start,
+    // as it does once Tab was pressed, so that a keyboard user sees where
+    // the keys go. (Showing the window clears the flag; this comes after.)
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
     emit changed();
 }
 

@@ -1,5 +1,5 @@
 // The drive selector control: a drop-down list without text entry, one row
-// per volume of a browse DriveSelector with its icon per kind. It reports
+// per volume of a DriveSelector with its icon per kind. It reports
 // its drive as a change once when first shown and whenever the user picks a row.
 #pragma once
 

@@ -78,6 +78,23 @@ QString strandedNameOf(const std::exception_ptr& error)
     }
 }
 
+// What goes under "Show Details...": where the file went when a rename
+// could not be taken back, and which file, which new name and why.
+QString detailsOf(const std::exception_ptr& error)
+{
+    QString text;
+    if (const QString stranded = strandedNameOf(error); !stranded.isEmpty())
+        text = QStringLiteral("The file could not be given its name back and is now named \"%1\".").arg(stranded);
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        if (!e.details().empty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + QString::fromStdString(e.details());
+    } catch (...) {
+    }
+    return text;
+}
+
 } // namespace
 
 void showException(const std::exception_ptr& error) noexcept
@@ -88,11 +105,9 @@ void showException(const std::exception_ptr& error) noexcept
         // program and sits at the centre of the screen.
         QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
-        // The text stays the one for the code; where the file went when a
-        // rename could not be taken back goes under "Show Details...".
-        if (const QString stranded = strandedNameOf(error); !stranded.isEmpty())
-            box.setDetailedText(QStringLiteral("The file could not be given its name back and is now named \"%1\".")
-                                    .arg(stranded));
+        // The text stays the one for the code; the rest goes under "Show Details...".
+        if (const QString details = detailsOf(error); !details.isEmpty())
+            box.setDetailedText(details);
         plainOkButton(box);
         frameAsDialog(box);
         execCentredOnScreen(box);
@@ -122,11 +137,9 @@ void showStartupFailure(const std::exception_ptr& error, const void* address) no
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), QString::fromUtf8(text),
                         QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
-        // The text stays the one for the code; where the file went when a
-        // rename could not be taken back goes under "Show Details...".
-        if (const QString stranded = strandedNameOf(error); !stranded.isEmpty())
-            box.setDetailedText(QStringLiteral("The file could not be given its name back and is now named \"%1\".")
-                                    .arg(stranded));
+        // The text stays the one for the code; the rest goes under "Show Details...".
+        if (const QString details = detailsOf(error); !details.isEmpty())
+            box.setDetailedText(details);
         plainOkButton(box);
         frameAsDialog(box);
         execCentredOnScreen(box);

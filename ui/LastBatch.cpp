@@ -3,6 +3,7 @@
 #include "batch/BatchUndo.h"
 #include "batch/UndoStability.h"
 #include "core/Exception.h"
+#include "ui/RunReport.h"
 
 namespace marv {
 
@@ -28,17 +29,26 @@ void LastBatch::keep(std::optional<BatchRecord> record)
         emit undoableChanged(canUndo());
 }
 
-void LastBatch::undo(const std::string& directory, StepRecorder* steps)
+LastBatch::Undone LastBatch::undo(const std::string& directory, StepRecorder* steps)
 {
     if (!m_record)
-        return;
-    const UndoResult result = undoBatch(*m_record, inodeStabilityFor(directory), nullptr, steps);
+        return {};
+    const UndoPlan plan = planUndo(*m_record, inodeStabilityFor(directory));
+    const UndoResult result = carryOut(plan, nullptr, steps);
+    // The renames that took place: those the plan puts back, and where it
+    // must stop, that pair and every one before it.
+    std::size_t total = plan.steps.size();
+    if (plan.stop && plan.stop->why != UndoStop::OtherDirectory)
+        total += plan.stop->pairIndex + 1;
     if (!result.ok()) {
         const RenameResult& failed = result.failure->result;
-        throw EInOutError(failed.code, {InOutCause::RenameFailed, failed.errnoValue, result.failure->fromName,
+        EInOutError error(failed.code, {InOutCause::RenameFailed, failed.errnoValue, result.failure->fromName,
                                         result.failure->toName, failed.strandedName});
+        error.setDetails(undoFailureDetails(*result.failure, directory, result.undone, total));
+        throw error;
     }
     keep(std::nullopt);
+    return {result.undone, total};
 }
 
 LastBatch::Recording::Recording(LastBatch& owner, const NameList& names,

@@ -35,8 +35,14 @@ public:
     // stability of `directory`'s volume. A complete undo forgets the batch;
     // after a failure it is kept, so that the rest can be undone once the
     // obstacle is gone (what was undone already then counts as not renamed).
-    // Raises EInOutError with the failure's code.
-    void undo(const std::string& directory, StepRecorder* steps = nullptr);
+    // Raises EInOutError with the failure's code, its details saying which
+    // file, why, and how many were put back. Gives how many of how many
+    // renamed files have their names back.
+    struct Undone {
+        std::size_t undone = 0;
+        std::size_t total = 0;
+    };
+    [[nodiscard]] Undone undo(const std::string& directory, StepRecorder* steps = nullptr);
 
     // Hands a run's steps on to `inner` and, when the run renamed at least one
     // file, keeps its batch in `owner` as it goes out of scope (also when the

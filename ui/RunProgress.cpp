@@ -2,6 +2,7 @@
 
 #include "core/StopSignals.h"
 #include "ui/ApplicationTitle.h"
+#include "ui/ShownName.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -85,7 +86,7 @@ void RunProgress::starting(std::size_t index, std::size_t total, const std::stri
     m_nextTurn = time + kTurnEvery;
     if (!m_dialog)
         open(total);
-    show(index, total, listedName);
+    show(index, total, listedName, time);
     QCoreApplication::processEvents();
 }
 
@@ -93,12 +94,17 @@ void RunProgress::open(std::size_t total)
 {
     auto dialog = std::make_unique<StayingProgressDialog>(m_owner);
     dialog->setWindowTitle(applicationTitle());
+    // A screen reader names the dialog and its bar by what they show.
+    dialog->setAccessibleName(QStringLiteral("Renaming files"));
     dialog->setWindowModality(Qt::ApplicationModal);
     // The run, not the dialog, decides when it is over.
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
+    // The dialog's own setValue() would show and hide it by its own clock:
+    // the bar is set directly.
     m_bar = new QProgressBar(dialog.get());
     m_bar->setRange(0, clampedToInt(total));
+    m_bar->setAccessibleName(QStringLiteral("Files renamed"));
     dialog->setBar(m_bar);
     // The button the dialog made itself: one set in its place would leave
     // the first one's Esc shortcut behind, and two make Esc do nothing.
@@ -118,13 +124,18 @@ void RunProgress::open(std::size_t total)
     QApplication::setOverrideCursor(Qt::ArrowCursor);
 }
 
-void RunProgress::show(std::size_t index, std::size_t total, const std::string& listedName)
+void RunProgress::show(std::size_t index, std::size_t total, const std::string& listedName, Clock::time_point time)
 {
-    const QFontMetrics metrics = m_dialog->fontMetrics();
-    const QString name = metrics.elidedText(QString::fromUtf8(listedName.data(), qsizetype(listedName.size())),
-                                            Qt::ElideMiddle, metrics.averageCharWidth() * kNameWidthInCharacters);
-    m_dialog->setLabelText(QStringLiteral("%1 of %2\n%3").arg(QString::number(index + 1), QString::number(total), name));
-    // The dialog's own setValue() would show and hide it by its own clock.
+    // The bar moves at every turn; the label, which a screen reader reads
+    // out whenever it changes, once a second.
+    if (time >= m_nextLabel) {
+        m_nextLabel = time + kLabelEvery;
+        const QFontMetrics metrics = m_dialog->fontMetrics();
+        const QString name
+            = metrics.elidedText(shownName(listedName), Qt::ElideMiddle, metrics.averageCharWidth() * kNameWidthInCharacters);
+        m_dialog->setLabelText(
+            QStringLiteral("%1 of %2\n%3").arg(QString::number(index + 1), QString::number(total), name));
+    }
     m_bar->setValue(clampedToInt(index));
     if (!m_dialog->isVisible())
         m_dialog->show();

@@ -34,6 +34,9 @@ public:
     static constexpr std::chrono::milliseconds kShowAfter{1000};
     // How often a shown dialog gets the event loop's turn, at most.
     static constexpr std::chrono::milliseconds kTurnEvery{50};
+    // How often the label ("5 of 12" and the name) changes, at most: a
+    // screen reader reads it out at each change.
+    static constexpr std::chrono::milliseconds kLabelEvery{1000};
 
     // The time starts now; the dialog, once shown, is centred on `owner`.
     explicit RunProgress(QWidget* owner);
@@ -60,11 +63,12 @@ public:
 private:
     [[nodiscard]] Clock::time_point now() const;
     void open(std::size_t total);
-    void show(std::size_t index, std::size_t total, const std::string& listedName);
+    void show(std::size_t index, std::size_t total, const std::string& listedName, Clock::time_point time);
 
     QWidget* m_owner;
     Clock::time_point m_start;
     Clock::time_point m_nextTurn;
+    Clock::time_point m_nextLabel;
     std::unique_ptr<QProgressDialog> m_dialog;
     QProgressBar* m_bar = nullptr;
     QPushButton* m_cancel = nullptr;

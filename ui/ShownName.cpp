@@ -13,7 +13,7 @@ namespace {
 constexpr qsizetype kToolTipLineLength = 64;
 
 // The length of the escape that starts at `at` ("\\", "\n", "\xHH",
-// "\uHHHH"), so that a line never breaks inside one.
+// "\uHHHH", "\UHHHHHHHH"), so that a line never breaks inside one.
 qsizetype escapeLength(const QString& text, qsizetype at)
 {
     if (text[at] != u'\\' || at + 1 >= text.size())
@@ -23,6 +23,8 @@ qsizetype escapeLength(const QString& text, qsizetype at)
         return 4;
     case u'u':
         return 6;
+    case u'U':
+        return 10;
     default:
         return 2;
     }

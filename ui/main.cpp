@@ -2,8 +2,11 @@
 
 #include "batch/BatchPlan.h"
 #include "core/NameRewrite.h"
+#include "core/Exception.h"
 #include "core/RenameRun.h"
+#include "core/StopSignals.h"
 #include "ui/ApplicationTitle.h"
+#include "ui/CheckBoxStyle.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveComboBox.h"
 #include "ui/ExceptionDisplay.h"
@@ -13,9 +16,12 @@
 #include "ui/LastBatch.h"
 #include "ui/PreviewDialog.h"
 #include "ui/RunProgress.h"
+#include "ui/RunReport.h"
 #include "ui/WindowPlacement.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,7 +44,7 @@ std::string aboutMessage()
         "Marvolettiskand version 1.0",
         "Written by the Marvolettiskand developers",
         "Send your reactions and bug reports to the project's issue tracker",
-        "Web site: https://marvolettiskand.example.org/",
+        "The manual: man marvolettiskand",
         "",
         "Thanks to everyone who renames files in bulk and tells us how it went",
     };
@@ -148,6 +154,7 @@ void createControls(TForm1& form, QWidget* page)
     form.Label3 = makeLabel(page, "Filter");
     form.lcase = new QCheckBox(QStringLiteral("Convert to lowercase"), page);
     form.lcase->setChecked(false);
+    marv::keepFocusFrameInside(form.lcase);
 }
 
 // The labels stay tied to no field, so a screen reader learns each field's
@@ -168,14 +175,32 @@ void createMenu(TForm1& form)
 {
     form.MainMenu1 = form.menuBar();
     form.File1 = form.MainMenu1->addMenu(QStringLiteral("&File"));
-    form.Preview1 = form.File1->addAction(QStringLiteral("Preview..."));
+    // The items added to the menus carry mnemonics; Exit and About keep none.
+    form.Preview1 = form.File1->addAction(QStringLiteral("&Preview..."));
     form.Exit1 = form.File1->addAction(QStringLiteral("Exit"));
     // No Ctrl+Z: in a field it must keep undoing the typing.
     form.Edit1 = form.MainMenu1->addMenu(QStringLiteral("&Edit"));
-    form.UndoRename1 = form.Edit1->addAction(QStringLiteral("Undo Rename"));
+    form.UndoRename1 = form.Edit1->addAction(QStringLiteral("&Undo Rename"));
     form.UndoRename1->setEnabled(false);
     form.Help1 = form.MainMenu1->addMenu(QStringLiteral("&Help"));
     form.About1 = form.Help1->addAction(QStringLiteral("About"));
+}
+
+// A menu item's enabled state, told to a screen reader as a widget's is:
+// Qt tells it of no change to an action.
+void setItemEnabled(QMenu* menu, QAction* item, bool enabled)
+{
+    item->setEnabled(enabled);
+    QAccessibleInterface* accessibleMenu = QAccessible::queryAccessibleInterface(menu);
+    const qsizetype index = menu->actions().indexOf(item);
+    if (accessibleMenu == nullptr || index < 0)
+        return;
+    if (QAccessibleInterface* accessibleItem = accessibleMenu->child(int(index))) {
+        QAccessible::State changed;
+        changed.disabled = true;
+        QAccessibleStateChangeEvent event(accessibleItem, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 // Across the columns, then back to the drive selector.
@@ -200,8 +225,8 @@ void connectHandlers(TForm1& form)
     QObject::connect(f->Preview1, &QAction::triggered, f, guarded([f] { f->Preview1Click(f->Preview1); }));
     QObject::connect(f->UndoRename1, &QAction::triggered, f,
                      guarded([f] { f->UndoRename1Click(f->UndoRename1); }));
-    QObject::connect(marv::LastBatch::of(*f), &marv::LastBatch::undoableChanged, f->UndoRename1,
-                     &QAction::setEnabled);
+    QObject::connect(marv::LastBatch::of(*f), &marv::LastBatch::undoableChanged, f,
+                     [f](bool undoable) { setItemEnabled(f->Edit1, f->UndoRename1, undoable); });
     QObject::connect(f->search, &QLineEdit::textChanged, f, guarded([f] { f->searchChange(f->search); }));
     QObject::connect(f->replace, &QLineEdit::textChanged, f, guarded([f] { f->replaceChange(f->replace); }));
 }
@@ -290,13 +315,28 @@ void TForm1::BitBtn1Click(QObject* /*Sender*/)
     request.search = bytesOf(search->text());
     request.replacement = bytesOf(replace->text());
     request.lowerCase = lcase->isChecked() ? marv::LowerCase::On : marv::LowerCase::Off;
-    // A run that goes on for a second shows its progress and can be
-    // cancelled; a cancelled run ends here as a finished one does, its list
-    // read again and no message shown: the user asked for the stop.
-    marv::RunProgress progress(this);
-    // Kept for Edit > "Undo Rename" when the run renames something.
-    marv::LastBatch::Recording recording(*marv::LastBatch::of(*this), filebox->list().names(), request, &progress);
-    static_cast<void>(filebox->runRename(request, &recording, marv::InterruptedRenames::of(*this)->steps()));
+    // What a run stopped by Cancel says; one stopped by a signal ends the
+    // program instead, and one that ran to its end says nothing.
+    QString stoppedText;
+    {
+        // A run that goes on for a second shows its progress and can be
+        // cancelled; the dialog is gone before any box opens.
+        marv::RunProgress progress(this);
+        // What the run did, for the details of its error box.
+        marv::RunNote note(&progress);
+        // Kept for Edit > "Undo Rename" when the run renames something.
+        marv::LastBatch::Recording recording(*marv::LastBatch::of(*this), filebox->list().names(), request, &note);
+        try {
+            const marv::RunOutcome outcome = filebox->runRename(request, &recording, marv::InterruptedRenames::of(*this)->steps());
+            if (outcome.end == marv::RunEnd::Stopped && marv::stopSignal() == 0)
+                stoppedText = note.stoppedText();
+        } catch (marv::Exception& error) {
+            note.describe(error, filebox->directory());
+            throw;
+        }
+    }
+    if (!stoppedText.isEmpty())
+        marv::showRunReport(stoppedText);
 }
 
 std::string TForm1::repl(std::string_view listed, std::string_view searchText, std::string_view replacement)
@@ -324,6 +364,9 @@ void TForm1::About1Click(QObject* /*Sender*/)
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
+    // OK centred under the text, where a style would put it at the right.
+    if (auto* buttons = box.findChild<QDialogButtonBox*>())
+        buttons->setCenterButtons(true);
     marv::frameAsDialog(box);
     marv::execCentredOnScreen(box);
 }
@@ -346,8 +389,9 @@ void TForm1::UndoRename1Click(QObject* /*Sender*/)
     if (lastBatch == nullptr || !lastBatch->canUndo())
         return;
     std::exception_ptr failure;
+    marv::LastBatch::Undone undone;
     try {
-        lastBatch->undo(filebox->directory(), marv::InterruptedRenames::of(*this)->steps());
+        undone = lastBatch->undo(filebox->directory(), marv::InterruptedRenames::of(*this)->steps());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -361,6 +405,7 @@ void TForm1::UndoRename1Click(QObject* /*Sender*/)
     }
     if (failure)
         std::rethrow_exception(failure);
+    marv::showRunReport(marv::undoneText(undone.undone, undone.total));
 }
 
 void TForm1::searchChange(QObject* /*Sender*/)

@@ -54,7 +54,7 @@ constexpr std::size_t kFuseLookupLimit = 1024;
 constexpr const char* kPosixKind = "POSIX (ext4, tmpfs, overlay...)";
 
 // The rows. Each says how it was found: measured rows with
-// tests/browse/volume_rules_probe.cpp on a volume made by
+// tests/volumes/volume_rules_probe.cpp on a volume made by
 // tests/core/case_volume.sh, and held to the real run by the command line's
 // differential test on that kind; the others from the driver's
 // documentation or source. Rows are looked up by mount type and options

@@ -35,21 +35,27 @@ std::string times(const std::string& unit, int count)
 const CaseScenario kCaseScenarios[] = {
     {"change of letter case only", {"README.TXT", "Notes.txt"}, {"-l", "x", "y"}, 0, ""},
     {"name taken in other letter case", {"x-b.txt", "B.txt"}, {"x-", ""}, 1,
-     "x-b.txt -> b.txt: I/O error 183. (File exists)"},
+     "x-b.txt -> b.txt: I/O error 183. (File exists) A file named 'b.txt' is already in this folder.\n"},
     // The second entry finds the file under exactly its new name: the same file.
     {"listed twice, first entry changed the case", {"A.TXT"}, {"-l", "-m", "*.txt;*.TXT", "q", "z"}, 0, ""},
     {"listed twice, lower-casing a batch", {"IMG_1.JPG", "IMG_2.JPG", "IMG_3.JPG"},
      {"-l", "-m", "*.jpg;*.JPG", "q", "z"}, 0, ""},
     {"change of case beyond A-Z", {"f\xc3\x84", "g\xce\xa3"}, {"-m", "*", "\xc3\x84", "\xc3\xa4"}, 0, ""},
     {"name taken beyond A-Z", {"x-\xc3\xa4", "\xc3\x84"}, {"-m", "*", "x-", ""}, 1,
-     "x-\xc3\xa4 -> \xc3\xa4: I/O error 183. (File exists)"},
+     "x-\xc3\xa4 -> \xc3\xa4: I/O error 183. (File exists) A file named '\xc3\xa4' is already in this folder.\n"},
     {"name too long in bytes, not in UTF-16 units", {"e"}, {"-m", "*", "e", times("\xc3\xa9", 200)}, 0, ""},
     // The file is gone from the listed name: "not found" comes before "exists".
     {"listed twice, renamed by its first entry", {"IMG.jpg"}, {"-m", "*.jpg;*.JPG", "IMG", "x"}, 1,
-     "IMG.jpg -> x.jpg: File not found. (No such file or directory)"},
-    {"a byte exFAT refuses", {"a1"}, {"1", ":"}, 1, "a1 -> a:: File not found. (No such file or directory)"},
+     "IMG.jpg -> x.jpg: File not found. (No such file or directory) There is no file named 'IMG.jpg' in this "
+     "folder any more.\n"},
+    // exfat-fuse answers ENOENT for it; the reason comes from the volume's rules.
+    {"a byte exFAT refuses", {"a1"}, {"1", ":"}, 1,
+     "a1 -> a:: File not found. (No such file or directory) This volume does not accept ':' in names.\n"},
+    {"a name too long in UTF-16 units", {"e"}, {"-m", "*", "e", times("\U0001F642", 128)}, 1,
+     "e -> " + times("\U0001F642", 128)
+         + ": I/O error 206. (File name too long) The name is longer than this volume takes (255 UTF-16 units).\n"},
     {"case-only change among plain renames", {"One.TXT", "two.txt", "TWO-2.txt"}, {"-l", "--", "-2", ""}, 1,
-     "TWO-2.txt -> two.txt: I/O error 183. (File exists)"},
+     "TWO-2.txt -> two.txt: I/O error 183. (File exists) A file named 'two.txt' is already in this folder.\n"},
 };
 
 std::string quoted(const std::string& word)

@@ -214,7 +214,9 @@ TEST(CommandLineBatch, FailureKeepsEarlierRenamesAndPrintsThemFirst)
     const CliOutcome outcome = runCli({"-C", tree.path(), "-v", "k", "x"});
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(outcome.out, "k1 -> x1\nk2 -> x2\n");
-    EXPECT_EQ(outcome.err, "marvolettiskand-cli: k3 -> x3: I/O error 183. (File exists)\n");
+    // The system's description, then the reason in plain words.
+    EXPECT_EQ(outcome.err, "marvolettiskand-cli: k3 -> x3: I/O error 183. (File exists) A file named 'x3' is already "
+                           "in this folder.\n");
     const TreeState expected{{"x1", "file:k1"}, {"x2", "file:k2"}, {"k3", "file:k3"}, {"x3", "file:x3"}};
     EXPECT_EQ(tree.state(), expected);
 }
@@ -250,7 +252,8 @@ TEST(CommandLineOutput, FailureMessageEscapesNamesToo)
     for (const char* mode : {"-n", "-v"}) {
         const CliOutcome outcome = runCli({"-C", tree.path(), mode, "-0", "1", "2"});
         EXPECT_EQ(outcome.exitStatus, 1);
-        EXPECT_EQ(outcome.err, "marvolettiskand-cli: new\\nline1 -> new\\nline2: I/O error 183. (File exists)\n");
+        EXPECT_EQ(outcome.err, "marvolettiskand-cli: new\\nline1 -> new\\nline2: I/O error 183. (File exists) A file "
+                               "named 'new\\nline2' is already in this folder.\n");
     }
 }
 
@@ -280,7 +283,7 @@ TEST_F(CommandLineInjectedFault, FailedRenameInTheMiddleEndsTheBatch)
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(outcome.out, "p1 -> q1\np2 -> q2\n");
     EXPECT_EQ(outcome.err, "marvolettiskand-cli: p3 -> q3: " + displayText(ioErrorText(messageCodeFromErrno(ENOSPC)))
-                               + " (" + std::strerror(ENOSPC) + ")\n");
+                               + " (" + std::strerror(ENOSPC) + ") This volume is full.\n");
     const TreeState expected{{"q1", "file:p1"}, {"q2", "file:p2"}, {"p3", "file:p3"}, {"p4", "file:p4"},
                              {"p5", "file:p5"}};
     EXPECT_EQ(tree.state(), expected);

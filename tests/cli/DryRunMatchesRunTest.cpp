@@ -75,33 +75,35 @@ const std::string kLongName(200, 'a');
 
 const Scenario kScenarios[] = {
     {"collision with another file", {{"a1.txt"}, {"a2.txt"}}, {}, "1", "2", 1, 0,
-     "a1.txt -> a2.txt: I/O error 183. (File exists)\n"},
+     "a1.txt -> a2.txt: I/O error 183. (File exists) A file named 'a2.txt' is already in this folder.\n"},
     {"chain that does not come back", {{"b.txt"}, {"c.txt"}}, {}, "b", "d", 0, 2, ""},
     {"collision with an earlier rename of the batch", {{"a1"}, {"a11"}, {"z"}}, {}, "1", "", 1, 1,
-     "a11 -> a: I/O error 183. (File exists)\n"},
+     "a11 -> a: I/O error 183. (File exists) A file named 'a' is already in this folder.\n"},
     {"name listed twice, renamed by its first entry", {{"a.txt"}}, {"-m", "*.txt;*.txt"}, "a", "b", 1, 1,
-     "a.txt -> b.txt: File not found. (No such file or directory)\n"},
+     "a.txt -> b.txt: File not found. (No such file or directory) There is no file named 'a.txt' in this "
+     "folder any more.\n"},
     // Where case counts, the listed name finds nothing after the first entry.
     {"name listed twice, its case changed by its first entry", {{"A.txt"}}, {"-l", "-m", "*.txt;*.TXT"}, "q", "z", 1,
-     1, "A.txt -> a.txt: File not found. (No such file or directory)\n"},
+     1, "A.txt -> a.txt: File not found. (No such file or directory) There is no file named 'A.txt' in this "
+        "folder any more.\n"},
     {"name listed twice, left as it is", {{"a.txt"}, {"b.txt"}}, {"-m", "*.txt;*.txt"}, "q", "z", 0, 4, ""},
-    {"empty new name", {{"abc"}, {"abd"}}, {}, "abc", "", 1, 0, "abc -> : Invalid filename."},
-    {"slash in the new name", {{"abc"}}, {}, "b", "x/", 1, 0, "abc -> ax/c: Invalid filename."},
-    {"new name \"..\"", {{"a"}, {"x.."}}, {}, "x", "", 1, 1, "x.. -> ..: Invalid filename."},
+    {"empty new name", {{"abc"}, {"abd"}}, {}, "abc", "", 1, 0, "abc -> : Invalid filename. The new name is empty.\n"},
+    {"slash in the new name", {{"abc"}}, {}, "b", "x/", 1, 0, "abc -> ax/c: Invalid filename. A name may not hold '/': it would name a file in another folder.\n"},
+    {"new name \"..\"", {{"a"}, {"x.."}}, {}, "x", "", 1, 1, "x.. -> ..: Invalid filename. '..' names a folder, not a file.\n"},
     {"name longer than the file system takes", {{"0"}, {kLongName}}, {}, "a", "aa", 1, 1,
-     kLongName + " -> " + kLongName + kLongName + ": I/O error 206. (File name too long)\n"},
+     kLongName + " -> " + kLongName + kLongName + ": I/O error 206. (File name too long) The name is longer than this volume takes (255 bytes).\n"},
     // The new name of 5000 bytes is built, and shown, only as far as 4096.
     {"new path longer than the system takes", {{kLongName}}, {}, "a", std::string(25, 'a'), 1, 0,
-     kLongName + " -> " + std::string(4096, 'a') + ": I/O error 206. (File name too long)\n"},
+     kLongName + " -> " + std::string(4096, 'a') + ": I/O error 206. (File name too long) The name is longer than this volume takes (255 bytes).\n"},
     {"change of letter case only", {{"README.TXT"}, {"Notes.txt"}}, {"-l"}, "x", "y", 0, 2, ""},
     {"change of letter case onto another file", {{"README.TXT"}, {"readme.txt"}}, {"-l"}, "x", "y", 1, 0,
-     "README.TXT -> readme.txt: I/O error 183. (File exists)\n"},
+     "README.TXT -> readme.txt: I/O error 183. (File exists) A file named 'readme.txt' is already in this folder.\n"},
     {"failure at the third of five", {{"n1"}, {"n2"}, {"n3"}, {"n4"}, {"n5"}, {"m3"}}, {}, "n", "m", 1, 3,
-     "n3 -> m3: I/O error 183. (File exists)\n"},
+     "n3 -> m3: I/O error 183. (File exists) A file named 'm3' is already in this folder.\n"},
     {"target taken by a directory", {{"sub", EntryKind::Directory}, {"xsub"}}, {}, "x", "", 1, 0,
-     "xsub -> sub: I/O error 183. (File exists)\n"},
+     "xsub -> sub: I/O error 183. (File exists) A file named 'sub' is already in this folder.\n"},
     {"target taken by a hidden file", {{".hidden"}, {"x.hidden"}}, {}, "x", "", 1, 0,
-     "x.hidden -> .hidden: I/O error 183. (File exists)\n"},
+     "x.hidden -> .hidden: I/O error 183. (File exists) A file named '.hidden' is already in this folder.\n"},
     // The rename is done as asked; a note after the batch says the file left the list.
     {"new name that hides the file", {{"IMG.jpg"}, {"IMG_2.jpg"}}, {}, "IMG", "", 0, 2,
      "note: .jpg: a name that begins with '.' is hidden: the file leaves the list\n"},
@@ -109,15 +111,17 @@ const Scenario kScenarios[] = {
      {}, "1", "2", 0, 2, ""},
     {"mask narrows the batch", {{"x.txt"}, {"x.doc"}, {"x.jpg"}}, {"-m", "*.txt;*.doc"}, "x", "y", 0, 2, ""},
     {"directory without write permission", {{"a.txt"}, {"b.txt"}}, {}, "a", "c", 1, 0,
-     "a.txt -> c.txt: File access denied. (Permission denied)\n", Condition::Unprivileged},
+     "a.txt -> c.txt: File access denied. (Permission denied) You may not change names in this folder.\n", Condition::Unprivileged},
     {"immutable file", {{"f1"}, {"f2"}, {"f3"}}, {}, "f", "g", 1, 1,
-     "f2 -> g2: File access denied. (Operation not permitted)\n", Condition::ImmutableFile, "f2"},
+     "f2 -> g2: File access denied. (Operation not permitted) The system does not let this file be renamed (it is "
+     "protected, or it belongs to someone else in a shared folder).\n", Condition::ImmutableFile, "f2"},
     {"name with a file mounted on it", {{"b1"}, {"b2"}, {"b3"}}, {}, "b", "c", 1, 1,
-     "b2 -> c2: I/O error 32. (Device or resource busy)\n", Condition::FileMountedOnName, "b2"},
+     "b2 -> c2: I/O error 32. (Device or resource busy) The file or the new name is in use by the system (a "
+     "mount point).\n", Condition::FileMountedOnName, "b2"},
     // A name left as it is still passes (nothing is asked of the disk); the
     // first real rename meets the read-only file system.
     {"read-only mount", {{"keep"}, {"r1"}, {"r2"}}, {}, "r", "s", 1, 1,
-     "r1 -> s1: I/O error 19. (Read-only file system)\n", Condition::ReadOnlyMount},
+     "r1 -> s1: I/O error 19. (Read-only file system) This volume is read-only.\n", Condition::ReadOnlyMount},
     // The directory may be written, but another's file in it may not move.
     {"sticky directory, another's file", {{"s1"}, {"s2"}, {"s3"}}, {}, "s", "t", 1, 1,
      "s2 -> t2: File access denied. (Operation not permitted)\n", Condition::StickyDirectory, "s2"},

@@ -76,7 +76,9 @@ TEST_F(ProgressOnTerminal, WipedBeforeAMessage)
     const std::string shown = terminal.takeOutput();
     EXPECT_NE(shown.find("1 of 13, "), std::string::npos) << shown;
     EXPECT_EQ(screenLines(shown),
-              (std::vector<std::string>{"marvolettiskand-cli: f02 -> g02: I/O error 183. (File exists)", ""}));
+              (std::vector<std::string>{"marvolettiskand-cli: f02 -> g02: I/O error 183. (File exists) A file named "
+                                        "'g02' is already in this folder.",
+                                        ""}));
 }
 
 TEST_F(ProgressOnTerminal, NotBeforeItsDelay)

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -86,6 +87,13 @@ void expectBox(SeenBox& seen, const std::function<void()>& action, int closeKey)
         seen.flags = box->windowFlags();
         seen.width = box->width();
         seen.font = box->font();
+        seen.detailedText = box->detailedText();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            seen.textArea = QRect(label->mapTo(box, QPoint(0, 0)), label->size());
+        if (!box->buttons().isEmpty()) {
+            QAbstractButton* first = box->buttons().first();
+            seen.firstButton = QRect(first->mapTo(box, QPoint(0, 0)), first->size());
+        }
         QTest::keyClick(box, Qt::Key(closeKey));
     });
     const QPointer<QTimer> guard(watcher);
@@ -98,6 +106,7 @@ void expectBox(SeenBox& seen, const std::function<void()>& action, int closeKey)
 struct BoxCounter::Watch {
     QTimer timer;
     QStringList texts;
+    QStringList details;
 };
 
 BoxCounter::BoxCounter() : m_watch(std::make_unique<Watch>())
@@ -109,6 +118,7 @@ BoxCounter::BoxCounter() : m_watch(std::make_unique<Watch>())
             return;
         box->setProperty("marvCounted", true);
         watch->texts << box->text();
+        watch->details << box->detailedText();
         QTest::keyClick(box, Qt::Key_Return);
     });
     m_watch->timer.start();
@@ -119,6 +129,11 @@ BoxCounter::~BoxCounter() = default;
 QStringList BoxCounter::take()
 {
     return std::exchange(m_watch->texts, {});
+}
+
+QStringList BoxCounter::takeDetails()
+{
+    return std::exchange(m_watch->details, {});
 }
 
 bool reranWithoutRoot()

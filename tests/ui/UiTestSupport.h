@@ -47,6 +47,10 @@ struct SeenBox {
     Qt::WindowFlags flags;
     int width = 0;
     QFont font;
+    QString detailedText; // what "Show Details..." shows
+    // In the box's coordinates: its text's label and its first button.
+    QRect textArea;
+    QRect firstButton;
 };
 
 // Arms a watcher that, once a QMessageBox is the active modal widget,
@@ -65,6 +69,9 @@ public:
     BoxCounter& operator=(const BoxCounter&) = delete;
     // The texts of the boxes seen since the last call.
     QStringList take();
+    // Their detailed texts ("Show Details..."), empty where a box has none,
+    // since the last call of takeDetails().
+    QStringList takeDetails();
 
 private:
     struct Watch;

@@ -3,7 +3,8 @@
 # events through XTEST: a run from the keyboard and the mouse, the error box,
 # the About box, a move into a subdirectory, File > Exit with exit code 0, and
 # start-up failures (a vanished directory, a missing folder named on the
-# command line) with exit code 1. One row without a window manager, one
+# command line) with exit code 1, and what a screen reader learns of the
+# window through AT-SPI (screen_reader_view.py). One row without a window manager, one
 # under openbox, where the window's outer size must survive the frame that
 # appears and the boxes are centred frame and all.
 # Usage: real_window_xvfb.sh PROGRAM [none|openbox]   (MARV_SCREENSHOT_DIR=dir keeps the screenshots)
@@ -16,11 +17,16 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/marv-xvfb-XXXXXX")
 xvfb_pid=
 wm_pid=
 app_pid=
+bus_pid=
+listener_pid=
 
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$listener_pid" ] && kill "$listener_pid" 2>/dev/null
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    # The accessibility bus the session bus started ends with it.
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
 }
@@ -211,10 +217,22 @@ step "window manager: $wm"
 title=$(basename "$program" | cut -d. -f1)
 title="${title:0:1}$(echo "${title:1}" | tr '[:upper:]' '[:lower:]')"
 
+# A session bus of our own, on which the program offers its accessibility
+# tree (Qt looks for the AT-SPI bus there) and the screen reader's view reads
+# it, with Debian's own Python, which holds pyatspi, whatever python3 the PATH finds.
+command -v dbus-daemon >/dev/null && /usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
+    fail "the screen reader's view needs dbus-daemon and python3-pyatspi (packages.txt)"
+{ read -r DBUS_SESSION_BUS_ADDRESS && read -r bus_pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+[ -n "$bus_pid" ] || fail "no session bus"
+export DBUS_SESSION_BUS_ADDRESS
+screen_reader() { # phase
+    timeout 60 /usr/bin/python3 "$(dirname "$0")/screen_reader_view.py" "$1" || fail "what a screen reader learns ($1)"
+}
+
 mkdir -p "$work/files/sub"
 touch "$work/files/alpha.txt" "$work/files/beta.txt" "$work/files/sub/inner.txt"
 
-(cd "$work/files" && exec "$program") >"$work/app.log" 2>&1 &
+(cd "$work/files" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$program") >"$work/app.log" 2>&1 &
 app_pid=$!
 main=$(wait_window Marvolettiskand) || fail "no main window"
 # The outer rectangle is the designed one, also once a frame is round it.
@@ -223,6 +241,13 @@ xdotool mousemove --window "$main" 250 120
 focus "$main"
 wait_drawn "$main"
 shot window
+screen_reader start
+
+# A screen reader is to hear Undo Rename become enabled by the run below.
+/usr/bin/python3 "$(dirname "$0")/screen_reader_view.py" hear-undo-enabled "$work/heard" &
+listener_pid=$!
+for _ in $(seq 300); do grep -q listening "$work/heard" 2>/dev/null && break; sleep 0.1; done
+grep -q listening "$work/heard" 2>/dev/null || fail "the screen reader's listener did not start"
 
 step "main window drawn"
 # Keyboard: from the drive selector, Tab passes the file list and the
@@ -234,6 +259,10 @@ typed ".doc"
 # Mouse: the button.
 click_client 268 208
 wait_files "$work/files" "alpha.doc beta.doc " || fail "after the run: $(files "$work/files")"
+screen_reader after-batch
+wait "$listener_pid"
+listener_pid=
+grep -qx heard "$work/heard" || fail "a screen reader was not told that Undo Rename became enabled: $(cat "$work/heard")"
 
 step "renamed from the keyboard and the mouse"
 # A taken name: the error box, captioned with the title; the files stay.
@@ -310,7 +339,17 @@ focus "$main"
 key alt+e
 key Return
 wait_files "$work/files/sub" "inner.txt " || fail "the undo did not put the file back: $(files "$work/files/sub")"
+# One box says how many files have their names back, centred as the others.
+box=$(wait_window "$title" "$main") || fail "no box after the undo"
+check_centred "$box" "the box after the undo"
+check_dialog_frame "$box" "the box after the undo"
+wait_drawn "$box"
+shot undone-box
+xdotool windowfocus --sync "$box"
+key Return
+wait_gone "$box" || fail "the box after the undo stayed"
 shot window-undone
+xdotool windowfocus --sync "$main"
 
 step "undone"
 # File > Exit: Alt+F opens the menu on its first item, Preview...; Exit is next.

@@ -176,6 +176,9 @@ void ListsTest::namesShowEscapedAndWholeInTheirTooltips()
         {"\xe2\x80\xaegpj.sh", QStringLiteral("\\u202egpj.sh")},        // right-to-left override
         {"line\xe2\x80\xa8sep", QStringLiteral("line\\u2028sep")},      // line separator
         {"zero\xe2\x80\x8bwidth", QStringLiteral("zero\\u200bwidth")},  // zero-width space
+        {"zero\xe2\x80\x8dwidth", QStringLiteral("zero\\u200dwidth")},  // zero-width joiner
+        {"no\xc2\xa0" "break", QStringLiteral("no\\u00a0break")},        // no-break space, not a blank
+        {"tag\xf3\xa0\x81\x81", QStringLiteral("tag\\U000e0041")},     // tag A, past U+FFFF
         {"zerowidth", QStringLiteral("zerowidth")},
         {"<b>x&amp;y.txt", QStringLiteral("<b>x&amp;y.txt")},
         {"two  blanks", QStringLiteral("two  blanks")},

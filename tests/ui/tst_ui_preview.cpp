@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -76,7 +77,7 @@ QAction* menuItem(TForm1& window, const QString& menu, const QString& text)
 // the dialog is closed afterwards if `inside` left it open.
 void withPreview(TForm1& window, const std::function<void(marv::PreviewDialog&)>& inside)
 {
-    QAction* preview = menuItem(window, QStringLiteral("&File"), QStringLiteral("Preview..."));
+    QAction* preview = menuItem(window, QStringLiteral("&File"), QStringLiteral("&Preview..."));
     QVERIFY(preview != nullptr);
     bool ran = false;
     auto* watcher = new QTimer;
@@ -115,7 +116,7 @@ Rows rowsOf(const marv::PreviewModel& model)
 
 void undoThroughTheMenu(TForm1& window)
 {
-    QAction* undo = menuItem(window, QStringLiteral("&Edit"), QStringLiteral("Undo Rename"));
+    QAction* undo = menuItem(window, QStringLiteral("&Edit"), QStringLiteral("&Undo Rename"));
     QVERIFY(undo != nullptr);
     undo->trigger();
 }
@@ -231,7 +232,13 @@ void PreviewUndoTest::previewIsWhatTheButtonDoesAndUndoRestores()
     // The undo brings back exactly the tree before the batch.
     QVERIFY(window->UndoRename1->isEnabled());
     undoThroughTheMenu(*window);
-    QCOMPARE(counter.take(), QStringList{});
+    // One box says how many files have their names back: all the batch renamed.
+    const QStringList undoBoxes = counter.take();
+    QCOMPARE(undoBoxes.size(), 1);
+    const QRegularExpressionMatch undone
+        = QRegularExpression(QStringLiteral("^Put back the names of (\\d+) of (\\d+) renamed files\\.$")).match(undoBoxes[0]);
+    QVERIFY2(undone.hasMatch(), qPrintable(undoBoxes[0]));
+    QCOMPARE(undone.captured(1), undone.captured(2));
     Names original = files;
     std::sort(original.begin(), original.end());
     QCOMPARE(dir.filesOnDisk(), original);
@@ -314,6 +321,13 @@ void PreviewUndoTest::undoStopsAtAnOldNameTakenMeanwhile()
     marv::test::BoxCounter counter;
     undoThroughTheMenu(*window);
     QCOMPARE(counter.take(), QStringList{"I/O error 183."});
+    // Which file, why, and how far the undo got, under "Show Details...".
+    const QStringList details = counter.takeDetails().value(0).split(u'\n');
+    QCOMPARE(details.mid(0, 2), (QStringList{"File: b1", "Name to put back: a1"}));
+    QVERIFY2(details.contains(QStringLiteral(
+                 "Reason: A file named 'a1' is already in this folder: putting the name back would replace it.")),
+             qPrintable(details.join(u'\n')));
+    QCOMPARE(details.last(), QStringLiteral("Put back the names of 2 of 3 renamed files; the others keep their new names."));
     QCOMPARE(dir.filesOnDisk(), (Names{"a1", "a2", "a3", "b1"}));
     QCOMPARE(contentOf(dir / "a1"), std::string("newcomer"));
     QCOMPARE(marv::test::entriesOf(*window), (Names{"a1", "a2", "a3", "b1"}));
@@ -322,7 +336,7 @@ void PreviewUndoTest::undoStopsAtAnOldNameTakenMeanwhile()
     QVERIFY(window->UndoRename1->isEnabled());
     QCOMPARE(::unlink("a1"), 0);
     undoThroughTheMenu(*window);
-    QCOMPARE(counter.take(), QStringList{});
+    QCOMPARE(counter.take(), QStringList{"Put back the names of 1 of 1 renamed files."});
     QCOMPARE(dir.filesOnDisk(), (Names{"a1", "a2", "a3"}));
     QCOMPARE(contentOf(dir / "a1"), std::string());
     QVERIFY(!window->UndoRename1->isEnabled());

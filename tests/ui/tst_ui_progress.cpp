@@ -10,6 +10,7 @@
 #include "ui/RunProgress.h"
 #include "ui/main.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +136,7 @@ private slots:
     void dialogKeepsInputFromTheWindow();
     void shortRunShowsNothingAndGivesNoTurn();
     void failedLongRunShowsTheErrorBox();
+    void screenReaderHearsTheLabelOnceASecond();
 };
 
 void ProgressTest::cancelStopsAfterTheRenameInHand()
@@ -156,7 +158,14 @@ void ProgressTest::cancelStopsAfterTheRenameInHand()
     SeenBox box;
     marv::test::expectBox(box, [&] { QTest::mouseClick(window->BitBtn1, Qt::LeftButton); });
 
-    QVERIFY(!box.seen);
+    // One box, once the dialog is gone, says how far the batch got.
+    QVERIFY(box.seen);
+    QCOMPARE(box.text, QStringLiteral("Renamed 5 of 8 files. The last one renamed was 'f5.txt', now 'g5.txt'; "
+                                      "the files after it keep their names."));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.title, marv::applicationTitle());
+    QCOMPARE(box.buttons, QStringList{"OK"});
+    QVERIFY(box.centredOnScreen);
     QCOMPARE(watch.indexes, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
     QCOMPARE(watch.dialogShown, (std::vector<bool>{false, false, false, true, true}));
     QCOMPARE(watch.labelBefore3, QStringLiteral("3 of 8\nf3.txt"));
@@ -201,9 +210,12 @@ void ProgressTest::dialogKeepsInputFromTheWindow()
             shownAfterEsc = dialog->isVisible() && shownDialog() == dialog;
         }
     });
-    QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
+    SeenBox box;
+    marv::test::expectBox(box, [&] { QTest::mouseClick(window->BitBtn1, Qt::LeftButton); });
 
-    // One run, no second one inside it.
+    // One run, no second one inside it, and the box of a stopped batch.
+    QCOMPARE(box.text, QStringLiteral("Renamed 4 of 6 files. The last one renamed was 'f4.txt', now 'g4.txt'; "
+                                      "the files after it keep their names."));
     QCOMPARE(watch.indexes, (std::vector<std::size_t>{0, 1, 2, 3}));
     QVERIFY(shownAfterEsc);
     const Names after = joined(numbered("f", 5, 6, ".txt"), numbered("g", 1, 4, ".txt"));
@@ -265,10 +277,67 @@ void ProgressTest::failedLongRunShowsTheErrorBox()
     QCOMPARE(box.text, QStringLiteral("I/O error 183."));
     QCOMPARE(box.title, marv::applicationTitle());
     QCOMPARE(box.icon, QMessageBox::Critical);
+    // Which file, why, and how far the batch got, under "Show Details...".
+    const QStringList details = box.detailedText.split(u'\n');
+    QCOMPARE(details.mid(0, 2), (QStringList{"File: a5", "New name: x5"}));
+    QVERIFY2(details.contains(QStringLiteral("Reason: A file named 'x5' is already in this folder.")),
+             qPrintable(box.detailedText));
+    QVERIFY2(details.contains(QStringLiteral("Renamed 4 of 6 files before it; it and the files after it keep their names.")),
+             qPrintable(box.detailedText));
     QVERIFY(!anyProgressDialogLeft());
     QCOMPARE(dir.filesOnDisk(), (Names{"a5", "a6", "x1", "x2", "x3", "x4", "x5"}));
     QCOMPARE(marv::test::entriesOf(*window), (Names{"a5", "a6"}));
     QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void ProgressTest::screenReaderHearsTheLabelOnceASecond()
+{
+    ScratchDirectory dir;
+    dir.addFiles(numbered("f", 1, 80, ".txt"));
+    auto window = marv::test::openMainWindow();
+    window->search->setText(QStringLiteral("f"));
+    window->replace->setText(QStringLiteral("g"));
+
+    // 50 ms a rename, 4 s in all: the dialog comes after a second and gets
+    // a turn at every rename, but its label, which a screen reader reads out
+    // at every change, changes once a second.
+    QString dialogName;
+    QString barName;
+    QAccessible::Role barRole = QAccessible::NoRole;
+    std::vector<int> barValues;
+    QStringList labels;
+    std::vector<RunProgress::Clock::time_point> labelTimes;
+    RunWatch watch;
+    hookRuns(watch, 50ms, [&](std::size_t) {
+        QProgressDialog* dialog = shownDialog();
+        if (dialog == nullptr)
+            return;
+        dialogName = QAccessible::queryAccessibleInterface(dialog)->text(QAccessible::Name);
+        auto* bar = dialog->findChild<QProgressBar*>();
+        QAccessibleInterface* barInterface = QAccessible::queryAccessibleInterface(bar);
+        barName = barInterface->text(QAccessible::Name);
+        barRole = barInterface->role();
+        barValues.push_back(bar->value());
+        if (labels.isEmpty() || labels.last() != dialog->labelText()) {
+            labels << dialog->labelText();
+            labelTimes.push_back(g_now);
+        }
+    });
+    QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
+
+    const Names after = dir.filesOnDisk();
+    QCOMPARE(after.size(), std::size_t(80));
+    QVERIFY(std::all_of(after.begin(), after.end(), [](const std::string& name) { return name[0] == 'g'; }));
+    QCOMPARE(dialogName, QStringLiteral("Renaming files"));
+    QCOMPARE(barName, QStringLiteral("Files renamed"));
+    QCOMPARE(barRole, QAccessible::ProgressBar);
+    // The bar moves at every turn, the label at most once a second.
+    QVERIFY2(barValues.size() >= 50, qPrintable(QString::number(barValues.size())));
+    QVERIFY(std::adjacent_find(barValues.begin(), barValues.end(), std::greater_equal<int>()) == barValues.end());
+    QVERIFY2(labels.size() >= 3 && labels.size() <= 4, qPrintable(labels.join(u'|')));
+    for (std::size_t i = 1; i < labelTimes.size(); ++i)
+        QVERIFY(labelTimes[i] - labelTimes[i - 1] >= RunProgress::kLabelEvery);
+    QVERIFY2(labels.first().startsWith(QStringLiteral("20 of 80\n")), qPrintable(labels.first()));
 }
 
 QTEST_MAIN(ProgressTest)

@@ -23,6 +23,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <cmath>
@@ -88,6 +90,8 @@ private slots:
     void drivePickMovesTheListsAndComesBack();
     void smallerWindowScrollsAndControlsStay();
     void screenReadersTellTheControlsApart();
+    void focusShowsAtStartUpAndWhole();
+    void screenReadersHearOfDisabledItems();
 };
 
 void WindowTest::startsInItsDesignedState()
@@ -145,9 +149,10 @@ void WindowTest::startsInItsDesignedState()
     QCOMPARE(window->File1->actions(), (QList<QAction*>{window->Preview1, window->Exit1}));
     QCOMPARE(window->Edit1->actions(), QList<QAction*>{window->UndoRename1});
     QCOMPARE(window->Help1->actions(), QList<QAction*>{window->About1});
-    QCOMPARE(window->Preview1->text(), QStringLiteral("Preview..."));
+    // The added items carry mnemonics; the first ones keep none.
+    QCOMPARE(window->Preview1->text(), QStringLiteral("&Preview..."));
     QCOMPARE(window->Exit1->text(), QStringLiteral("Exit"));
-    QCOMPARE(window->UndoRename1->text(), QStringLiteral("Undo Rename"));
+    QCOMPARE(window->UndoRename1->text(), QStringLiteral("&Undo Rename"));
     QCOMPARE(window->About1->text(), QStringLiteral("About"));
     QVERIFY(!window->UndoRename1->isEnabled());
     for (QAction* item : {window->Preview1, window->Exit1, window->UndoRename1, window->About1})
@@ -335,8 +340,15 @@ void WindowTest::aboutBoxShowsTheMessage()
         QCOMPARE(box.defaultButton, QStringLiteral("OK"));
         QCOMPARE(box.escapeButton, QStringLiteral("OK"));
         QVERIFY(box.centredOnScreen);
+        // OK centred under the text, in the box's middle.
+        QVERIFY2(box.firstButton.top() > box.textArea.bottom(), qPrintable(box.text));
+        QVERIFY2(std::abs(box.firstButton.center().x() - (box.width - 1) / 2) <= 1,
+                 qPrintable(QStringLiteral("OK at %1 in a box %2 wide").arg(box.firstButton.x()).arg(box.width)));
         QVERIFY(window->isVisible());
     }
+    // Without a web site of its own the program points to its manual.
+    QCOMPARE(QString::fromStdString(message).split(QStringLiteral("\r\n"))[3],
+             QStringLiteral("The manual: man marvolettiskand"));
 }
 
 void WindowTest::failedRunShowsTheErrorBox_data()
@@ -346,20 +358,35 @@ void WindowTest::failedRunShowsTheErrorBox_data()
     QTest::addColumn<QString>("searchText");
     QTest::addColumn<QString>("replacement");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("details"); // the lines "Show Details..." begins with
     QTest::addColumn<Names>("listedAfter");
     QTest::addColumn<Names>("onDiskAfter");
 
     QTest::newRow("listed twice: the second rename finds no file")
         << Names{"a.txt"} << "*.txt;*.txt"
-        << "a" << "b" << "File not found." << Names{"b.txt", "b.txt"} << Names{"b.txt"};
+        << "a" << "b" << "File not found."
+        << QStringList{"File: a.txt", "New name: b.txt", "Folder: %1",
+                       "Reason: There is no file named 'a.txt' in this folder any more.",
+                       "The system's answer: No such file or directory", "",
+                       "Renamed 1 of 2 files before it; it and the files after it keep their names."}
+        << Names{"b.txt", "b.txt"} << Names{"b.txt"};
     QTest::newRow("the new name is taken") << Names{"a1.txt", "a2.txt"} << "*.*"
-                                           << "1" << "2" << "I/O error 183." << Names{"a1.txt", "a2.txt"}
-                                           << Names{"a1.txt", "a2.txt"};
+                                           << "1" << "2" << "I/O error 183."
+                                           << QStringList{"File: a1.txt", "New name: a2.txt", "Folder: %1",
+                                                          "Reason: A file named 'a2.txt' is already in this folder.",
+                                                          "The system's answer: File exists", "",
+                                                          "Renamed 0 of 2 files before it; it and the files after it keep their names."}
+                                           << Names{"a1.txt", "a2.txt"} << Names{"a1.txt", "a2.txt"};
     QTest::newRow("third of five fails") << Names{"a1", "a2", "a3", "a4", "a5", "x3"} << "a*"
                                          << "a" << "x" << "I/O error 183."
+                                         << QStringList{"File: a3", "New name: x3", "Folder: %1",
+                                                        "Reason: A file named 'x3' is already in this folder."}
                                          << Names{"a3", "a4", "a5"} << Names{"a3", "a4", "a5", "x1", "x2", "x3"};
     QTest::newRow("empty new name") << Names{"abc"} << "*.*"
-                                    << "abc" << "" << "Invalid filename." << Names{"abc"} << Names{"abc"};
+                                    << "abc" << "" << "Invalid filename."
+                                    << QStringList{"File: abc", "New name: ", "Folder: %1",
+                                                   "Reason: The new name is empty.", ""}
+                                    << Names{"abc"} << Names{"abc"};
 }
 
 void WindowTest::failedRunShowsTheErrorBox()
@@ -369,6 +396,7 @@ void WindowTest::failedRunShowsTheErrorBox()
     QFETCH(QString, searchText);
     QFETCH(QString, replacement);
     QFETCH(QString, message);
+    QFETCH(QStringList, details);
     QFETCH(Names, listedAfter);
     QFETCH(Names, onDiskAfter);
 
@@ -385,8 +413,11 @@ void WindowTest::failedRunShowsTheErrorBox()
     QCOMPARE(box.text, message);
     QCOMPARE(box.title, marv::applicationTitle());
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.buttons, QStringList{"OK"});
+    QCOMPARE(box.buttons, (QStringList{"OK", "Show Details..."}));
     QVERIFY(box.centredOnScreen);
+    // Which file, which new name and why, under "Show Details...".
+    details.replaceInStrings(QStringLiteral("%1"), QString::fromStdString(window->filebox->directory()));
+    QCOMPARE(box.detailedText.split(u'\n').mid(0, details.size()), details);
 
     // The window goes on with the state it had reached.
     QVERIFY(window->isVisible());
@@ -634,14 +665,83 @@ void WindowTest::screenReadersTellTheControlsApart()
         names.insert(accessible->text(QAccessible::Name));
     }
     QCOMPARE(names.size(), int(std::size(expected)));
-    // On Linux Qt gives a drop-down list the name of what it shows (the
-    // drive); the name set for it serves the platforms that read it.
-    QCOMPARE(window->drivebox->accessibleName(), QStringLiteral("Drive selector"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(window->drivebox)->role(), QAccessible::ComboBox);
+    // Qt on Linux would name a drop-down list by the row it shows; the
+    // drive selector is named for what it is, its row is its value.
+    QAccessibleInterface* drive = QAccessible::queryAccessibleInterface(window->drivebox);
+    QCOMPARE(drive->role(), QAccessible::ComboBox);
+    QCOMPARE(drive->text(QAccessible::Name), QStringLiteral("Drive selector"));
+    QCOMPARE(drive->text(QAccessible::Value), window->drivebox->currentText());
+    QVERIFY(!window->drivebox->currentText().isEmpty());
+    QVERIFY(!names.contains(drive->text(QAccessible::Name)));
+    QCOMPARE(drive->childCount(), 1); // its rows, as the list that drops down
+    QCOMPARE(drive->child(0)->object(), window->drivebox->view());
+    QVERIFY(drive->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    QVERIFY(drive->state().focusable);
     QCOMPARE(window->Label1->text(), QStringLiteral("Search for"));
     // Still tied to no field: the names come from the labels' texts, not from buddies.
     for (QLabel* label : {window->Label1, window->Label2, window->Label3})
         QVERIFY(label->buddy() == nullptr);
+}
+
+void WindowTest::focusShowsAtStartUpAndWhole()
+{
+    ScratchDirectory dir;
+    auto window = marv::test::openMainWindow();
+    QCOMPARE(focused(), static_cast<QWidget*>(window->drivebox));
+
+    // The ring shows from the start, as after a Tab: the drive selector
+    // looks otherwise than it does with the same focus and no ring.
+    QVERIFY(window->testAttribute(Qt::WA_KeyboardFocusChange));
+    const QImage withRing = window->drivebox->grab().toImage();
+    window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    const QImage withoutRing = window->drivebox->grab().toImage();
+    QVERIFY(withRing != withoutRing);
+
+    // The check box's focus frame lies inside the check box, at its drawn
+    // place, and clear of every other control (the file list's border
+    // shares the check box's last column).
+    window->setAttribute(Qt::WA_KeyboardFocusChange, true);
+    window->lcase->setFocus(Qt::TabFocusReason);
+    QStyleOptionButton option;
+    option.initFrom(window->lcase);
+    option.text = window->lcase->text();
+    option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    const QRect frame = window->lcase->style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &option, window->lcase);
+    const QRect caption = window->lcase->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, window->lcase);
+    QVERIFY(window->lcase->rect().contains(frame));
+    QVERIFY2(frame.width() >= window->lcase->fontMetrics().horizontalAdvance(window->lcase->text()),
+             qPrintable(QString::number(frame.width())));
+    QVERIFY(frame.contains(caption.left() + 1, caption.center().y()));
+    const QRect frameOnPage = frame.translated(window->lcase->pos());
+    for (QWidget* other : window->lcase->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        QVERIFY2(other == window->lcase || !other->geometry().intersects(frameOnPage),
+                 other->metaObject()->className());
+}
+
+void WindowTest::screenReadersHearOfDisabledItems()
+{
+    ScratchDirectory dir;
+    dir.addFiles({"a1"});
+    auto window = marv::test::openMainWindow();
+    const auto menuItem = [](QMenu* menu, QAction* action) -> QAccessibleInterface* {
+        QAccessibleInterface* accessibleMenu = QAccessible::queryAccessibleInterface(menu);
+        return accessibleMenu->child(int(menu->actions().indexOf(action)));
+    };
+
+    // Off at start: the button and Undo Rename say so.
+    QVERIFY(QAccessible::queryAccessibleInterface(window->BitBtn1)->state().disabled);
+    QAccessibleInterface* undo = menuItem(window->Edit1, window->UndoRename1);
+    QVERIFY(undo != nullptr);
+    QCOMPARE(undo->text(QAccessible::Name), QStringLiteral("Undo Rename"));
+    QVERIFY(undo->state().disabled);
+    QVERIFY(!menuItem(window->File1, window->Preview1)->state().disabled);
+
+    // Once a batch made it undoable, both say so.
+    window->search->setText(QStringLiteral("a"));
+    window->replace->setText(QStringLiteral("b"));
+    clickButton(*window);
+    QVERIFY(!QAccessible::queryAccessibleInterface(window->BitBtn1)->state().disabled);
+    QVERIFY(!undo->state().disabled);
 }
 
 QTEST_MAIN(WindowTest)

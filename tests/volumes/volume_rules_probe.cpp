@@ -1,5 +1,5 @@
 // Measures what a volume answers to renames, for the table of volume rules
-// (browse/VolumeRules.cpp): run it in an empty directory on the volume.
+// (volumes/VolumeRules.cpp): run it in an empty directory on the volume.
 //
 //   unshare -m bash tests/core/case_volume.sh exfat build/tests/volumes/volume_rules_probe [--fold-scan]
 //
