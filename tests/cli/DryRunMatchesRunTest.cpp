@@ -124,7 +124,9 @@ const Scenario kScenarios[] = {
      "r1 -> s1: I/O error 19. (Read-only file system) This volume is read-only.\n", Condition::ReadOnlyMount},
     // The directory may be written, but another's file in it may not move.
     {"sticky directory, another's file", {{"s1"}, {"s2"}, {"s3"}}, {}, "s", "t", 1, 1,
-     "s2 -> t2: File access denied. (Operation not permitted)\n", Condition::StickyDirectory, "s2"},
+     "s2 -> t2: File access denied. (Operation not permitted) The system does not let this file be renamed (it "
+     "is protected, or it belongs to someone else in a shared folder).\n",
+     Condition::StickyDirectory, "s2"},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out)
