@@ -1,5 +1,7 @@
 #include "core/NameDisplay.h"
 
+#include "core/Utf8.h"
+
 #include <unicode/uchar.h>
 
 #include <cstdint>
@@ -22,36 +24,6 @@ void appendCodePointEscape(std::string& out, std::uint32_t codePoint)
     out += digits == 8 ? "\\U" : "\\u";
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
         out += kHex[(codePoint >> shift) & 0xf];
-}
-
-// Length of the valid UTF-8 sequence at `text[i]` and its code point, or 0
-// for an invalid one (overlong forms, surrogates and values past U+10FFFF
-// included).
-std::size_t decodeUtf8(std::string_view text, std::size_t i, std::uint32_t& codePoint)
-{
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length;
-    std::uint32_t minimum;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2, minimum = 0x80, codePoint = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3, minimum = 0x800, codePoint = lead & 0x0f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4, minimum = 0x10000, codePoint = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xc0) != 0x80)
-            return 0;
-        codePoint = (codePoint << 6) | (next & 0x3f);
-    }
-    if (codePoint < minimum || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-        return 0;
-    return length;
 }
 
 // Characters that act instead of showing, show as nothing, or show as a
@@ -98,8 +70,9 @@ std::string escapeForDisplay(std::string_view text)
             ++i;
             continue;
         }
-        std::uint32_t codePoint = 0;
-        const std::size_t length = decodeUtf8(text, i, codePoint);
+        const Utf8Sequence decoded = decodeUtf8At(text, i);
+        const std::uint32_t codePoint = decoded.codePoint;
+        const std::size_t length = decoded.length;
         if (length == 0) {
             appendByteEscape(out, byte);
             ++i;

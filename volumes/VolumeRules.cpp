@@ -18,6 +18,7 @@
 #include "volumes/VolumeRules.h"
 
 #include "core/NameRewrite.h"
+#include "core/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -273,66 +274,11 @@ std::vector<VolumeRules> makeTable()
     };
 }
 
-// One code point of UTF-8 at `at`: its value and length, or length 0 when the
-// bytes there are no well-formed UTF-8 (surrogates are decoded; the caller
-// decides about them).
-struct Decoded {
-    char32_t value = 0;
-    std::size_t length = 0;
-};
-
-Decoded decodeAt(std::string_view text, std::size_t at)
+// One code point of UTF-8 at `at` (length 0 where the bytes there are no
+// well-formed UTF-8); surrogates are decoded, each row decides about them.
+Utf8Sequence decodeAt(std::string_view text, std::size_t at)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return {lead, 1};
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t least = 0;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2, value = lead & 0x1f, least = 0x80;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3, value = lead & 0x0f, least = 0x800;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4, value = lead & 0x07, least = 0x10000;
-    } else {
-        return {};
-    }
-    if (at + length > text.size())
-        return {};
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xc0) != 0x80)
-            return {};
-        value = (value << 6) | (byte(at + i) & 0x3f);
-    }
-    if (value < least || value > 0x10ffff)
-        return {};
-    return {value, length};
-}
-
-bool isSurrogate(char32_t c)
-{
-    return c >= 0xd800 && c <= 0xdfff;
-}
-
-void encode(char32_t c, std::string& out)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xc0 | (c >> 6));
-        out += char(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += char(0xe0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3f));
-        out += char(0x80 | (c & 0x3f));
-    } else {
-        out += char(0xf0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3f));
-        out += char(0x80 | ((c >> 6) & 0x3f));
-        out += char(0x80 | (c & 0x3f));
-    }
+    return decodeUtf8At(text, at, Surrogates::Decoded);
 }
 
 // Letters that towupper() raises but exFAT's up-case table (the one
@@ -379,12 +325,12 @@ std::string upcaseBmp(std::string_view name)
     std::string key;
     key.reserve(name.size());
     for (std::size_t at = 0; at < name.size();) {
-        const Decoded decoded = decodeAt(name, at);
+        const Utf8Sequence decoded = decodeAt(name, at);
         if (decoded.length == 0) {
             key += name[at++]; // no volume of this kind holds it; kept as it is
             continue;
         }
-        encode(upcased(decoded.value), key);
+        appendUtf8(upcased(decoded.codePoint), key);
         at += decoded.length;
     }
     return key;
@@ -396,8 +342,8 @@ int utf8RefusalOf(const VolumeRules& rules, std::string_view name)
     if (rules.utf8 == Utf8Rule::AnyBytes)
         return 0;
     for (std::size_t at = 0; at < name.size();) {
-        const Decoded decoded = decodeAt(name, at);
-        if (decoded.length == 0 || (rules.utf8 == Utf8Rule::Strict && isSurrogate(decoded.value)))
+        const Utf8Sequence decoded = decodeAt(name, at);
+        if (decoded.length == 0 || (rules.utf8 == Utf8Rule::Strict && isSurrogate(decoded.codePoint)))
             return rules.malformedUtf8Error;
         at += decoded.length;
     }
@@ -412,10 +358,10 @@ int leftToRightRefusalOf(const VolumeRules& rules, std::string_view name)
     const std::size_t room = rules.longestName + 1;
     std::size_t units = 0;
     for (std::size_t at = 0; at < name.size();) {
-        const Decoded decoded = decodeAt(name, at);
-        if (decoded.length == 0 || (rules.utf8 == Utf8Rule::Strict && isSurrogate(decoded.value)))
+        const Utf8Sequence decoded = decodeAt(name, at);
+        if (decoded.length == 0 || (rules.utf8 == Utf8Rule::Strict && isSurrogate(decoded.codePoint)))
             return rules.malformedUtf8Error;
-        units += rules.lengthUnit == LengthUnit::Bytes ? decoded.length : decoded.value >= 0x10000 ? 2 : 1;
+        units += rules.lengthUnit == LengthUnit::Bytes ? decoded.length : decoded.codePoint >= 0x10000 ? 2 : 1;
         if (units > room)
             return rules.tooLongError;
         at += decoded.length;
@@ -559,8 +505,8 @@ std::size_t nameLength(const VolumeRules& rules, std::string_view name)
         return name.size();
     std::size_t units = 0;
     for (std::size_t at = 0; at < name.size();) {
-        const Decoded decoded = decodeAt(name, at);
-        units += decoded.value >= 0x10000 ? 2 : 1;
+        const Utf8Sequence decoded = decodeAt(name, at);
+        units += decoded.codePoint >= 0x10000 ? 2 : 1;
         at += decoded.length == 0 ? 1 : decoded.length;
     }
     return units;
