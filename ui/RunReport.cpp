@@ -67,7 +67,12 @@ void RunNote::starting(std::size_t index, std::size_t total, const std::string& 
 void RunNote::renamed(const std::string& listedName, const std::string& newName)
 {
     m_done += 1;
-    m_lastRenamed = Step{listedName, newName, {}};
+    // Assigned in place: the strings keep their room from one rename to the
+    // next, so a long batch makes no allocation here.
+    if (!m_lastRenamed)
+        m_lastRenamed.emplace();
+    m_lastRenamed->listedName.assign(listedName);
+    m_lastRenamed->newName.assign(newName);
     if (m_inner)
         m_inner->renamed(listedName, newName);
 }
