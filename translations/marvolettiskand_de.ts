@@ -1,0 +1,156 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>QMessageBox</name>
+    <message>
+        <source>Show Details...</source>
+        <translation>Details einblenden...</translation>
+    </message>
+    <message>
+        <source>Hide Details...</source>
+        <translation>Details ausblenden...</translation>
+    </message>
+</context>
+<context>
+    <name>Window</name>
+    <message>
+        <source>Search and Replace</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>Search for</source>
+        <translation>Suchen nach</translation>
+    </message>
+    <message>
+        <source>Replace with</source>
+        <translation>Ersetzen durch</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Convert to lowercase</source>
+        <translation>Kleinbuchstaben</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>Preview...</source>
+        <translation>Vorschau...</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Undo Rename</source>
+        <translation>Umbenennen rückgängig</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Drive selector</source>
+        <translation>Laufwerksauswahl</translation>
+    </message>
+    <message>
+        <source>Folder list</source>
+        <translation>Ordnerliste</translation>
+    </message>
+    <message>
+        <source>File list</source>
+        <translation>Dateiliste</translation>
+    </message>
+    <message>
+        <source>Marvolettiskand version 1.0
+Written by the Marvolettiskand developers
+Send your reactions and bug reports to the project&apos;s issue tracker
+Web site: https://marvolettiskand.example.org/
+
+Thanks to everyone who renames files in bulk and tells us how it went</source>
+        <translation>Marvolettiskand Version 1.0
+Geschrieben von den Entwicklern von Marvolettiskand
+Schicken Sie Ihre Rückmeldungen und Fehlerberichte an den Issue-Tracker des Projekts
+Website: https://marvolettiskand.example.org/
+
+Dank an alle, die Dateien in großer Zahl umbenennen und uns erzählen, wie es lief</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>File not found.</source>
+        <translation>Datei nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Invalid filename.</source>
+        <translation>Ungültiger Dateiname.</translation>
+    </message>
+    <message>
+        <source>Too many open files.</source>
+        <translation>Zu viele offene Dateien.</translation>
+    </message>
+    <message>
+        <source>File access denied.</source>
+        <translation>Dateizugriff verweigert.</translation>
+    </message>
+    <message>
+        <source>Read beyond end of file.</source>
+        <translation>Lesen über das Dateiende hinaus.</translation>
+    </message>
+    <message>
+        <source>Disk full.</source>
+        <translation>Datenträger voll.</translation>
+    </message>
+    <message>
+        <source>Invalid numeric input.</source>
+        <translation>Ungültige numerische Eingabe.</translation>
+    </message>
+    <message>
+        <source>Unable to insert a line.</source>
+        <translation>Zeile kann nicht eingefügt werden.</translation>
+    </message>
+    <message>
+        <source>Application Error</source>
+        <translation>Anwendungsfehler</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Hide names that stay</source>
+        <translation>Unveränderte Namen ausblenden</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Renames that were interrupted in this folder could not all be finished. Some files may be under a temporary name.</source>
+        <translation>Unterbrochene Umbenennungen in diesem Ordner konnten nicht alle abgeschlossen werden. Manche Dateien tragen vielleicht noch einen vorläufigen Namen.</translation>
+    </message>
+    <message>
+        <source>Renames that were interrupted in this folder have been put right.</source>
+        <translation>Unterbrochene Umbenennungen in diesem Ordner wurden in Ordnung gebracht.</translation>
+    </message>
+</context>
+</TS>
