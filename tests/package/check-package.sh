@@ -336,10 +336,12 @@ else
 fi
 
 # Every file manager's "Open With" on a folder asks the MIME database, which the package's trigger updated.
-if gio mime inode/directory 2>&1 | grep -qF "$app_id.desktop"; then
+# (Read whole before it is searched: grep -q leaving early would end gio with SIGPIPE under pipefail.)
+handlers=$(gio mime inode/directory 2>&1)
+if grep -qF "$app_id.desktop" <<<"$handlers"; then
     pass "gio mime inode/directory offers the program"
 else
-    fail "gio mime inode/directory does not offer $app_id.desktop" "$(gio mime inode/directory 2>&1)"
+    fail "gio mime inode/directory does not offer $app_id.desktop" "$handlers"
 fi
 for menu in /usr/share/kio/servicemenus/marvolettiskand.desktop /usr/share/nemo/actions/marvolettiskand.nemo_action; do
     if grep -qx "Name=Rename files with Marvolettiskand" "$menu" && grep -qE "^Exec=marvolettiskand %[fF]$" "$menu"; then
@@ -354,7 +356,7 @@ copyright=/usr/share/doc/$package/copyright
 if head -1 "$copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
     && grep -qx "License: GPL-3+" "$copyright" && grep -qF "/usr/share/common-licenses/GPL-3" "$copyright" \
     && grep -q "<project_license>GPL-3.0-or-later</project_license>" "/usr/share/metainfo/$app_id.metainfo.xml" \
-    && "$cli" --version | grep -qF "License GPLv3+"; then
+    && grep -qF "License GPLv3+" <<<"$("$cli" --version)"; then
     pass "GPL-3.0-or-later in the machine-readable copyright file, the metainfo and --version"
 else
     fail "the licence is not stated alike in the copyright file, the metainfo and --version"
