@@ -3,6 +3,7 @@
 #include "BatchOutput.h"
 #include "core/StopSignals.h"
 #include "JournalAndUndo.h"
+#include "Translation.h"
 #include "browse/BatchRun.h"
 #include "browse/DirectoryModel.h"
 #include "browse/CurrentDirectory.h"
@@ -50,14 +51,14 @@ std::optional<std::string> enterDirectory(const CliOptions& options, BatchOutput
     if (options.directory) {
         // chdir("") fails with ENOENT, as an empty -C should.
         if (const int error = tryEnterDirectory(*options.directory)) {
-            output.directoryFailed("cannot enter", *options.directory, error);
+            output.directoryFailed(tr("cannot enter %1"), *options.directory, error);
             return std::nullopt;
         }
     }
     try {
         return currentDirectory();
     } catch (const EInOutError& error) {
-        output.directoryFailed("cannot tell the path of", options.directory.value_or("."), withDescription(error));
+        output.directoryFailed(tr("cannot tell the path of %1"), options.directory.value_or("."), withDescription(error));
         return std::nullopt;
     }
 }
@@ -68,7 +69,7 @@ enum class Repair { First, Never };
 void repairInterruptedRenames(const std::string& folder, BatchOutput& output)
 {
     for (const RepairNote& note : marv::repairInterruptedRenames(folder))
-        output.problem((note.outcome == RepairOutcome::Repaired ? "repaired: " : "left alone: ") + note.text);
+        output.problem(fill(note.outcome == RepairOutcome::Repaired ? tr("repaired: %1") : tr("left alone: %1"), {note.text}));
 }
 
 std::optional<Listing> enterAndList(const CliOptions& options, Repair repair, const std::string& stepFolder,
@@ -90,10 +91,10 @@ std::optional<Listing> enterAndList(const CliOptions& options, Repair repair, co
         else
             listCurrentDirectoryInto(listing.names, parts);
     } catch (const EInOutError& error) {
-        output.directoryFailed("cannot list", listing.directory, withDescription(error));
+        output.directoryFailed(tr("cannot list %1"), listing.directory, withDescription(error));
         return std::nullopt;
     } catch (const EOutOfResources& error) {
-        output.directoryFailed("cannot list", listing.directory, error);
+        output.directoryFailed(tr("cannot list %1"), listing.directory, error);
         return std::nullopt;
     }
     return listing;
@@ -159,12 +160,12 @@ int renameForReal(Listing& listing, const RenameRequest& request, Journaling jou
         case BatchStop::RenameFailed:
             break; // the observer printed it
         case BatchStop::DirectoryReplaced:
-            output.directoryFailed("another directory is now at", listing.directory,
+            output.directoryFailed(tr("another directory is now at %1"), listing.directory,
                                    RenameResult{ErrorCode::FileNotFound, 0});
             break;
         case BatchStop::DirectoryGone:
         case BatchStop::ReentryFailed:
-            output.directoryFailed("cannot re-enter", listing.directory, batch.reentryErrno());
+            output.directoryFailed(tr("cannot re-enter %1"), listing.directory, batch.reentryErrno());
             break;
         case BatchStop::None:
             throw;
@@ -178,7 +179,7 @@ int playOnModel(const Listing& listing, const RenameRequest& request, BatchOutpu
 {
     DirectoryModel model;
     if (const int error = model.readCurrentDirectory(listing.directory)) {
-        output.directoryFailed("cannot list", listing.directory, error);
+        output.directoryFailed(tr("cannot list %1"), listing.directory, error);
         return ExitStatus::Trouble;
     }
     for (std::size_t index = 0; index < listing.names.size(); ++index) {
