@@ -152,5 +152,81 @@ Dank an alle, die Dateien in großer Zahl umbenennen und uns erzählen, wie es l
         <source>Renames that were interrupted in this folder have been put right.</source>
         <translation>Unterbrochene Umbenennungen in diesem Ordner wurden in Ordnung gebracht.</translation>
     </message>
+    <message>
+        <source>The file could not be given its name back and is now named &quot;%1&quot;.</source>
+        <translation>Die Datei konnte ihren Namen nicht zurückerhalten und heißt jetzt „%1“.</translation>
+    </message>
+    <message>
+        <source>Exception %1 in module %2 at %3.
+</source>
+        <translation>Ausnahme %1 im Modul %2 bei %3.
+</translation>
+    </message>
+    <message>
+        <source>Repaired: %1
+</source>
+        <translation>Repariert: %1
+</translation>
+    </message>
+    <message>
+        <source>Left alone: %1
+</source>
+        <translation>Unberührt gelassen: %1
+</translation>
+    </message>
+    <message>
+        <source>renamed</source>
+        <translation>umbenannt</translation>
+    </message>
+    <message>
+        <source>becomes hidden</source>
+        <translation>wird versteckt</translation>
+    </message>
+    <message>
+        <source>stays</source>
+        <translation>bleibt</translation>
+    </message>
+    <message>
+        <source>not reached</source>
+        <translation>nicht erreicht</translation>
+    </message>
+    <message>
+        <source>stops here: &quot;%1&quot;</source>
+        <translation>hält hier an: „%1“</translation>
+    </message>
+    <message>
+        <source> (the file is now named &quot;%1&quot;)</source>
+        <translation> (die Datei heißt jetzt „%1“)</translation>
+    </message>
+    <message>
+        <source>Renamed: %1. Stay as they are: %2.</source>
+        <translation>Umbenannt: %1. Bleiben, wie sie sind: %2.</translation>
+    </message>
+    <message>
+        <source> No rename fails.</source>
+        <translation> Keine Umbenennung schlägt fehl.</translation>
+    </message>
+    <message>
+        <source> Stops at name %1 of %2, &quot;%3&quot;: &quot;%4&quot;. Not reached: %5.</source>
+        <translation> Hält bei Name %1 von %2 an, „%3“: „%4“. Nicht erreicht: %5.</translation>
+    </message>
+    <message>
+        <source>Listed name</source>
+        <translation>Aufgeführter Name</translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation>Neuer Name</translation>
+    </message>
+    <message>
+        <source>What happens</source>
+        <translation>Was geschieht</translation>
+    </message>
+    <message>
+        <source>%1 of %2
+%3</source>
+        <translation>%1 von %2
+%3</translation>
+    </message>
 </context>
 </TS>

@@ -152,5 +152,81 @@ Merci à tous ceux qui renomment des fichiers en masse et nous racontent comment
         <source>Renames that were interrupted in this folder have been put right.</source>
         <translation>Les renommages interrompus dans ce dossier ont été remis en ordre.</translation>
     </message>
+    <message>
+        <source>The file could not be given its name back and is now named &quot;%1&quot;.</source>
+        <translation>Le fichier n&apos;a pas pu reprendre son nom et s&apos;appelle maintenant « %1 ».</translation>
+    </message>
+    <message>
+        <source>Exception %1 in module %2 at %3.
+</source>
+        <translation>Exception %1 dans le module %2 à %3.
+</translation>
+    </message>
+    <message>
+        <source>Repaired: %1
+</source>
+        <translation>Réparé : %1
+</translation>
+    </message>
+    <message>
+        <source>Left alone: %1
+</source>
+        <translation>Laissé tel quel : %1
+</translation>
+    </message>
+    <message>
+        <source>renamed</source>
+        <translation>renommé</translation>
+    </message>
+    <message>
+        <source>becomes hidden</source>
+        <translation>devient caché</translation>
+    </message>
+    <message>
+        <source>stays</source>
+        <translation>reste</translation>
+    </message>
+    <message>
+        <source>not reached</source>
+        <translation>non atteint</translation>
+    </message>
+    <message>
+        <source>stops here: &quot;%1&quot;</source>
+        <translation>s&apos;arrête ici : « %1 »</translation>
+    </message>
+    <message>
+        <source> (the file is now named &quot;%1&quot;)</source>
+        <translation> (le fichier s&apos;appelle maintenant « %1 »)</translation>
+    </message>
+    <message>
+        <source>Renamed: %1. Stay as they are: %2.</source>
+        <translation>Renommés : %1. Restent tels quels : %2.</translation>
+    </message>
+    <message>
+        <source> No rename fails.</source>
+        <translation> Aucun renommage n&apos;échoue.</translation>
+    </message>
+    <message>
+        <source> Stops at name %1 of %2, &quot;%3&quot;: &quot;%4&quot;. Not reached: %5.</source>
+        <translation> S&apos;arrête au nom %1 sur %2, « %3 » : « %4 ». Non atteints : %5.</translation>
+    </message>
+    <message>
+        <source>Listed name</source>
+        <translation>Nom listé</translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation>Nouveau nom</translation>
+    </message>
+    <message>
+        <source>What happens</source>
+        <translation>Ce qui se passe</translation>
+    </message>
+    <message>
+        <source>%1 of %2
+%3</source>
+        <translation>%1 sur %2
+%3</translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,7 @@
 #include "ui/RunProgress.h"
 
+#include "ui/Translation.h"
+
 #include "core/StopSignals.h"
 #include "ui/ApplicationTitle.h"
 
@@ -123,7 +125,8 @@ void RunProgress::show(std::size_t index, std::size_t total, const std::string& 
     const QFontMetrics metrics = m_dialog->fontMetrics();
     const QString name = metrics.elidedText(QString::fromUtf8(listedName.data(), qsizetype(listedName.size())),
                                             Qt::ElideMiddle, metrics.averageCharWidth() * kNameWidthInCharacters);
-    m_dialog->setLabelText(QStringLiteral("%1 of %2\n%3").arg(QString::number(index + 1), QString::number(total), name));
+    m_dialog->setLabelText(QCoreApplication::translate("Window", "%1 of %2\n%3")
+                               .arg(QString::number(index + 1), QString::number(total), name));
     // The dialog's own setValue() would show and hide it by its own clock.
     m_bar->setValue(clampedToInt(index));
     if (!m_dialog->isVisible())

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QTranslator>
 
@@ -104,6 +105,14 @@ QTranslator* installTranslation(QApplication& application)
         return nullptr;
     }
     QCoreApplication::installTranslator(translator);
+    // Qt's own texts (the standard buttons of its boxes, "&OK", "Cancel") from
+    // Qt's catalogue, where the system has it (qt6-translations-l10n); it
+    // goes with ours.
+    auto* qtTexts = new QTranslator(translator);
+    if (qtTexts->load(QStringLiteral("qtbase_%1").arg(language), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
+    else
+        delete qtTexts;
     return translator;
 }
 

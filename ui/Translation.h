@@ -36,7 +36,8 @@ using EnvironmentLookup = std::function<QString(const char* name)>;
 [[nodiscard]] QString translationLanguage(const EnvironmentLookup& environment);
 
 // Loads and installs the translation for the process's environment, owned by
-// `application`; none (nullptr) when the texts stay English.
+// `application`, with Qt's own catalogue of the language (its standard
+// buttons) as its child; none (nullptr) when the texts stay English.
 QTranslator* installTranslation(QApplication& application);
 
 // Every text of `root` and its children through the translator.

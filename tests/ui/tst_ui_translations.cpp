@@ -11,12 +11,14 @@
 #include "ui/DriveComboBox.h"
 #include "ui/ExceptionDisplay.h"
 #include "ui/FileListBox.h"
+#include "ui/PreviewDialog.h"
 #include "ui/Translation.h"
 #include "ui/main.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -168,6 +170,10 @@ private slots:
     void windowInEachLanguage();
     void boxesInEachLanguage_data();
     void boxesInEachLanguage();
+    void textsWithNamesAndNumbersInEachLanguage_data();
+    void textsWithNamesAndNumbersInEachLanguage();
+    void qtsOwnButtonsFollowTheLanguage_data();
+    void qtsOwnButtonsFollowTheLanguage();
     void cataloguesHoldEveryShownText_data();
     void cataloguesHoldEveryShownText();
     void translatedCaptionsFitTheirControls_data();
@@ -314,6 +320,112 @@ void TranslationTest::boxesInEachLanguage()
     // A text the catalogue does not hold comes back as it is.
     marv::test::expectBox(box, [] { marv::guarded([] { throw marv::EInOutError(183); })(); });
     QCOMPARE(box.text, QStringLiteral("I/O error 183."));
+}
+
+namespace {
+
+// A plan of four names: one renamed, one hidden, one that stays, and one that stops the batch; a fifth
+// is not reached.
+marv::BatchPlan planOfEveryOutcome()
+{
+    marv::BatchPlan plan;
+    plan.steps = {{"a.txt", "b.txt", marv::PlannedOutcome::Renamed, {}},
+                  {"x.jpg", ".jpg", marv::PlannedOutcome::BecomesHidden, {}},
+                  {"c.txt", "c.txt", marv::PlannedOutcome::Stays, {}},
+                  {"d.txt", "e.txt", marv::PlannedOutcome::StopsHere, marv::RenameResult{2, 0}},
+                  {"f.txt", "g.txt", marv::PlannedOutcome::NotReached, {}}};
+    plan.stopIndex = 3;
+    plan.renamedCount = 2;
+    plan.staysCount = 1;
+    plan.notReachedCount = 1;
+    return plan;
+}
+
+} // namespace
+
+void TranslationTest::textsWithNamesAndNumbersInEachLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("outcomes");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<QString>("startupFailure");
+    QTest::newRow("none: exactly as written")
+        << ""
+        << QStringList{"renamed", "becomes hidden", "stays", "stops here: \"File not found.\"", "not reached"}
+        << "Renamed: 2. Stay as they are: 1. Stops at name 4 of 5, \"d.txt\": \"File not found.\". Not reached: 1."
+        << QStringList{"Listed name", "New name", "What happens"}
+        << "Exception EInOutError in module marvolettiskand at 0x1234.\nFile not found.";
+    QTest::newRow("German")
+        << "de"
+        << QStringList{"umbenannt", "wird versteckt", "bleibt", "hält hier an: „Datei nicht gefunden.“", "nicht erreicht"}
+        << "Umbenannt: 2. Bleiben, wie sie sind: 1. Hält bei Name 4 von 5 an, „d.txt“: „Datei nicht gefunden.“. "
+           "Nicht erreicht: 1."
+        << QStringList{"Aufgeführter Name", "Neuer Name", "Was geschieht"}
+        << "Ausnahme EInOutError im Modul marvolettiskand bei 0x1234.\nDatei nicht gefunden.";
+    QTest::newRow("French")
+        << "fr"
+        << QStringList{"renommé", "devient caché", "reste", "s'arrête ici : « Fichier introuvable. »", "non atteint"}
+        << "Renommés : 2. Restent tels quels : 1. S'arrête au nom 4 sur 5, « d.txt » : « Fichier introuvable. ». "
+           "Non atteints : 1."
+        << QStringList{"Nom listé", "Nouveau nom", "Ce qui se passe"}
+        << "Exception EInOutError dans le module marvolettiskand à 0x1234.\nFichier introuvable.";
+}
+
+void TranslationTest::textsWithNamesAndNumbersInEachLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, outcomes);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, headers);
+    QFETCH(QString, startupFailure);
+    InstalledTranslation translation(language);
+    QVERIFY(translation.loaded);
+    const marv::BatchPlan plan = planOfEveryOutcome();
+    QStringList shownOutcomes;
+    for (const marv::PlannedStep& step : plan.steps)
+        shownOutcomes << marv::outcomeText(step);
+    QCOMPARE(shownOutcomes, outcomes);
+    QCOMPARE(marv::summaryText(plan), summary);
+    marv::PreviewModel model(plan, nullptr);
+    QStringList shownHeaders;
+    for (int column = 0; column < model.columnCount({}); ++column)
+        shownHeaders << model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    QCOMPARE(shownHeaders, headers);
+    QCOMPARE(QString::fromStdString(marv::startupFailureText("EInOutError", "marvolettiskand",
+                                                             reinterpret_cast<const void*>(0x1234),
+                                                             "File not found")),
+             startupFailure);
+}
+
+void TranslationTest::qtsOwnButtonsFollowTheLanguage_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("C") << QByteArray("C") << "Cancel";
+    QTest::newRow("English") << QByteArray("en_US.UTF-8") << "Cancel";
+    QTest::newRow("German") << QByteArray("de_DE.UTF-8") << "Abbrechen";
+    QTest::newRow("French") << QByteArray("fr_FR.UTF-8") << "Annuler";
+}
+
+void TranslationTest::qtsOwnButtonsFollowTheLanguage()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, cancel);
+    const QByteArray before = qgetenv("LC_ALL");
+    qputenv("LC_ALL", locale);
+    QTranslator* installed = marv::installTranslation(*qApp);
+    if (before.isNull())
+        qunsetenv("LC_ALL");
+    else
+        qputenv("LC_ALL", before);
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    const QString shown = plain(buttons.button(QDialogButtonBox::Cancel)->text());
+    // Qt's catalogue goes with ours: a later language starts from nothing.
+    delete installed;
+    QCOMPARE(shown, cancel);
+    QDialogButtonBox afterwards(QDialogButtonBox::Cancel);
+    QCOMPARE(plain(afterwards.button(QDialogButtonBox::Cancel)->text()), QStringLiteral("Cancel"));
 }
 
 void TranslationTest::cataloguesHoldEveryShownText_data()
