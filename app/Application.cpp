@@ -3,6 +3,7 @@
 #include "ui/ApplicationTitle.h"
 #include "ui/ExceptionDisplay.h"
 #include "ui/StopSignalWatch.h"
+#include "ui/Translation.h"
 
 #include <QIcon>
 
@@ -19,6 +20,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     setDesktopFileName(QStringLiteral(MARV_DESKTOP_FILE_NAME));
     setWindowIcon(QIcon(QStringLiteral(":/icons/marvolettiskand-32.png")));
     quitOnStopSignal(*this);
+    // German or French by the user's locale; English (the texts as written) under C, POSIX and English.
+    installTranslation(*this);
+    translateDialogsAsShown(*this);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -3,6 +3,7 @@
 #include "cli/BatchOutput.h"
 #include "core/StopSignals.h"
 #include "cli/JournalAndUndo.h"
+#include "cli/Translation.h"
 #include "batch/BatchPlan.h"
 #include "batch/BatchRun.h"
 #include "volumes/DirectoryModel.h"
@@ -44,14 +45,14 @@ std::optional<std::string> enterDirectory(const CliOptions& options, BatchOutput
     if (options.directory) {
         // chdir("") fails with ENOENT, as an empty -C should.
         if (const Result<void> entered = tryEnterDirectory(*options.directory); !entered) {
-            output.directoryFailed("cannot enter", *options.directory, entered.error());
+            output.directoryFailed(tr("cannot enter %1"), *options.directory, entered.error());
             return std::nullopt;
         }
     }
     try {
         return currentDirectory();
     } catch (const EInOutError& error) {
-        output.directoryFailed("cannot tell the path of", options.directory.value_or("."), withDescription(error));
+        output.directoryFailed(tr("cannot tell the path of %1"), options.directory.value_or("."), withDescription(error));
         return std::nullopt;
     }
 }
@@ -62,7 +63,7 @@ enum class Repair { First, Never };
 void repairInterruptedRenames(StepLog& steps, BatchOutput& output)
 {
     for (const RepairNote& note : marv::repairInterruptedRenames(steps.folder(), &steps))
-        output.problem((note.outcome == RepairOutcome::Repaired ? "repaired: " : "left alone: ") + note.text);
+        output.problem(fill(note.outcome == RepairOutcome::Repaired ? tr("repaired: %1") : tr("left alone: %1"), {note.text}));
 }
 
 std::optional<Listing> enterAndList(const CliOptions& options, Repair repair, StepLog& steps, BatchOutput& output)
@@ -83,10 +84,10 @@ std::optional<Listing> enterAndList(const CliOptions& options, Repair repair, St
         else
             listCurrentDirectoryInto(listing.names, parts);
     } catch (const EInOutError& error) {
-        output.directoryFailed("cannot list", listing.directory, withDescription(error));
+        output.directoryFailed(tr("cannot list %1"), listing.directory, withDescription(error));
         return std::nullopt;
     } catch (const EOutOfResources& error) {
-        output.directoryFailed("cannot list", listing.directory, error);
+        output.directoryFailed(tr("cannot list %1"), listing.directory, error);
         return std::nullopt;
     }
     return listing;
@@ -153,12 +154,12 @@ int renameForReal(Listing& listing, const RenameRequest& request, Journaling jou
         case InOutCause::RenameFailed:
             break; // the observer printed it
         case InOutCause::DirectoryReplaced:
-            output.directoryFailed("another directory is now at", listing.directory,
+            output.directoryFailed(tr("another directory is now at %1"), listing.directory,
                                    RenameResult{error.code(), 0});
             break;
         case InOutCause::DirectoryGone:
         case InOutCause::ReentryFailed:
-            output.directoryFailed("cannot re-enter", listing.directory, error.errnoValue());
+            output.directoryFailed(tr("cannot re-enter %1"), listing.directory, error.errnoValue());
             break;
         case InOutCause::Other:
             throw;
@@ -193,7 +194,7 @@ int playOnModel(const Listing& listing, const RenameRequest& request, BatchOutpu
 {
     DirectoryModel model;
     if (const int error = model.readCurrentDirectory(listing.directory)) {
-        output.directoryFailed("cannot list", listing.directory, error);
+        output.directoryFailed(tr("cannot list %1"), listing.directory, error);
         return ExitStatus::Trouble;
     }
     PlanPrinter printer(output);

@@ -1,6 +1,7 @@
 #include "cli/BatchOutput.h"
 
 #include "cli/Batch.h"
+#include "cli/Translation.h"
 #include "core/HiddenName.h"
 #include "core/StopSignals.h"
 #include "batch/FailureReason.h"
@@ -16,7 +17,7 @@ namespace {
 
 std::string failureText(std::int32_t code, int errnoValue)
 {
-    std::string text = displayText(ioErrorText(code));
+    std::string text = tr(displayText(ioErrorText(code)));
     if (errnoValue != 0)
         text += std::string(" (") + std::strerror(errnoValue) + ")";
     return text;
@@ -60,7 +61,7 @@ void BatchOutput::renamed(const std::string& listedName, const std::string& newN
         std::fputc('\0', stdout);
     } else {
         const std::string line = escapeForDisplay(listedName) + " -> " + escapeForDisplay(newName)
-                                 + (visibility == Visibility::BecomesHidden ? " (becomes hidden)\n" : "\n");
+                                 + (visibility == Visibility::BecomesHidden ? tr(" (becomes hidden)\n") : "\n");
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
     // On a terminal NUL-separated pairs hold no newline to flush at.
@@ -78,10 +79,11 @@ void BatchOutput::noteWriteError()
 
 void BatchOutput::renameFailed(const std::string& listedName, const std::string& newName, const RenameResult& result)
 {
-    std::string line = escapeForDisplay(listedName) + " -> " + escapeForDisplay(newName) + ": "
-                       + failureText(result.code, result.errnoValue);
+    std::string line = fill(tr("%1: %2"), {escapeForDisplay(listedName) + " -> " + escapeForDisplay(newName),
+                                           failureText(result.code, result.errnoValue)});
     if (!result.strandedName.empty())
-        line += "; the file could not be given its name back and is now named " + escapeForDisplay(result.strandedName);
+        line += fill(tr("; the file could not be given its name back and is now named %1"),
+                     {escapeForDisplay(result.strandedName)});
     // The same words the window shows under "Show Details...".
     if (!m_directory.empty())
         if (const std::string reason = failureReason(m_directory, listedName, newName, result.errnoValue);
@@ -92,7 +94,7 @@ void BatchOutput::renameFailed(const std::string& listedName, const std::string&
 
 void BatchOutput::directoryFailed(const std::string& what, const std::string& directory, const RenameResult& failure)
 {
-    writeError(what + " " + escapeForDisplay(directory) + ": " + failureText(failure.code, failure.errnoValue));
+    writeError(fill(tr("%1: %2"), {fill(what, {escapeForDisplay(directory)}), failureText(failure.code, failure.errnoValue)}));
 }
 
 void BatchOutput::directoryFailed(const std::string& what, const std::string& directory, int errnoValue)
@@ -102,7 +104,7 @@ void BatchOutput::directoryFailed(const std::string& what, const std::string& di
 
 void BatchOutput::directoryFailed(const std::string& what, const std::string& directory, const Exception& failure)
 {
-    writeError(what + " " + escapeForDisplay(directory) + ": " + displayText(failure.message()));
+    writeError(fill(tr("%1: %2"), {fill(what, {escapeForDisplay(directory)}), tr(displayText(failure.message()))}));
 }
 
 void BatchOutput::problem(const std::string& text)
@@ -120,12 +122,13 @@ int BatchOutput::stopped(std::size_t done, const NameList& names)
     if (m_writeError != 0)
         reportWriteError();
     const int signal = stopSignal();
-    std::string line = "stopped";
-    if (signal != 0)
-        line += " by " + signalName(signal);
-    line += " after " + std::to_string(done) + " of " + std::to_string(names.size()) + " names";
+    const std::string doneCount = std::to_string(done);
+    const std::string total = std::to_string(names.size());
+    std::string line = signal != 0
+        ? fill(tr("stopped by %1 after %2 of %3 names"), {signalName(signal), doneCount, total})
+        : fill(tr("stopped after %1 of %2 names"), {doneCount, total});
     if (done < names.size())
-        line += ", before " + escapeForDisplay(names[done]);
+        line += fill(tr(", before %1"), {escapeForDisplay(names[done])});
     writeError(line);
     return signal != 0 ? 128 + signal : ExitStatus::RenameFailed;
 }
@@ -135,7 +138,7 @@ void BatchOutput::reportWriteError()
     if (m_writeErrorReported)
         return;
     m_writeErrorReported = true;
-    writeError(std::string("write error: ") + std::strerror(m_writeError));
+    writeError(fill(tr("write error: %1"), {std::strerror(m_writeError)}));
 }
 
 void BatchOutput::writeError(const std::string& line)
@@ -154,8 +157,9 @@ bool BatchOutput::finish()
     if (!written)
         noteWriteError();
     for (const std::string& name : m_hiddenNames)
-        std::fprintf(stderr, "%s: note: %s: a name that begins with '.' is hidden: the file leaves the list\n",
-                     kProgramName, escapeForDisplay(name).c_str());
+        std::fprintf(stderr, "%s: %s\n", kProgramName,
+                     fill(tr("note: %1: a name that begins with '.' is hidden: the file leaves the list"),
+                          {escapeForDisplay(name)}).c_str());
     if (written)
         return true;
     reportWriteError();

@@ -52,7 +52,8 @@ public:
     // directory is set, and where the file was left under a temporary name, that name.
     void renameFailed(const std::string& listedName, const std::string& newName, const RenameResult& result);
 
-    // "marvolettiskand-cli: <what> DIR: <text>. (<system's description>)" on stderr.
+    // "marvolettiskand-cli: <what> DIR: <text>. (<system's description>)" on stderr;
+    // `what` is a translated text with %1 where DIR goes ("cannot enter %1").
     void directoryFailed(const std::string& what, const std::string& directory, const RenameResult& failure);
     void directoryFailed(const std::string& what, const std::string& directory, int errnoValue);
     // "marvolettiskand-cli: <what> DIR: <message>." for a failure with no code (a full list).

@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "cli/Translation.h"
 #include "core/NameDisplay.h"
 
 #include <getopt.h>
@@ -40,40 +41,40 @@ enum LongOnly { UndoOption = 0x100, NoJournalOption };
 // One row per option: its names, its value, its line of help and what it
 // does. getopt's tables and the option lines of --help are made from it.
 const OptionRow kOptions[] = {
-    {"directory", 'C', "DIR", "work in DIR (default: the current directory)",
+    {"directory", 'C', "DIR", trLater("work in DIR (default: the current directory)"),
      [](ParsedCommandLine& p, const char* value) { p.options.directory = value; return AfterOption::Continue; }},
-    {"mask", 'm', "LIST", "mask list, as the window's filter field (default \"*.*\")",
+    {"mask", 'm', "LIST", trLater("mask list, as the window's filter field (default \"*.*\")"),
      [](ParsedCommandLine& p, const char* value) {
          p.options.maskList = value;
          return batchOnly(p, "--mask");
      }},
-    {"lowercase", 'l', nullptr, "convert the new names to lower case",
+    {"lowercase", 'l', nullptr, trLater("convert the new names to lower case"),
      [](ParsedCommandLine& p, const char*) {
          p.options.lowerCase = LowerCase::On;
          return batchOnly(p, "--lowercase");
      }},
-    {"dry-run", 'n', nullptr, "show what would happen; change nothing",
+    {"dry-run", 'n', nullptr, trLater("show what would happen; change nothing"),
      [](ParsedCommandLine& p, const char*) { p.options.mode = RunMode::DryRun; return AfterOption::Continue; }},
-    {"verbose", 'v', nullptr, "print each rename as it is done",
+    {"verbose", 'v', nullptr, trLater("print each rename as it is done"),
      [](ParsedCommandLine& p, const char*) {
          p.options.verbosity = Verbosity::EachRename;
          return AfterOption::Continue;
      }},
-    {"null", '0', nullptr, "with -n or -v: print OLD NUL NEW NUL per name instead\n  of \"OLD -> NEW\" lines",
+    {"null", '0', nullptr, trLater("with -n or -v: print OLD NUL NEW NUL per name instead\n  of \"OLD -> NEW\" lines"),
      [](ParsedCommandLine& p, const char*) {
          p.options.format = PairFormat::NulSeparated;
          return AfterOption::Continue;
      }},
-    {"undo", UndoOption, nullptr, "put back the last batch done in DIR (see below)",
+    {"undo", UndoOption, nullptr, trLater("put back the last batch done in DIR (see below)"),
      [](ParsedCommandLine& p, const char*) { p.options.task = Task::Undo; return AfterOption::Continue; }},
-    {"no-journal", NoJournalOption, nullptr, "write no journal for this batch (it cannot be undone)",
+    {"no-journal", NoJournalOption, nullptr, trLater("write no journal for this batch (it cannot be undone)"),
      [](ParsedCommandLine& p, const char*) {
          p.options.journaling = Journaling::Skip;
          return batchOnly(p, "--no-journal");
      }},
-    {"help", 'h', nullptr, "display this help and exit",
+    {"help", 'h', nullptr, trLater("display this help and exit"),
      [](ParsedCommandLine& p, const char*) { p.action = CommandLineAction::ShowHelp; return AfterOption::Stop; }},
-    {"version", 'V', nullptr, "output version information and exit",
+    {"version", 'V', nullptr, trLater("output version information and exit"),
      [](ParsedCommandLine& p, const char*) { p.action = CommandLineAction::ShowVersion; return AfterOption::Stop; }},
 };
 
@@ -94,7 +95,7 @@ std::string optionLines()
         if (row.argumentName != nullptr)
             names += std::string("=") + row.argumentName;
         names += std::string(names.size() + 2 > helpColumn ? 2 : helpColumn - names.size(), ' ');
-        std::string help = row.help;
+        std::string help = tr(row.help);
         for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
             help.insert(at + 1, helpColumn, ' ');
         lines += names + help + "\n";
@@ -144,14 +145,14 @@ std::string optionError(int option, int argc, char** argv)
     const std::string name = word.substr(0, word.find('='));
     const std::string letter = escapeForDisplay(std::string(1, char(optopt)));
     if (looksLong && option == ':')
-        return "option '" + name + "' requires an argument";
+        return fill(tr("option '%1' requires an argument"), {name});
     if (looksLong && optopt == 0)
-        return "unrecognized option '" + word + "'";
+        return fill(tr("unrecognized option '%1'"), {word});
     if (looksLong && hasValue)
-        return "option '" + name + "' doesn't allow an argument";
+        return fill(tr("option '%1' doesn't allow an argument"), {name});
     if (option == ':')
-        return "option requires an argument -- '" + letter + "'";
-    return "invalid option -- '" + letter + "'";
+        return fill(tr("option requires an argument -- '%1'"), {letter});
+    return fill(tr("invalid option -- '%1'"), {letter});
 }
 
 // SEARCH and REPLACE from what is left after the options; "" when they are
@@ -162,17 +163,17 @@ std::string takeOperands(CliOptions& options, int argc, char** argv)
     // An undo takes its names from the journal; text given for a batch
     // beside it is a mistake to point out, not to ignore.
     if (options.task == Task::Undo)
-        return operands == 0 ? std::string() : "--undo takes no operand, not '" + escapeForDisplay(argv[optind]) + "'";
+        return operands == 0 ? std::string() : fill(tr("--undo takes no operand, not '%1'"), {escapeForDisplay(argv[optind])});
     if (operands == 0)
-        return "missing operands SEARCH and REPLACE";
+        return tr("missing operands SEARCH and REPLACE");
     if (operands == 1)
-        return "missing operand REPLACE after '" + escapeForDisplay(argv[optind]) + "'";
+        return fill(tr("missing operand REPLACE after '%1'"), {escapeForDisplay(argv[optind])});
     if (operands > 2)
-        return "extra operand '" + escapeForDisplay(argv[optind + 2]) + "'";
+        return fill(tr("extra operand '%1'"), {escapeForDisplay(argv[optind + 2])});
     options.search = argv[optind];
     options.replacement = argv[optind + 1];
     if (options.search.empty())
-        return "the search text must not be empty";
+        return tr("the search text must not be empty");
     return {};
 }
 
@@ -196,7 +197,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv)
             return parsed;
     }
     if (parsed.options.task == Task::Undo && !parsed.batchOnlyOption.empty())
-        parsed.error = "--undo cannot be used with " + parsed.batchOnlyOption;
+        parsed.error = fill(tr("--undo cannot be used with %1"), {parsed.batchOnlyOption});
     else
         parsed.error = takeOperands(parsed.options, argc, argv);
     if (!parsed.error.empty())
@@ -206,73 +207,75 @@ ParsedCommandLine parseCommandLine(int argc, char** argv)
 
 std::string helpText()
 {
-    return std::string("Usage: marvolettiskand-cli [OPTION]... SEARCH REPLACE\n"
-           "  or:  marvolettiskand-cli --undo [-C DIR] [-n] [-v] [-0]\n"
-           "Rename the files of one directory in a single batch: in each listed name,\n"
-           "put REPLACE in place of the leftmost SEARCH, again and again until SEARCH\n"
-           "no longer occurs. Names are compared byte for byte, letter case counting.\n"
-           "\n") +
-           optionLines() +
-           "\n"
-           "LIST is split at every ';'; each part is used as written, '*' matching any\n"
-           "run of characters and '?' exactly one, letters without regard to case,\n"
-           "accented ones included. Names are read as UTF-8; a byte that does not\n"
-           "decode is one character, which only that same byte matches.\n"
-           "Plain files and links to files are listed, hidden names (a leading '.')\n"
-           "and directories are not; the names are renamed in alphabetical order.\n"
-           "\n"
-           "No file is ever replaced: a new name that is taken ends the batch. The\n"
-           "first rename that fails ends the batch; the renames before it stay done.\n"
-           "With -n, the batch is played on a model of the directory, which tells the\n"
-           "first rename that would fail and why, by the rules of its volume.\n"
-           "A new name that begins with '.' hides the file: the plan marks it\n"
-           "\"(becomes hidden)\" (not with -0), and a note on stderr follows the batch.\n"
-           "Names on a terminal are shown with control bytes, backslashes and bytes\n"
-           "that are not UTF-8 escaped (\\n, \\\\, \\x1b); with -0 they are raw.\n"
-           "\n"
-           "SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the batch after the rename in\n"
-           "hand, and so does output that cannot be written (a closed pipe, a full\n"
-           "disk); the renames done are all reported, and a last message says where\n"
-           "the batch stopped. Printed renames are written line by line to a terminal,\n"
-           "in blocks to a pipe or a file, and always in full before the program ends.\n"
-           "On a terminal, a batch that lasts over a second shows its progress on\n"
-           "standard error.\n"
-           "\n"
-           "Before its first rename, a batch (not -n) writes a journal of the names it\n"
-           "is about to rename, one per directory, in $XDG_STATE_HOME/marvolettiskand/\n"
-           "(default ~/.local/state/marvolettiskand/); a later batch in the directory\n"
-           "replaces it. A journal that cannot be written ends the batch before any\n"
-           "rename (--no-journal runs it without one).\n"
-           "--undo puts the renames of that batch back, last first, also after a\n"
-           "batch that stopped early or was killed: which renames took place is read\n"
-           "from the directory. Each file goes back only while its new name still\n"
-           "holds it and its old name is free; the first that cannot ends the undo,\n"
-           "and no file is ever replaced. With -v each rename undone is printed as\n"
-           "\"NEW -> OLD\"; with -n the undo is planned and printed, not done. After a\n"
-           "complete undo the journal is removed: there is nothing left to undo.\n"
-           "\n"
-           "Exit status:\n"
-           " 0  if every rename succeeded (with -n: would succeed),\n"
-           " 1  if a rename failed (with -n: would fail), or the output could not\n"
-           "    be written,\n"
-           " 2  on a usage error, when DIR cannot be entered or listed, when the\n"
-           "    journal cannot be written, or with --undo when there is no journal\n"
-           "    for DIR or it is damaged, of another version or of another directory,\n"
-           " 128+N  when signal N stopped the batch (130 for SIGINT, 143 for SIGTERM).\n";
+    // One text per paragraph, so that a translation can rewrap each.
+    std::string text = tr("Usage: marvolettiskand-cli [OPTION]... SEARCH REPLACE\n"
+                          "  or:  marvolettiskand-cli --undo [-C DIR] [-n] [-v] [-0]\n"
+                          "Rename the files of one directory in a single batch: in each listed name,\n"
+                          "put REPLACE in place of the leftmost SEARCH, again and again until SEARCH\n"
+                          "no longer occurs. Names are compared byte for byte, letter case counting.\n");
+    text += "\n";
+    text += optionLines();
+    text += "\n";
+    text += tr("LIST is split at every ';'; each part is used as written, '*' matching any\n"
+               "run of characters and '?' exactly one, letters without regard to case,\n"
+               "accented ones included. Names are read as UTF-8; a byte that does not\n"
+               "decode is one character, which only that same byte matches.\n"
+               "Plain files and links to files are listed, hidden names (a leading '.')\n"
+               "and directories are not; the names are renamed in alphabetical order.\n");
+    text += "\n";
+    text += tr("No file is ever replaced: a new name that is taken ends the batch. The\n"
+               "first rename that fails ends the batch; the renames before it stay done.\n"
+               "With -n, the batch is played on a model of the directory, which tells the\n"
+               "first rename that would fail and why, by the rules of its volume.\n"
+               "A new name that begins with '.' hides the file: the plan marks it\n"
+               "\"(becomes hidden)\" (not with -0), and a note on stderr follows the batch.\n"
+               "Names on a terminal are shown with control bytes, backslashes and bytes\n"
+               "that are not UTF-8 escaped (\\n, \\\\, \\x1b); with -0 they are raw.\n");
+    text += "\n";
+    text += tr("SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the batch after the rename in\n"
+               "hand, and so does output that cannot be written (a closed pipe, a full\n"
+               "disk); the renames done are all reported, and a last message says where\n"
+               "the batch stopped. Printed renames are written line by line to a terminal,\n"
+               "in blocks to a pipe or a file, and always in full before the program ends.\n"
+               "On a terminal, a batch that lasts over a second shows its progress on\n"
+               "standard error.\n");
+    text += "\n";
+    text += tr("Before its first rename, a batch (not -n) writes a journal of the names it\n"
+               "is about to rename, one per directory, in $XDG_STATE_HOME/marvolettiskand/\n"
+               "(default ~/.local/state/marvolettiskand/); a later batch in the directory\n"
+               "replaces it. A journal that cannot be written ends the batch before any\n"
+               "rename (--no-journal runs it without one).\n"
+               "--undo puts the renames of that batch back, last first, also after a\n"
+               "batch that stopped early or was killed: which renames took place is read\n"
+               "from the directory. Each file goes back only while its new name still\n"
+               "holds it and its old name is free; the first that cannot ends the undo,\n"
+               "and no file is ever replaced. With -v each rename undone is printed as\n"
+               "\"NEW -> OLD\"; with -n the undo is planned and printed, not done. After a\n"
+               "complete undo the journal is removed: there is nothing left to undo.\n");
+    text += "\n";
+    text += tr("Exit status:\n"
+               " 0  if every rename succeeded (with -n: would succeed),\n"
+               " 1  if a rename failed (with -n: would fail), or the output could not\n"
+               "    be written,\n"
+               " 2  on a usage error, when DIR cannot be entered or listed, when the\n"
+               "    journal cannot be written, or with --undo when there is no journal\n"
+               "    for DIR or it is damaged, of another version or of another directory,\n"
+               " 128+N  when signal N stopped the batch (130 for SIGINT, 143 for SIGTERM).\n");
+    return text;
 }
 
 std::string versionText()
 {
-    return "marvolettiskand-cli (Marvolettiskand) " MARV_VERSION "\n"
-           "Copyright (C) 2026 the Marvolettiskand developers.\n"
+    return std::string("marvolettiskand-cli (Marvolettiskand) " MARV_VERSION "\n")
+           + tr("Copyright (C) 2026 the Marvolettiskand developers.\n"
            "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
            "This is free software: you are free to change and redistribute it.\n"
-           "There is NO WARRANTY, to the extent permitted by law.\n";
+           "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 std::string tryHelpText()
 {
-    return "Try 'marvolettiskand-cli --help' for more information.\n";
+    return tr("Try 'marvolettiskand-cli --help' for more information.\n");
 }
 
 } // namespace marv

@@ -1,6 +1,7 @@
 #include "cli/JournalAndUndo.h"
 
 #include "cli/Batch.h"
+#include "cli/Translation.h"
 #include "batch/BatchJournal.h"
 #include "batch/JournalUndo.h"
 #include "core/NameDisplay.h"
@@ -14,7 +15,7 @@ namespace {
 // "the journal PATH" where its path is known, for messages.
 std::string journalNamed(const std::string& path)
 {
-    return path.empty() ? std::string("the journal") : "the journal " + escapeForDisplay(path);
+    return path.empty() ? std::string(tr("the journal")) : fill(tr("the journal %1"), {escapeForDisplay(path)});
 }
 
 // Hands the undo's renames and its failure on to the reporter.
@@ -40,14 +41,14 @@ private:
 bool journalBatch(const NameList& names, const std::vector<std::uint64_t>& inodes, const RenameRequest& request,
                   JournalReporter& reporter)
 {
-    const std::string advice = " (with --no-journal the batch runs without one, and cannot be undone)";
     std::string path;
     try {
         const std::string folder = journalDirectory();
         path = journalPathFor(folder, identityOfCurrentDirectory());
         static_cast<void>(writeBatchJournal(folder, names, inodes, request));
     } catch (const Exception& error) {
-        reporter.problem("cannot write " + journalNamed(path) + ": " + displayText(error.message()) + advice);
+        reporter.problem(fill(tr("cannot write %1: %2 (with --no-journal the batch runs without one, and cannot be undone)"),
+                              {journalNamed(path), tr(displayText(error.message()))}));
         return false;
     }
     return true;
@@ -62,15 +63,15 @@ int undoLastBatch(const std::string& directory, RunMode mode, JournalReporter& r
     try {
         outcome = undoJournaledBatch(journalDirectory(), stability, undoMode, &observer, steps);
     } catch (const EInOutError& error) {
-        reporter.problem("cannot read " + escapeForDisplay(directory) + ": " + displayText(error.message()));
+        reporter.problem(fill(tr("cannot read %1: %2"), {escapeForDisplay(directory), tr(displayText(error.message()))}));
         return ExitStatus::Trouble;
     } catch (const Exception& error) {
-        reporter.problem("cannot find the journal: " + displayText(error.message()));
+        reporter.problem(fill(tr("cannot find the journal: %1"), {tr(displayText(error.message()))}));
         return ExitStatus::Trouble;
     }
     if (outcome.journal.status != JournalStatus::Read) {
-        reporter.problem(journalProblemText(outcome.journal, escapeForDisplay(outcome.journalPath))
-                         + "; nothing renamed");
+        reporter.problem(fill(tr("%1; nothing renamed"),
+                              {journalProblemText(outcome.journal, escapeForDisplay(outcome.journalPath))}));
         return ExitStatus::Trouble;
     }
     if (undoMode == UndoMode::DryRun) {
@@ -89,7 +90,8 @@ int undoLastBatch(const std::string& directory, RunMode mode, JournalReporter& r
     try {
         removeJournal(outcome.journalPath);
     } catch (const Exception& error) {
-        reporter.problem("cannot remove " + journalNamed(outcome.journalPath) + ": " + displayText(error.message()));
+        reporter.problem(
+            fill(tr("cannot remove %1: %2"), {journalNamed(outcome.journalPath), tr(displayText(error.message()))}));
         return ExitStatus::RenameFailed;
     }
     return ExitStatus::Success;

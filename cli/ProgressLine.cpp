@@ -1,5 +1,6 @@
 #include "cli/ProgressLine.h"
 
+#include "cli/Translation.h"
 #include "core/NameDisplay.h"
 #include "core/Utf8.h"
 
@@ -76,8 +77,8 @@ void ProgressLine::draw(std::size_t index, std::size_t total, std::string_view l
     // terminals, and a carriage return no longer reaches its start.
     if (width < 2)
         return;
-    std::string text = std::to_string(index + 1) + " of " + std::to_string(total) + ", "
-        + rateText(index, now - m_start) + "/s: " + escapeForDisplay(listedName);
+    std::string text = fill(tr("%1 of %2, %3/s: %4"), {std::to_string(index + 1), std::to_string(total),
+                                                        rateText(index, now - m_start), escapeForDisplay(listedName)});
     cutToBytes(text, width - 1);
     std::string line = "\r" + text;
     if (m_shownWidth > text.size())

@@ -1,6 +1,7 @@
 // marvolettiskand-cli: the batch rename of the window, from a terminal.
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
+#include "cli/Translation.h"
 
 #include "core/IoErrorTexts.h"
 
@@ -20,7 +21,8 @@ int printText(const std::string& text)
     if (std::fputs(text.c_str(), stdout) != EOF && std::fflush(stdout) == 0)
         return marv::ExitStatus::Success;
     const int error = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "%s: write error: %s\n", marv::kProgramName, std::strerror(error));
+    std::fprintf(stderr, "%s: %s\n", marv::kProgramName,
+                 marv::fill(marv::tr("write error: %1"), {std::strerror(error)}).c_str());
     return marv::ExitStatus::RenameFailed;
 }
 
@@ -29,6 +31,7 @@ int printText(const std::string& text)
 int main(int argc, char** argv)
 {
     using namespace marv;
+    startTranslation();
     const ParsedCommandLine parsed = parseCommandLine(argc, argv);
     switch (parsed.action) {
     case CommandLineAction::ShowHelp:
@@ -45,7 +48,7 @@ int main(int argc, char** argv)
         return runBatch(parsed.options);
     } catch (const std::exception& error) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s: %s\n", kProgramName, displayText(error.what()).c_str());
+        std::fprintf(stderr, "%s: %s\n", kProgramName, tr(displayText(error.what())).c_str());
         return ExitStatus::RenameFailed;
     }
 }

@@ -1,6 +1,6 @@
 # What `cmake --install` puts on the system (both programs, the icon, the desktop entry, the AppStream metainfo,
-# the file managers' folder actions, shell completion, the manuals, the copyright file and the changelog, under the GNU
-# directories) and how `cpack` turns that into the Debian package.
+# the file managers' folder actions, shell completion, the command line's catalogues, the manuals, the copyright
+# file and the changelog, under the GNU directories) and how `cpack` turns that into the Debian package.
 # Included at the end of the top-level CMakeLists.txt, once every program target has been defined.
 
 set(MARV_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
@@ -23,6 +23,14 @@ install(FILES ${MARV_PACKAGING_DIR}/filemanagers/marvolettiskand-servicemenu.des
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus RENAME marvolettiskand.desktop)
 install(FILES ${MARV_PACKAGING_DIR}/filemanagers/marvolettiskand.nemo_action
         DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions)
+
+# The command line's German and French catalogues (GNU gettext), where the system's are.
+foreach(catalogue ${MARV_CLI_CATALOGUES})
+    get_filename_component(messages_dir ${catalogue} DIRECTORY)
+    get_filename_component(language_dir ${messages_dir} DIRECTORY)
+    get_filename_component(language ${language_dir} NAME)
+    install(FILES ${catalogue} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${language}/LC_MESSAGES)
+endforeach()
 
 # Manuals carry the project's version and go out compressed, as Debian wants them.
 set(manuals)

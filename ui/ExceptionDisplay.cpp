@@ -4,8 +4,10 @@
 #include "core/IoErrorTexts.h"
 #include "ui/ApplicationTitle.h"
 #include "ui/ShownName.h"
+#include "ui/Translation.h"
 #include "ui/WindowPlacement.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -84,7 +86,7 @@ QString detailsOf(const std::exception_ptr& error)
 {
     QString text;
     if (const QString stranded = strandedNameOf(error); !stranded.isEmpty())
-        text = QStringLiteral("The file could not be given its name back and is now named \"%1\".").arg(stranded);
+        text = QCoreApplication::translate("Window", "The file could not be given its name back and is now named \"%1\".").arg(stranded);
     try {
         std::rethrow_exception(error);
     } catch (const Exception& e) {
@@ -121,10 +123,29 @@ std::string startupFailureText(const std::string& className, const std::string& 
 {
     char addressText[2 + 2 * sizeof(void*) + 1];
     std::snprintf(addressText, sizeof addressText, "%p", address);
-    std::string text = "Exception " + className + " in module " + moduleName + " at " + addressText + ".\n" + message;
+    // The template in the user's language; the names' bytes go in as they are.
+    const std::string pattern =
+        QCoreApplication::translate("Window", "Exception %1 in module %2 at %3.\n").toStdString();
+    const std::string values[] = {className, moduleName, addressText};
+    std::string text;
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+        if (pattern[at] == '%' && at + 1 < pattern.size() && pattern[at + 1] >= '1' && pattern[at + 1] <= '3') {
+            text += values[pattern[at + 1] - '1'];
+            ++at;
+        } else {
+            text += pattern[at];
+        }
+    }
+    std::string shownMessage = message;
     if (message.empty() || message.back() != '.')
-        text += '.';
-    return text;
+        shownMessage += '.';
+    // A message of the table ("File not found.") as the error box says it.
+    if (message.size() > 1) {
+        const QString translated = QCoreApplication::translate("Window", shownMessage.c_str());
+        if (translated != QString::fromUtf8(shownMessage))
+            shownMessage = translated.toStdString();
+    }
+    return text + shownMessage;
 }
 
 void showStartupFailure(const std::exception_ptr& error, const void* address) noexcept

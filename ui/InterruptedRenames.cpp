@@ -1,9 +1,12 @@
 #include "ui/InterruptedRenames.h"
 
+#include "ui/Translation.h"
+
 #include "batch/BatchJournal.h"
 #include "batch/StepRepair.h"
 #include "ui/ApplicationTitle.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -38,8 +41,11 @@ bool InterruptedRenames::repairHere(QWidget* parent)
     QString details;
     for (const RepairNote& note : notes) {
         leftAlone = leftAlone || note.outcome == RepairOutcome::LeftAlone;
-        details += (note.outcome == RepairOutcome::Repaired ? QStringLiteral("Repaired: ") : QStringLiteral("Left alone: "))
-                   + QString::fromUtf8(note.text.data(), qsizetype(note.text.size())) + QLatin1Char('\n');
+        const QString text = QString::fromUtf8(note.text.data(), qsizetype(note.text.size()));
+        details += (note.outcome == RepairOutcome::Repaired
+                        ? QCoreApplication::translate("Window", "Repaired: %1\n")
+                        : QCoreApplication::translate("Window", "Left alone: %1\n"))
+                       .arg(text);
     }
     // Shown from the event loop: a directory may be listed while the window
     // is still being built.

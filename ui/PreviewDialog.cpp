@@ -1,5 +1,7 @@
 #include "ui/PreviewDialog.h"
 
+#include "ui/Translation.h"
+
 #include "core/IoErrorTexts.h"
 #include "ui/ShownName.h"
 
@@ -19,15 +21,12 @@ namespace marv {
 
 namespace {
 
-QString fromBytes(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-// Exactly what the error box would show for the failure.
+// Exactly what the error box would show for the failure, in the box's
+// language (the message texts are in the catalogue, WindowTexts.cpp).
 QString errorBoxText(const RenameResult& result)
 {
-    return fromBytes(displayText(ioErrorText(result.code)));
+    const std::string text = displayText(ioErrorText(result.code));
+    return QCoreApplication::translate("Window", text.c_str());
 }
 
 bool isGreyed(PlannedOutcome outcome)
@@ -41,18 +40,18 @@ QString outcomeText(const PlannedStep& step)
 {
     switch (step.outcome) {
     case PlannedOutcome::Renamed:
-        return QStringLiteral("renamed");
+        return QCoreApplication::translate("Window", "renamed");
     case PlannedOutcome::BecomesHidden:
-        return QStringLiteral("becomes hidden");
+        return QCoreApplication::translate("Window", "becomes hidden");
     case PlannedOutcome::Stays:
-        return QStringLiteral("stays");
+        return QCoreApplication::translate("Window", "stays");
     case PlannedOutcome::NotReached:
-        return QStringLiteral("not reached");
+        return QCoreApplication::translate("Window", "not reached");
     case PlannedOutcome::StopsHere: {
-        QString text = QStringLiteral("stops here: \"%1\"").arg(errorBoxText(step.result));
+        QString text = QCoreApplication::translate("Window", "stops here: \"%1\"").arg(errorBoxText(step.result));
         // Only a rename that failed half-way sets it; say where the file is.
         if (!step.result.strandedName.empty())
-            text += QStringLiteral(" (the file is now named \"%1\")").arg(shownName(step.result.strandedName));
+            text += QCoreApplication::translate("Window", " (the file is now named \"%1\")").arg(shownName(step.result.strandedName));
         return text;
     }
     }
@@ -61,12 +60,13 @@ QString outcomeText(const PlannedStep& step)
 
 QString summaryText(const BatchPlan& plan)
 {
-    QString text = QStringLiteral("Renamed: %1. Stay as they are: %2.").arg(plan.renamedCount).arg(plan.staysCount);
+    QString text =
+        QCoreApplication::translate("Window", "Renamed: %1. Stay as they are: %2.").arg(plan.renamedCount).arg(plan.staysCount);
     if (!plan.stopIndex)
-        return text + QStringLiteral(" No rename fails.");
+        return text + QCoreApplication::translate("Window", " No rename fails.");
     const PlannedStep& stop = plan.steps[*plan.stopIndex];
     return text
-        + QStringLiteral(" Stops at name %1 of %2, \"%3\": \"%4\". Not reached: %5.")
+        + QCoreApplication::translate("Window", " Stops at name %1 of %2, \"%3\": \"%4\". Not reached: %5.")
               .arg(*plan.stopIndex + 1)
               .arg(plan.steps.size())
               .arg(shownName(stop.listedName), errorBoxText(stop.result))
@@ -156,11 +156,11 @@ QVariant PreviewModel::headerData(int section, Qt::Orientation orientation, int 
         return {};
     switch (section) {
     case ListedNameColumn:
-        return QStringLiteral("Listed name");
+        return QCoreApplication::translate("Window", "Listed name");
     case NewNameColumn:
-        return QStringLiteral("New name");
+        return QCoreApplication::translate("Window", "New name");
     case OutcomeColumn:
-        return QStringLiteral("What happens");
+        return QCoreApplication::translate("Window", "What happens");
     default:
         return {};
     }

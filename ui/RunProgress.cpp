@@ -1,5 +1,7 @@
 #include "ui/RunProgress.h"
 
+#include "ui/Translation.h"
+
 #include "core/StopSignals.h"
 #include "ui/ApplicationTitle.h"
 #include "ui/ShownName.h"
@@ -133,8 +135,8 @@ void RunProgress::show(std::size_t index, std::size_t total, const std::string& 
         const QFontMetrics metrics = m_dialog->fontMetrics();
         const QString name
             = metrics.elidedText(shownName(listedName), Qt::ElideMiddle, metrics.averageCharWidth() * kNameWidthInCharacters);
-        m_dialog->setLabelText(
-            QStringLiteral("%1 of %2\n%3").arg(QString::number(index + 1), QString::number(total), name));
+        m_dialog->setLabelText(QCoreApplication::translate("Window", "%1 of %2\n%3")
+                                   .arg(QString::number(index + 1), QString::number(total), name));
     }
     m_bar->setValue(clampedToInt(index));
     if (!m_dialog->isVisible())

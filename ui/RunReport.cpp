@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QIcon>
 #include <QLocale>
+#include <QCoreApplication>
 #include <QMessageBox>
 
 #include <cstring>
@@ -24,12 +25,12 @@ QString count(std::size_t value)
 
 QString quotedName(const std::string& name)
 {
-    return QStringLiteral("'%1'").arg(shownName(name));
+    return QCoreApplication::translate("Window", "'%1'").arg(shownName(name));
 }
 
 QString systemAnswer(int errnoValue)
 {
-    return errnoValue == 0 ? QString() : QStringLiteral("The system's answer: %1\n").arg(QString::fromLocal8Bit(std::strerror(errnoValue)));
+    return errnoValue == 0 ? QString() : QCoreApplication::translate("Window", "The system's answer: %1\n").arg(QString::fromLocal8Bit(std::strerror(errnoValue)));
 }
 
 std::string bytesOf(const QString& text)
@@ -42,10 +43,10 @@ std::string bytesOf(const QString& text)
 QString stepLines(const std::string& file, const QString& newNameLine, const std::string& directory,
                   const std::string& reason, int errnoValue)
 {
-    QString text = QStringLiteral("File: %1\n").arg(shownName(file)) + newNameLine
-                   + QStringLiteral("Folder: %1\n").arg(shownName(directory));
+    QString text = QCoreApplication::translate("Window", "File: %1\n").arg(shownName(file)) + newNameLine
+                   + QCoreApplication::translate("Window", "Folder: %1\n").arg(shownName(directory));
     if (!reason.empty())
-        text += QStringLiteral("Reason: %1\n").arg(QString::fromUtf8(reason.data(), qsizetype(reason.size())));
+        text += QCoreApplication::translate("Window", "Reason: %1\n").arg(QString::fromUtf8(reason.data(), qsizetype(reason.size())));
     return text + systemAnswer(errnoValue);
 }
 
@@ -90,13 +91,13 @@ void RunNote::describe(Exception& error, const std::string& directory) const
     if (m_failed) {
         const std::string reason
             = failureReason(directory, m_failed->listedName, m_failed->newName, m_failed->result.errnoValue);
-        text = stepLines(m_failed->listedName, QStringLiteral("New name: %1\n").arg(shownName(m_failed->newName)),
+        text = stepLines(m_failed->listedName, QCoreApplication::translate("Window", "New name: %1\n").arg(shownName(m_failed->newName)),
                          directory, reason, m_failed->result.errnoValue);
-        text += QStringLiteral("\nRenamed %1 of %2 files before it; it and the files after it keep their names.")
+        text += QCoreApplication::translate("Window", "\nRenamed %1 of %2 files before it; it and the files after it keep their names.")
                     .arg(count(m_done), count(m_total));
     } else {
         // The folder itself failed (moved, replaced or unreadable), between two renames.
-        text = QStringLiteral("Folder: %1\n\nRenamed %2 of %3 files before the batch stopped.")
+        text = QCoreApplication::translate("Window", "Folder: %1\n\nRenamed %2 of %3 files before the batch stopped.")
                    .arg(shownName(directory), count(m_done), count(m_total));
     }
     error.setDetails(bytesOf(text));
@@ -104,12 +105,12 @@ void RunNote::describe(Exception& error, const std::string& directory) const
 
 QString RunNote::stoppedText() const
 {
-    QString text = QStringLiteral("Renamed %1 of %2 files.").arg(count(m_done), count(m_total));
+    QString text = QCoreApplication::translate("Window", "Renamed %1 of %2 files.").arg(count(m_done), count(m_total));
     if (m_lastRenamed)
-        text += QStringLiteral(" The last one renamed was %1, now %2; the files after it keep their names.")
+        text += QCoreApplication::translate("Window", " The last one renamed was %1, now %2; the files after it keep their names.")
                     .arg(quotedName(m_lastRenamed->listedName), quotedName(m_lastRenamed->newName));
     else
-        text += QStringLiteral(" Every file keeps its name.");
+        text += QCoreApplication::translate("Window", " Every file keeps its name.");
     return text;
 }
 
@@ -118,21 +119,21 @@ std::string undoFailureDetails(const UndoFailure& failure, const std::string& di
 {
     QString text;
     if (failure.why == UndoStop::OtherDirectory) {
-        text = QStringLiteral("Folder: %1\nReason: %2\n")
+        text = QCoreApplication::translate("Window", "Folder: %1\nReason: %2\n")
                    .arg(shownName(directory), QString::fromStdString(undoFailureReason(directory, failure)));
     } else {
         text = stepLines(failure.fromName,
-                         QStringLiteral("Name to put back: %1\n").arg(shownName(failure.toName)), directory,
+                         QCoreApplication::translate("Window", "Name to put back: %1\n").arg(shownName(failure.toName)), directory,
                          undoFailureReason(directory, failure), failure.result.errnoValue);
     }
-    text += QStringLiteral("\nPut back the names of %1 of %2 renamed files; the others keep their new names.")
+    text += QCoreApplication::translate("Window", "\nPut back the names of %1 of %2 renamed files; the others keep their new names.")
                 .arg(count(undone), count(total));
     return bytesOf(text);
 }
 
 QString undoneText(std::size_t undone, std::size_t total)
 {
-    return QStringLiteral("Put back the names of %1 of %2 renamed files.").arg(count(undone), count(total));
+    return QCoreApplication::translate("Window", "Put back the names of %1 of %2 renamed files.").arg(count(undone), count(total));
 }
 
 void showRunReport(const QString& text)
@@ -140,7 +141,7 @@ void showRunReport(const QString& text)
     // No owner, as the error box: modal for the whole program, centred on the screen.
     QMessageBox box(QMessageBox::Information, applicationTitle(), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.button(QMessageBox::Ok)->setText(QCoreApplication::translate("Window", "OK"));
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     frameAsDialog(box);
     execCentredOnScreen(box);

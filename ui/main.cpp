@@ -17,6 +17,7 @@
 #include "ui/PreviewDialog.h"
 #include "ui/RunProgress.h"
 #include "ui/RunReport.h"
+#include "ui/Translation.h"
 #include "ui/WindowPlacement.h"
 
 #include <QAccessible>
@@ -287,6 +288,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     if (marv::InterruptedRenames::of(*this)->repairHere(this))
         filebox->setStartPass(std::nullopt);
 
+    // In the user's language where a translation is installed; else as written.
+    marv::translateTexts(*this);
     marv::placeOuterGeometry(this, QRect(marv::kWindowLeft, marv::kWindowTop, marv::kWindowWidth,
                                          marv::kWindowHeight));
 }

@@ -195,6 +195,11 @@ CliOutcome runCli(const CliInvocation& invocation, const CliStreams& streams)
         stateFolder.emplace();
         environment.push_back("XDG_STATE_HOME=" + stateFolder->path());
     }
+    // The program's texts follow the locale of messages: the tests that pin
+    // them see the C locale's, whatever the developer's session speaks.
+    if (std::none_of(environment.begin(), environment.end(),
+                     [](const std::string& word) { return word.rfind("LC_ALL=", 0) == 0; }))
+        environment.push_back("LC_ALL=C");
     CliOutcome outcome;
     const Ending ending = spawnAndWait(command, invocation.workingDirectory, &outcome.out, &outcome.err, streams,
                                        invocation.whileRunning, environment);

@@ -29,6 +29,8 @@ struct CliInvocation {
     // "NAME=value" entries put over the test's environment. Without an
     // XDG_STATE_HOME among them the program keeps its journal in a fresh
     // folder that is removed after it ends, never in the user's home.
+    // Without an LC_ALL among them it runs under LC_ALL=C, in the texts of
+    // the source ("LC_ALL=" leaves LANG and LC_MESSAGES to choose).
     std::vector<std::string> environment = {};
     // The program to run; empty: the one under test (MARV_CLI_PATH).
     std::string program = {};

@@ -96,6 +96,8 @@ expected="/usr/bin/marvolettiskand
 /usr/share/icons/hicolor/32x32/apps/marvolettiskand.png
 /usr/share/icons/hicolor/scalable/apps/marvolettiskand.svg
 /usr/share/kio/servicemenus/marvolettiskand.desktop
+/usr/share/locale/de/LC_MESSAGES/marvolettiskand-cli.mo
+/usr/share/locale/fr/LC_MESSAGES/marvolettiskand-cli.mo
 /usr/share/man/man1/marvolettiskand-cli.1.gz
 /usr/share/man/man1/marvolettiskand.1.gz
 /usr/share/metainfo/$app_id.metainfo.xml
@@ -103,7 +105,7 @@ expected="/usr/bin/marvolettiskand
 /usr/share/zsh/vendor-completions/_marvolettiskand-cli"
 actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|' | sort)
 if [ "$actual" = "$expected" ]; then
-    pass "the package holds exactly the programs, icons, desktop entry, folder actions, metainfo and manuals"
+    pass "the package holds exactly the programs, icons, desktop entry, folder actions, metainfo, catalogues and manuals"
 else
     fail "the package's files" "expected and found differ:"
     diff <(echo "$expected") <(echo "$actual") | sed 's/^/     | /'
@@ -160,6 +162,15 @@ if [ "$version_line" = "marvolettiskand-cli (Marvolettiskand) 1.0" ] && "$cli" -
     pass "installed marvolettiskand-cli: --version and --help in the GNU form"
 else
     fail "installed marvolettiskand-cli: --version / --help" "--version said: $version_line"
+fi
+
+# Its catalogues where gettext looks for them once installed; the locale itself need not be installed.
+french=$(LC_ALL=fr_FR.UTF-8 LANGUAGE= "$cli" x 2>&1)
+if grep -qF "opérande REPLACE manquant après « x »" <<<"$french" \
+    && [ "$(LC_ALL=C "$cli" x 2>&1 | head -1)" = "marvolettiskand-cli: missing operand REPLACE after 'x'" ]; then
+    pass "installed marvolettiskand-cli: French from the installed catalogue, English under C"
+else
+    fail "installed marvolettiskand-cli's catalogues" "under fr_FR.UTF-8 it said: $french"
 fi
 
 # Completion as a user's shells find it once the package is installed.

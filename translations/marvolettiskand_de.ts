@@ -1,0 +1,324 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>QMessageBox</name>
+    <message>
+        <source>Show Details...</source>
+        <translation>Details einblenden...</translation>
+    </message>
+    <message>
+        <source>Hide Details...</source>
+        <translation>Details ausblenden...</translation>
+    </message>
+</context>
+<context>
+    <name>Window</name>
+    <message>
+        <source>Search and Replace</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>Search for</source>
+        <translation>Suchen nach</translation>
+    </message>
+    <message>
+        <source>Replace with</source>
+        <translation>Ersetzen durch</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Convert to lowercase</source>
+        <translation>Kleinbuchstaben</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Drive selector</source>
+        <translation>Laufwerksauswahl</translation>
+    </message>
+    <message>
+        <source>Folder list</source>
+        <translation>Ordnerliste</translation>
+    </message>
+    <message>
+        <source>File list</source>
+        <translation>Dateiliste</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>File not found.</source>
+        <translation>Datei nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Invalid filename.</source>
+        <translation>Ungültiger Dateiname.</translation>
+    </message>
+    <message>
+        <source>Too many open files.</source>
+        <translation>Zu viele offene Dateien.</translation>
+    </message>
+    <message>
+        <source>File access denied.</source>
+        <translation>Dateizugriff verweigert.</translation>
+    </message>
+    <message>
+        <source>Read beyond end of file.</source>
+        <translation>Lesen über das Dateiende hinaus.</translation>
+    </message>
+    <message>
+        <source>Disk full.</source>
+        <translation>Datenträger voll.</translation>
+    </message>
+    <message>
+        <source>Invalid numeric input.</source>
+        <translation>Ungültige numerische Eingabe.</translation>
+    </message>
+    <message>
+        <source>Unable to insert a line.</source>
+        <translation>Zeile kann nicht eingefügt werden.</translation>
+    </message>
+    <message>
+        <source>Application Error</source>
+        <translation>Anwendungsfehler</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Hide names that stay</source>
+        <translation>Unveränderte Namen ausblenden</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Renames that were interrupted in this folder could not all be finished. Some files may be under a temporary name.</source>
+        <translation>Unterbrochene Umbenennungen in diesem Ordner konnten nicht alle abgeschlossen werden. Manche Dateien tragen vielleicht noch einen vorläufigen Namen.</translation>
+    </message>
+    <message>
+        <source>Renames that were interrupted in this folder have been put right.</source>
+        <translation>Unterbrochene Umbenennungen in diesem Ordner wurden in Ordnung gebracht.</translation>
+    </message>
+    <message>
+        <source>The file could not be given its name back and is now named &quot;%1&quot;.</source>
+        <translation>Die Datei konnte ihren Namen nicht zurückerhalten und heißt jetzt „%1“.</translation>
+    </message>
+    <message>
+        <source>Exception %1 in module %2 at %3.
+</source>
+        <translation>Ausnahme %1 im Modul %2 bei %3.
+</translation>
+    </message>
+    <message>
+        <source>Repaired: %1
+</source>
+        <translation>Repariert: %1
+</translation>
+    </message>
+    <message>
+        <source>Left alone: %1
+</source>
+        <translation>Unberührt gelassen: %1
+</translation>
+    </message>
+    <message>
+        <source>renamed</source>
+        <translation>umbenannt</translation>
+    </message>
+    <message>
+        <source>becomes hidden</source>
+        <translation>wird versteckt</translation>
+    </message>
+    <message>
+        <source>stays</source>
+        <translation>bleibt</translation>
+    </message>
+    <message>
+        <source>not reached</source>
+        <translation>nicht erreicht</translation>
+    </message>
+    <message>
+        <source>stops here: &quot;%1&quot;</source>
+        <translation>hält hier an: „%1“</translation>
+    </message>
+    <message>
+        <source> (the file is now named &quot;%1&quot;)</source>
+        <translation> (die Datei heißt jetzt „%1“)</translation>
+    </message>
+    <message>
+        <source>Renamed: %1. Stay as they are: %2.</source>
+        <translation>Umbenannt: %1. Bleiben, wie sie sind: %2.</translation>
+    </message>
+    <message>
+        <source> No rename fails.</source>
+        <translation> Keine Umbenennung schlägt fehl.</translation>
+    </message>
+    <message>
+        <source> Stops at name %1 of %2, &quot;%3&quot;: &quot;%4&quot;. Not reached: %5.</source>
+        <translation> Hält bei Name %1 von %2 an, „%3“: „%4“. Nicht erreicht: %5.</translation>
+    </message>
+    <message>
+        <source>Listed name</source>
+        <translation>Aufgeführter Name</translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation>Neuer Name</translation>
+    </message>
+    <message>
+        <source>What happens</source>
+        <translation>Was geschieht</translation>
+    </message>
+    <message>
+        <source>%1 of %2
+%3</source>
+        <translation>%1 von %2
+%3</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos;</source>
+        <translation>„%1“</translation>
+    </message>
+    <message>
+        <source>The system&apos;s answer: %1
+</source>
+        <translation>Die Antwort des Systems: %1
+</translation>
+    </message>
+    <message>
+        <source>File: %1
+</source>
+        <translation>Datei: %1
+</translation>
+    </message>
+    <message>
+        <source>Folder: %1
+</source>
+        <translation>Ordner: %1
+</translation>
+    </message>
+    <message>
+        <source>Reason: %1
+</source>
+        <translation>Grund: %1
+</translation>
+    </message>
+    <message>
+        <source>New name: %1
+</source>
+        <translation>Neuer Name: %1
+</translation>
+    </message>
+    <message>
+        <source>
+Renamed %1 of %2 files before it; it and the files after it keep their names.</source>
+        <translation>
+Vor ihr wurden %1 von %2 Dateien umbenannt; sie und die Dateien nach ihr behalten ihre Namen.</translation>
+    </message>
+    <message>
+        <source>Folder: %1
+
+Renamed %2 of %3 files before the batch stopped.</source>
+        <translation>Ordner: %1
+
+%2 von %3 Dateien wurden umbenannt, bevor der Stapel anhielt.</translation>
+    </message>
+    <message>
+        <source>Renamed %1 of %2 files.</source>
+        <translation>%1 von %2 Dateien umbenannt.</translation>
+    </message>
+    <message>
+        <source> The last one renamed was %1, now %2; the files after it keep their names.</source>
+        <translation> Als letzte wurde %1 umbenannt, jetzt %2; die Dateien danach behalten ihre Namen.</translation>
+    </message>
+    <message>
+        <source> Every file keeps its name.</source>
+        <translation> Jede Datei behält ihren Namen.</translation>
+    </message>
+    <message>
+        <source>Folder: %1
+Reason: %2
+</source>
+        <translation>Ordner: %1
+Grund: %2
+</translation>
+    </message>
+    <message>
+        <source>Name to put back: %1
+</source>
+        <translation>Wiederherzustellender Name: %1
+</translation>
+    </message>
+    <message>
+        <source>
+Put back the names of %1 of %2 renamed files; the others keep their new names.</source>
+        <translation>
+Die Namen von %1 von %2 umbenannten Dateien wurden wiederhergestellt; die anderen behalten ihre neuen Namen.</translation>
+    </message>
+    <message>
+        <source>Put back the names of %1 of %2 renamed files.</source>
+        <translation>Die Namen von %1 von %2 umbenannten Dateien wurden wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>&amp;Preview...</source>
+        <translation>&amp;Vorschau...</translation>
+    </message>
+    <message>
+        <source>&amp;Undo Rename</source>
+        <translation>&amp;Umbenennen rückgängig</translation>
+    </message>
+    <message>
+        <source>Marvolettiskand version 1.0
+Written by the Marvolettiskand developers
+Send your reactions and bug reports to the project&apos;s issue tracker
+The manual: man marvolettiskand
+
+Thanks to everyone who renames files in bulk and tells us how it went</source>
+        <translation>Marvolettiskand Version 1.0
+Geschrieben von den Entwicklern von Marvolettiskand
+Schicken Sie Ihre Rückmeldungen und Fehlerberichte an den Issue-Tracker des Projekts
+Das Handbuch: man marvolettiskand
+
+Dank an alle, die Dateien in großer Zahl umbenennen und uns erzählen, wie es lief</translation>
+    </message>
+    <message>
+        <source>Renaming files</source>
+        <translation>Dateien werden umbenannt</translation>
+    </message>
+    <message>
+        <source>Files renamed</source>
+        <translation>Umbenannte Dateien</translation>
+    </message>
+</context>
+</TS>
