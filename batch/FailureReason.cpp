@@ -13,9 +13,10 @@
 namespace marv {
 namespace {
 
-std::string quoted(std::string_view name)
+// A name as a phrase names it: escaped as every shown name is.
+std::string shown(std::string_view name)
 {
-    return "'" + escapeForDisplay(name) + "'";
+    return escapeForDisplay(name);
 }
 
 // What the volume's rules refuse in a name, in the order refusalOf() tries
@@ -94,16 +95,18 @@ std::string_view characterAt(std::string_view name, std::size_t at)
     return name.substr(at, 1);
 }
 
-std::string volumeReason(const VolumeAnswer& answer, std::string_view name)
+Phrase volumeReason(const VolumeAnswer& answer, std::string_view name)
 {
     switch (answer.refusal) {
     case Refusal::NotUtf8:
-        return "This volume takes only names written in UTF-8, and the new name is not.";
+        return {MARV_PHRASE("This volume takes only names written in UTF-8, and the new name is not."), {}};
     case Refusal::TooLong:
-        return "The name is longer than this volume takes (" + std::to_string(answer.longest)
-               + (answer.inUtf16Units ? " UTF-16 units)." : " bytes).");
+        if (answer.inUtf16Units)
+            return {MARV_PHRASE("The name is longer than this volume takes (%1 UTF-16 units)."),
+                    {std::to_string(answer.longest)}};
+        return {MARV_PHRASE("The name is longer than this volume takes (%1 bytes)."), {std::to_string(answer.longest)}};
     case Refusal::RefusedByte:
-        return "This volume does not accept " + quoted(characterAt(name, answer.refusedAt)) + " in names.";
+        return {MARV_PHRASE("This volume does not accept '%1' in names."), {shown(characterAt(name, answer.refusedAt))}};
     case Refusal::None:
         break;
     }
@@ -111,55 +114,56 @@ std::string volumeReason(const VolumeAnswer& answer, std::string_view name)
 }
 
 // A name that no volume can take; the rename refuses it before any system call.
-std::string notANameReason(std::string_view newName)
+Phrase notANameReason(std::string_view newName)
 {
     if (newName.empty())
-        return "The new name is empty.";
+        return {MARV_PHRASE("The new name is empty."), {}};
     if (newName == "." || newName == "..")
-        return "'" + std::string(newName) + "' names a folder, not a file.";
+        return {MARV_PHRASE("'%1' names a folder, not a file."), {std::string(newName)}};
     if (newName.find('/') != std::string_view::npos)
-        return "A name may not hold '/': it would name a file in another folder.";
+        return {MARV_PHRASE("A name may not hold '/': it would name a file in another folder."), {}};
     if (newName.find('\0') != std::string_view::npos)
-        return "A name may not hold a NUL byte.";
+        return {MARV_PHRASE("A name may not hold a NUL byte."), {}};
     return {};
 }
 
-std::string systemReason(std::string_view listedName, std::string_view newName, int errnoValue)
+Phrase systemReason(std::string_view listedName, std::string_view newName, int errnoValue)
 {
     switch (errnoValue) {
     case EEXIST:
     case ENOTEMPTY:
-        return "A file named " + quoted(newName) + " is already in this folder.";
+        return {MARV_PHRASE("A file named '%1' is already in this folder."), {shown(newName)}};
     case ENOENT:
-        return "There is no file named " + quoted(listedName) + " in this folder any more.";
+        return {MARV_PHRASE("There is no file named '%1' in this folder any more."), {shown(listedName)}};
     case EACCES:
-        return "You may not change names in this folder.";
+        return {MARV_PHRASE("You may not change names in this folder."), {}};
     case EPERM:
-        return "The system does not let this file be renamed (it is protected, or it belongs to someone "
-               "else in a shared folder).";
+        return {MARV_PHRASE("The system does not let this file be renamed (it is protected, or it belongs to "
+                            "someone else in a shared folder)."),
+                {}};
     case EROFS:
-        return "This volume is read-only.";
+        return {MARV_PHRASE("This volume is read-only."), {}};
     case ENOSPC:
-        return "This volume is full.";
+        return {MARV_PHRASE("This volume is full."), {}};
     case EDQUOT:
-        return "Your share of this volume is used up.";
+        return {MARV_PHRASE("Your share of this volume is used up."), {}};
     case EBUSY:
-        return "The file or the new name is in use by the system (a mount point).";
+        return {MARV_PHRASE("The file or the new name is in use by the system (a mount point)."), {}};
     case EXDEV:
-        return "The new name would move the file to another volume.";
+        return {MARV_PHRASE("The new name would move the file to another volume."), {}};
     case ENAMETOOLONG:
-        return "The name is longer than this volume takes.";
+        return {MARV_PHRASE("The name is longer than this volume takes."), {}};
     case EILSEQ:
     case EINVAL:
-        return "This volume does not accept the new name.";
+        return {MARV_PHRASE("This volume does not accept the new name."), {}};
     case EISDIR:
     case ENOTDIR:
-        return "A folder and a file cannot take each other's names.";
+        return {MARV_PHRASE("A folder and a file cannot take each other's names."), {}};
     case EIO:
-        return "The volume could not be read or written.";
+        return {MARV_PHRASE("The volume could not be read or written."), {}};
     case ENOTCONN:
     case ESTALE:
-        return "The volume is no longer connected.";
+        return {MARV_PHRASE("The volume is no longer connected."), {}};
     default:
         return {};
     }
@@ -167,10 +171,10 @@ std::string systemReason(std::string_view listedName, std::string_view newName, 
 
 } // namespace
 
-std::string failureReason(const VolumeRules& rules, std::string_view listedName, std::string_view newName,
-                          int errnoValue)
+Phrase failureReason(const VolumeRules& rules, std::string_view listedName, std::string_view newName,
+                     int errnoValue)
 {
-    if (std::string reason = notANameReason(newName); !reason.empty())
+    if (Phrase reason = notANameReason(newName); !reason.empty())
         return reason;
     if (errnoValue == EEXIST || errnoValue == ENOTEMPTY)
         return systemReason(listedName, newName, errnoValue);
@@ -181,25 +185,25 @@ std::string failureReason(const VolumeRules& rules, std::string_view listedName,
     return systemReason(listedName, newName, errnoValue);
 }
 
-std::string failureReason(const std::string& directory, std::string_view listedName, std::string_view newName,
-                          int errnoValue)
+Phrase failureReason(const std::string& directory, std::string_view listedName, std::string_view newName,
+                     int errnoValue)
 {
     return failureReason(volumeRulesFor(readMountEntries(), directory, systemVolumeProbe()), listedName, newName,
                          errnoValue);
 }
 
-std::string undoFailureReason(const std::string& directory, const UndoFailure& failure)
+Phrase undoFailureReason(const std::string& directory, const UndoFailure& failure)
 {
     switch (failure.why) {
     case UndoStop::OldNameTaken:
-        return "A file named " + quoted(failure.toName) + " is already in this folder: putting the name back "
-               "would replace it.";
+        return {MARV_PHRASE("A file named '%1' is already in this folder: putting the name back would replace it."),
+                {shown(failure.toName)}};
     case UndoStop::FileReplaced:
-        return "The file named " + quoted(failure.fromName) + " is not the one the rename gave that name.";
+        return {MARV_PHRASE("The file named '%1' is not the one the rename gave that name."), {shown(failure.fromName)}};
     case UndoStop::FileGone:
-        return "The renamed file is no longer in this folder as " + quoted(failure.fromName) + ".";
+        return {MARV_PHRASE("The renamed file is no longer in this folder as '%1'."), {shown(failure.fromName)}};
     case UndoStop::OtherDirectory:
-        return "This is not the folder the renames were made in.";
+        return {MARV_PHRASE("This is not the folder the renames were made in."), {}};
     case UndoStop::RenameFailed:
         break;
     }

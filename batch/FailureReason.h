@@ -4,13 +4,15 @@
 // table of volume rules the batch model predicts with, so that the dry run,
 // the window and the command line give one reason for one refusal.
 //
-//   failureReason("/media/stick", "a.txt", "a:b.txt", ENOENT)
+//   english(failureReason("/media/stick", "a.txt", "a:b.txt", ENOENT))
 //       // "This volume does not accept ':' in names." on exfat-fuse
-//   failureReason("/home/ann", "IMG_0001.JPG", "IMG_0002.JPG", EEXIST)
+//   english(failureReason("/home/ann", "IMG_0001.JPG", "IMG_0002.JPG", EEXIST))
 //       // "A file named 'IMG_0002.JPG' is already in this folder."
 //
 // Names in the sentences are escaped as every shown name is (NameDisplay.h).
 #pragma once
+
+#include "core/Phrase.h"
 
 #include <string>
 #include <string_view>
@@ -22,18 +24,19 @@ struct VolumeRules;
 
 // The reason one rename of `listedName` to `newName` failed with
 // `errnoValue` (0: no system call was made, or its answer is not known), on
-// a volume with `rules`: one sentence ending in "."; empty where the
-// system's description is all there is to say.
-[[nodiscard]] std::string failureReason(const VolumeRules& rules, std::string_view listedName,
-                                        std::string_view newName, int errnoValue);
+// a volume with `rules`: one sentence ending in ".", as a phrase for the
+// caller to give in the user's language; empty where the system's
+// description is all there is to say.
+[[nodiscard]] Phrase failureReason(const VolumeRules& rules, std::string_view listedName, std::string_view newName,
+                                   int errnoValue);
 
 // The same with the rules of the volume that holds `directory` (absolute),
 // read from the mount table.
-[[nodiscard]] std::string failureReason(const std::string& directory, std::string_view listedName,
-                                        std::string_view newName, int errnoValue);
+[[nodiscard]] Phrase failureReason(const std::string& directory, std::string_view listedName,
+                                   std::string_view newName, int errnoValue);
 
 // Why an undo stopped where it did: the file the batch renamed gone or
 // replaced, its old name taken, another folder, or the rename's own failure.
-[[nodiscard]] std::string undoFailureReason(const std::string& directory, const UndoFailure& failure);
+[[nodiscard]] Phrase undoFailureReason(const std::string& directory, const UndoFailure& failure);
 
 } // namespace marv

@@ -86,7 +86,7 @@ void BatchOutput::renameFailed(const std::string& listedName, const std::string&
                      {escapeForDisplay(result.strandedName)});
     // The same words the window shows under "Show Details...".
     if (!m_directory.empty())
-        if (const std::string reason = failureReason(m_directory, listedName, newName, result.errnoValue);
+        if (const std::string reason = say(failureReason(m_directory, listedName, newName, result.errnoValue));
             !reason.empty())
             line += (result.strandedName.empty() ? " " : ". ") + reason;
     writeError(line);

@@ -1,5 +1,7 @@
 #include "cli/Translation.h"
 
+#include "core/Phrase.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -126,26 +128,12 @@ std::string tr(const std::string& text)
 
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values)
 {
-    std::string text;
-    text.reserve(pattern.size());
-    for (std::size_t at = 0; at < pattern.size(); ++at) {
-        const char c = pattern[at];
-        if (c == '%' && at + 1 < pattern.size()) {
-            const char next = pattern[at + 1];
-            if (next == '%') {
-                text += '%';
-                ++at;
-                continue;
-            }
-            if (next >= '1' && next <= '9' && std::size_t(next - '1') < values.size()) {
-                text += values.begin()[next - '1'];
-                ++at;
-                continue;
-            }
-        }
-        text += c;
-    }
-    return text;
+    return fillTemplate(pattern, std::vector<std::string_view>(values));
+}
+
+std::string say(const Phrase& phrase)
+{
+    return phrase.empty() ? std::string() : fillTemplate(tr(phrase.text), phrase.values);
 }
 
 } // namespace marv

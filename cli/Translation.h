@@ -43,4 +43,8 @@ void startTranslation();
 // `pattern` with %1...%9 replaced by `values` in order; "%%" is "%".
 [[nodiscard]] std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values);
 
+struct Phrase;
+// A phrase of the layers below (core/Phrase.h) in the user's language.
+[[nodiscard]] std::string say(const Phrase& phrase);
+
 } // namespace marv

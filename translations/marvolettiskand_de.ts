@@ -321,4 +321,111 @@ Dank an alle, die Dateien in großer Zahl umbenennen und uns erzählen, wie es l
         <translation>Umbenannte Dateien</translation>
     </message>
 </context>
+<context>
+    <name>marv</name>
+    <message>
+        <source>This volume takes only names written in UTF-8, and the new name is not.</source>
+        <translation>Dieser Datenträger nimmt nur Namen in UTF-8 an, und der neue Name ist es nicht.</translation>
+    </message>
+    <message>
+        <source>The name is longer than this volume takes (%1 UTF-16 units).</source>
+        <translation>Der Name ist länger, als dieser Datenträger annimmt (%1 UTF-16-Einheiten).</translation>
+    </message>
+    <message>
+        <source>The name is longer than this volume takes (%1 bytes).</source>
+        <translation>Der Name ist länger, als dieser Datenträger annimmt (%1 Bytes).</translation>
+    </message>
+    <message>
+        <source>This volume does not accept &apos;%1&apos; in names.</source>
+        <translation>Dieser Datenträger nimmt „%1“ in Namen nicht an.</translation>
+    </message>
+    <message>
+        <source>The new name is empty.</source>
+        <translation>Der neue Name ist leer.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; names a folder, not a file.</source>
+        <translation>„%1“ bezeichnet einen Ordner, keine Datei.</translation>
+    </message>
+    <message>
+        <source>A name may not hold &apos;/&apos;: it would name a file in another folder.</source>
+        <translation>Ein Name darf kein „/“ enthalten: Er würde eine Datei in einem anderen Ordner bezeichnen.</translation>
+    </message>
+    <message>
+        <source>A name may not hold a NUL byte.</source>
+        <translation>Ein Name darf kein NUL-Byte enthalten.</translation>
+    </message>
+    <message>
+        <source>A file named &apos;%1&apos; is already in this folder.</source>
+        <translation>Eine Datei namens „%1“ ist bereits in diesem Ordner.</translation>
+    </message>
+    <message>
+        <source>There is no file named &apos;%1&apos; in this folder any more.</source>
+        <translation>In diesem Ordner gibt es keine Datei namens „%1“ mehr.</translation>
+    </message>
+    <message>
+        <source>You may not change names in this folder.</source>
+        <translation>Sie dürfen in diesem Ordner keine Namen ändern.</translation>
+    </message>
+    <message>
+        <source>The system does not let this file be renamed (it is protected, or it belongs to someone else in a shared folder).</source>
+        <translation>Das System lässt diese Datei nicht umbenennen (sie ist geschützt, oder sie gehört in einem geteilten Ordner jemand anderem).</translation>
+    </message>
+    <message>
+        <source>This volume is read-only.</source>
+        <translation>Dieser Datenträger ist schreibgeschützt.</translation>
+    </message>
+    <message>
+        <source>This volume is full.</source>
+        <translation>Dieser Datenträger ist voll.</translation>
+    </message>
+    <message>
+        <source>Your share of this volume is used up.</source>
+        <translation>Ihr Anteil an diesem Datenträger ist aufgebraucht.</translation>
+    </message>
+    <message>
+        <source>The file or the new name is in use by the system (a mount point).</source>
+        <translation>Die Datei oder der neue Name wird vom System verwendet (ein Einhängepunkt).</translation>
+    </message>
+    <message>
+        <source>The new name would move the file to another volume.</source>
+        <translation>Der neue Name würde die Datei auf einen anderen Datenträger verschieben.</translation>
+    </message>
+    <message>
+        <source>The name is longer than this volume takes.</source>
+        <translation>Der Name ist länger, als dieser Datenträger annimmt.</translation>
+    </message>
+    <message>
+        <source>This volume does not accept the new name.</source>
+        <translation>Dieser Datenträger nimmt den neuen Namen nicht an.</translation>
+    </message>
+    <message>
+        <source>A folder and a file cannot take each other&apos;s names.</source>
+        <translation>Ein Ordner und eine Datei können nicht die Namen des anderen annehmen.</translation>
+    </message>
+    <message>
+        <source>The volume could not be read or written.</source>
+        <translation>Der Datenträger konnte nicht gelesen oder beschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The volume is no longer connected.</source>
+        <translation>Der Datenträger ist nicht mehr verbunden.</translation>
+    </message>
+    <message>
+        <source>A file named &apos;%1&apos; is already in this folder: putting the name back would replace it.</source>
+        <translation>Eine Datei namens „%1“ ist bereits in diesem Ordner: Den Namen wiederherzustellen würde sie ersetzen.</translation>
+    </message>
+    <message>
+        <source>The file named &apos;%1&apos; is not the one the rename gave that name.</source>
+        <translation>Die Datei namens „%1“ ist nicht die, der das Umbenennen diesen Namen gab.</translation>
+    </message>
+    <message>
+        <source>The renamed file is no longer in this folder as &apos;%1&apos;.</source>
+        <translation>Die umbenannte Datei ist nicht mehr als „%1“ in diesem Ordner.</translation>
+    </message>
+    <message>
+        <source>This is not the folder the renames were made in.</source>
+        <translation>Dies ist nicht der Ordner, in dem umbenannt wurde.</translation>
+    </message>
+</context>
 </TS>

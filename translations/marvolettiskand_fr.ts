@@ -321,4 +321,111 @@ Merci à tous ceux qui renomment des fichiers en masse et nous racontent comment
         <translation>Fichiers renommés</translation>
     </message>
 </context>
+<context>
+    <name>marv</name>
+    <message>
+        <source>This volume takes only names written in UTF-8, and the new name is not.</source>
+        <translation>Ce volume n&apos;accepte que des noms écrits en UTF-8, et le nouveau nom ne l&apos;est pas.</translation>
+    </message>
+    <message>
+        <source>The name is longer than this volume takes (%1 UTF-16 units).</source>
+        <translation>Le nom est plus long que ce que ce volume accepte (%1 unités UTF-16).</translation>
+    </message>
+    <message>
+        <source>The name is longer than this volume takes (%1 bytes).</source>
+        <translation>Le nom est plus long que ce que ce volume accepte (%1 octets).</translation>
+    </message>
+    <message>
+        <source>This volume does not accept &apos;%1&apos; in names.</source>
+        <translation>Ce volume n&apos;accepte pas « %1 » dans les noms.</translation>
+    </message>
+    <message>
+        <source>The new name is empty.</source>
+        <translation>Le nouveau nom est vide.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; names a folder, not a file.</source>
+        <translation>« %1 » désigne un dossier, pas un fichier.</translation>
+    </message>
+    <message>
+        <source>A name may not hold &apos;/&apos;: it would name a file in another folder.</source>
+        <translation>Un nom ne peut pas contenir « / » : il désignerait un fichier d&apos;un autre dossier.</translation>
+    </message>
+    <message>
+        <source>A name may not hold a NUL byte.</source>
+        <translation>Un nom ne peut pas contenir d&apos;octet NUL.</translation>
+    </message>
+    <message>
+        <source>A file named &apos;%1&apos; is already in this folder.</source>
+        <translation>Un fichier nommé « %1 » est déjà dans ce dossier.</translation>
+    </message>
+    <message>
+        <source>There is no file named &apos;%1&apos; in this folder any more.</source>
+        <translation>Il n&apos;y a plus de fichier nommé « %1 » dans ce dossier.</translation>
+    </message>
+    <message>
+        <source>You may not change names in this folder.</source>
+        <translation>Vous ne pouvez pas changer de noms dans ce dossier.</translation>
+    </message>
+    <message>
+        <source>The system does not let this file be renamed (it is protected, or it belongs to someone else in a shared folder).</source>
+        <translation>Le système ne laisse pas renommer ce fichier (il est protégé, ou il appartient à quelqu&apos;un d&apos;autre dans un dossier partagé).</translation>
+    </message>
+    <message>
+        <source>This volume is read-only.</source>
+        <translation>Ce volume est en lecture seule.</translation>
+    </message>
+    <message>
+        <source>This volume is full.</source>
+        <translation>Ce volume est plein.</translation>
+    </message>
+    <message>
+        <source>Your share of this volume is used up.</source>
+        <translation>Votre part de ce volume est épuisée.</translation>
+    </message>
+    <message>
+        <source>The file or the new name is in use by the system (a mount point).</source>
+        <translation>Le fichier ou le nouveau nom est utilisé par le système (un point de montage).</translation>
+    </message>
+    <message>
+        <source>The new name would move the file to another volume.</source>
+        <translation>Le nouveau nom déplacerait le fichier vers un autre volume.</translation>
+    </message>
+    <message>
+        <source>The name is longer than this volume takes.</source>
+        <translation>Le nom est plus long que ce que ce volume accepte.</translation>
+    </message>
+    <message>
+        <source>This volume does not accept the new name.</source>
+        <translation>Ce volume n&apos;accepte pas le nouveau nom.</translation>
+    </message>
+    <message>
+        <source>A folder and a file cannot take each other&apos;s names.</source>
+        <translation>Un dossier et un fichier ne peuvent pas prendre le nom l&apos;un de l&apos;autre.</translation>
+    </message>
+    <message>
+        <source>The volume could not be read or written.</source>
+        <translation>Le volume n&apos;a pas pu être lu ou écrit.</translation>
+    </message>
+    <message>
+        <source>The volume is no longer connected.</source>
+        <translation>Le volume n&apos;est plus connecté.</translation>
+    </message>
+    <message>
+        <source>A file named &apos;%1&apos; is already in this folder: putting the name back would replace it.</source>
+        <translation>Un fichier nommé « %1 » est déjà dans ce dossier : rétablir le nom le remplacerait.</translation>
+    </message>
+    <message>
+        <source>The file named &apos;%1&apos; is not the one the rename gave that name.</source>
+        <translation>Le fichier nommé « %1 » n&apos;est pas celui auquel le renommage a donné ce nom.</translation>
+    </message>
+    <message>
+        <source>The renamed file is no longer in this folder as &apos;%1&apos;.</source>
+        <translation>Le fichier renommé n&apos;est plus dans ce dossier sous le nom « %1 ».</translation>
+    </message>
+    <message>
+        <source>This is not the folder the renames were made in.</source>
+        <translation>Ce n&apos;est pas le dossier dans lequel les renommages ont été faits.</translation>
+    </message>
+</context>
 </TS>

@@ -1,5 +1,7 @@
 #include "ui/RunReport.h"
 
+#include "ui/Translation.h"
+
 #include "batch/BatchUndo.h"
 #include "batch/FailureReason.h"
 #include "core/Exception.h"
@@ -41,12 +43,12 @@ std::string bytesOf(const QString& text)
 
 // File, new name, folder, reason and the system's own description, a line each.
 QString stepLines(const std::string& file, const QString& newNameLine, const std::string& directory,
-                  const std::string& reason, int errnoValue)
+                  const Phrase& reason, int errnoValue)
 {
     QString text = QCoreApplication::translate("Window", "File: %1\n").arg(shownName(file)) + newNameLine
                    + QCoreApplication::translate("Window", "Folder: %1\n").arg(shownName(directory));
     if (!reason.empty())
-        text += QCoreApplication::translate("Window", "Reason: %1\n").arg(QString::fromUtf8(reason.data(), qsizetype(reason.size())));
+        text += QCoreApplication::translate("Window", "Reason: %1\n").arg(say(reason));
     return text + systemAnswer(errnoValue);
 }
 
@@ -89,7 +91,7 @@ void RunNote::describe(Exception& error, const std::string& directory) const
 {
     QString text;
     if (m_failed) {
-        const std::string reason
+        const Phrase reason
             = failureReason(directory, m_failed->listedName, m_failed->newName, m_failed->result.errnoValue);
         text = stepLines(m_failed->listedName, QCoreApplication::translate("Window", "New name: %1\n").arg(shownName(m_failed->newName)),
                          directory, reason, m_failed->result.errnoValue);
@@ -120,7 +122,7 @@ std::string undoFailureDetails(const UndoFailure& failure, const std::string& di
     QString text;
     if (failure.why == UndoStop::OtherDirectory) {
         text = QCoreApplication::translate("Window", "Folder: %1\nReason: %2\n")
-                   .arg(shownName(directory), QString::fromStdString(undoFailureReason(directory, failure)));
+                   .arg(shownName(directory), say(undoFailureReason(directory, failure)));
     } else {
         text = stepLines(failure.fromName,
                          QCoreApplication::translate("Window", "Name to put back: %1\n").arg(shownName(failure.toName)), directory,

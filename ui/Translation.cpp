@@ -1,5 +1,7 @@
 #include "ui/Translation.h"
 
+#include "core/Phrase.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -142,6 +144,15 @@ void translateTexts(QWidget& root)
 void translateDialogsAsShown(QApplication& application)
 {
     application.installEventFilter(new DialogTranslator(&application));
+}
+
+QString say(const Phrase& phrase)
+{
+    if (phrase.empty())
+        return {};
+    const QByteArray pattern = QCoreApplication::translate(kPhraseContext, phrase.text).toUtf8();
+    return QString::fromStdString(
+        fillTemplate(std::string_view(pattern.constData(), std::size_t(pattern.size())), phrase.values));
 }
 
 } // namespace marv

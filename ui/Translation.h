@@ -40,6 +40,11 @@ using EnvironmentLookup = std::function<QString(const char* name)>;
 // buttons) as its child; none (nullptr) when the texts stay English.
 QTranslator* installTranslation(QApplication& application);
 
+struct Phrase;
+// A phrase of the layers below (core/Phrase.h) in the user's language: its
+// template translated under the context kPhraseContext, then filled.
+[[nodiscard]] QString say(const Phrase& phrase);
+
 // Every text of `root` and its children through the translator.
 void translateTexts(QWidget& root);
 

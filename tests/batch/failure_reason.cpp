@@ -50,7 +50,7 @@ class FailureReasonOf : public testing::TestWithParam<Reason> { };
 TEST_P(FailureReasonOf, SaysItInPlainWords)
 {
     const Reason& c = GetParam();
-    EXPECT_EQ(failureReason(row(c.volume), c.listedName, c.newName, c.errnoValue), c.reason);
+    EXPECT_EQ(english(failureReason(row(c.volume), c.listedName, c.newName, c.errnoValue)), c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(TakenAndGone, FailureReasonOf, testing::Values(

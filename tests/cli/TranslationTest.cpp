@@ -62,12 +62,20 @@ struct HidingBatch {
     std::vector<std::string> arguments() const { return {"-n", "-C", tree.path(), "IMG", ""}; }
 };
 
+// A folder where the planned rename meets a name that is taken: the stop's
+// message ends with its reason in words.
+struct TakenNameBatch {
+    ScratchTree tree;
+    TakenNameBatch() { tree.addAll({{"a.txt"}, {"b.txt"}}); }
+    std::vector<std::string> arguments() const { return {"-n", "-C", tree.path(), "a", "b"}; }
+};
+
 const std::string kMissingFolder = "/nonexistent-marvolettiskand-folder";
 
 struct TranslatedCase {
     const char* what;
     std::vector<std::string> locale;
-    std::vector<std::string> arguments; // "@hiding": the hiding batch's
+    std::vector<std::string> arguments; // "@hiding", "@taken": the hiding or the taken-name batch's
     int exitStatus;
     std::string out; // exactly, or "" to leave unchecked when `outContains` is given
     std::vector<std::string> outContains;
@@ -96,6 +104,9 @@ TEST(CommandLineTranslation, GermanAndFrenchFollowTheLocaleOfMessages)
         {"plan of a hiding rename", german, {"@hiding"}, 0, "IMG.jpg -> .jpg (wird versteckt)\n", {},
          "marvolettiskand-cli: Hinweis: .jpg: ein Name, der mit \xe2\x80\x9e.\xe2\x80\x9c beginnt, ist versteckt: "
          "die Datei verl\xc3\xa4sst die Liste\n"},
+        {"plan that meets a taken name", german, {"@taken"}, 1, "", {},
+         "marvolettiskand-cli: a.txt -> b.txt: I/O error 183. (Die Datei existiert bereits) Eine Datei namens "
+         "\xe2\x80\x9e" "b.txt\xe2\x80\x9c ist bereits in diesem Ordner.\n"},
         {"help", german, {"--help"}, 0, "",
          {"Aufruf: marvolettiskand-cli [OPTION]... SEARCH REPLACE\n",
           "  -n, --dry-run         zeigen, was gesch\xc3\xa4he; nichts \xc3\xa4ndern\n",
@@ -118,6 +129,9 @@ TEST(CommandLineTranslation, GermanAndFrenchFollowTheLocaleOfMessages)
         {"plan of a hiding rename", french, {"@hiding"}, 0, "IMG.jpg -> .jpg (devient cach\xc3\xa9)\n", {},
          "marvolettiskand-cli: note : .jpg : un nom qui commence par \xc2\xab . \xc2\xbb est cach\xc3\xa9 : "
          "le fichier quitte la liste\n"},
+        {"plan that meets a taken name", french, {"@taken"}, 1, "", {},
+         "marvolettiskand-cli: a.txt -> b.txt : I/O error 183. (Le fichier existe) Un fichier nomm\xc3\xa9 "
+         "\xc2\xab b.txt \xc2\xbb est d\xc3\xa9j\xc3\xa0 dans ce dossier.\n"},
         {"help", french, {"--help"}, 0, "",
          {"Utilisation : marvolettiskand-cli [OPTION]... SEARCH REPLACE\n",
           "  -C, --directory=DIR   travailler dans DIR (par d\xc3\xa9" "faut : le r\xc3\xa9pertoire courant)\n",
@@ -139,9 +153,12 @@ TEST(CommandLineTranslation, GermanAndFrenchFollowTheLocaleOfMessages)
     for (const TranslatedCase& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " under " + c.locale.front());
         HidingBatch hiding;
+        TakenNameBatch taken;
         std::vector<std::string> arguments = c.arguments;
         if (arguments == std::vector<std::string>{"@hiding"})
             arguments = hiding.arguments();
+        if (arguments == std::vector<std::string>{"@taken"})
+            arguments = taken.arguments();
         CliInvocation invocation{arguments, {}, {}};
         invocation.environment = localeEnvironment(c.locale);
         const CliOutcome outcome = runCli(invocation);
@@ -177,12 +194,14 @@ TEST(CommandLineTranslation, CPosixAndEnglishKeepTheSourceTextsByteForByte)
     };
     const std::vector<std::vector<std::string>> argumentLists{
         {"--help"}, {"--version"}, {}, {"x"}, {"--bogus", "a", "b"}, {"-C", kMissingFolder, "a", "b"}, {"@hiding"},
-        {"--undo", "-m", "*"},
+        {"@taken"}, {"--undo", "-m", "*"},
     };
     for (const std::vector<std::string>& listed : argumentLists) {
         HidingBatch hiding;
-        const std::vector<std::string> arguments =
-            listed == std::vector<std::string>{"@hiding"} ? hiding.arguments() : listed;
+        TakenNameBatch taken;
+        const std::vector<std::string> arguments = listed == std::vector<std::string>{"@hiding"} ? hiding.arguments()
+                                                   : listed == std::vector<std::string>{"@taken"} ? taken.arguments()
+                                                                                                  : listed;
         CliInvocation invocation{arguments, {}, {}};
         invocation.environment = localeEnvironment({"LC_ALL=C"});
         const CliOutcome source = runCli(invocation);

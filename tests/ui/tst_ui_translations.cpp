@@ -6,6 +6,7 @@
 #include "UiTestSupport.h"
 
 #include "core/Exception.h"
+#include "core/IoErrorTexts.h"
 #include "ui/ApplicationTitle.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveComboBox.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +32,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cerrno>
 #include <map>
 #include <memory>
 
@@ -406,25 +409,31 @@ void TranslationTest::reportsAfterARunInEachLanguage_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("stopped");
     QTest::addColumn<QString>("undone");
+    QTest::addColumn<QString>("reason");
     QTest::newRow("none: exactly as written")
         << "" << "Renamed 2 of 3 files. The last one renamed was 'b.JPG', now 'b.jpg'; the files after it keep their names."
-        << "Put back the names of 2 of 3 renamed files.";
+        << "Put back the names of 2 of 3 renamed files."
+        << "Reason: A file named 'b.jpg' is already in this folder.\n";
     QTest::newRow("German")
         << "de" << "2 von 3 Dateien umbenannt. Als letzte wurde „b.JPG“ umbenannt, jetzt „b.jpg“; die Dateien danach "
                    "behalten ihre Namen."
-        << "Die Namen von 2 von 3 umbenannten Dateien wurden wiederhergestellt.";
+        << "Die Namen von 2 von 3 umbenannten Dateien wurden wiederhergestellt."
+        << "Grund: Eine Datei namens „b.jpg“ ist bereits in diesem Ordner.\n";
     QTest::newRow("French")
         << "fr" << "2 fichiers sur 3 renommés. Le dernier renommé était « b.JPG », maintenant « b.jpg » ; les fichiers "
                    "suivants gardent leur nom."
-        << "Les noms de 2 fichiers renommés sur 3 ont été rétablis.";
+        << "Les noms de 2 fichiers renommés sur 3 ont été rétablis."
+        << "Raison : Un fichier nommé « b.jpg » est déjà dans ce dossier.\n";
 }
 
-// The boxes after Cancel and after an undo are made of templates.
+// The boxes after Cancel and after an undo are made of templates, and the
+// error box's details give the reason in words from the catalogue too.
 void TranslationTest::reportsAfterARunInEachLanguage()
 {
     QFETCH(QString, language);
     QFETCH(QString, stopped);
     QFETCH(QString, undone);
+    QFETCH(QString, reason);
     InstalledTranslation translation(language);
     QVERIFY(translation.loaded);
     marv::RunNote note(nullptr);
@@ -435,6 +444,11 @@ void TranslationTest::reportsAfterARunInEachLanguage()
     note.starting(2, 3, "c.JPG");
     QCOMPARE(note.stoppedText(), stopped);
     QCOMPARE(marv::undoneText(2, 3), undone);
+    note.failed("c.JPG", "b.jpg", marv::RenameResult::failure(EEXIST));
+    marv::EInOutError error(marv::ErrorCode::AlreadyExists);
+    note.describe(error, QDir::tempPath().toStdString());
+    const QString details = QString::fromStdString(error.details());
+    QVERIFY2(details.contains(reason), qPrintable(details));
 }
 
 void TranslationTest::qtsOwnButtonsFollowTheLanguage_data()
