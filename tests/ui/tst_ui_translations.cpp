@@ -228,6 +228,23 @@ void TranslationTest::languageFromTheEnvironment()
              chosen);
 }
 
+namespace {
+
+// What start-up installs under LC_ALL=`locale`, the variable put back after.
+QTranslator* installTranslationUnder(const QByteArray& locale)
+{
+    const QByteArray before = qgetenv("LC_ALL");
+    qputenv("LC_ALL", locale);
+    QTranslator* installed = marv::installTranslation(*qApp);
+    if (before.isNull())
+        qunsetenv("LC_ALL");
+    else
+        qputenv("LC_ALL", before);
+    return installed;
+}
+
+} // namespace
+
 void TranslationTest::startUpInstallsTheLocalesTranslation_data()
 {
     QTest::addColumn<QByteArray>("locale");
@@ -243,13 +260,7 @@ void TranslationTest::startUpInstallsTheLocalesTranslation()
 {
     QFETCH(QByteArray, locale);
     QFETCH(QString, exit);
-    const QByteArray before = qgetenv("LC_ALL");
-    qputenv("LC_ALL", locale);
-    QTranslator* installed = marv::installTranslation(*qApp);
-    if (before.isNull())
-        qunsetenv("LC_ALL");
-    else
-        qputenv("LC_ALL", before);
+    QTranslator* installed = installTranslationUnder(locale);
     QCOMPARE(installed != nullptr, exit != QLatin1String("Exit"));
     QCOMPARE(QCoreApplication::translate(marv::kTextContext, "Exit"), exit);
     delete installed; // which removes it
@@ -465,13 +476,7 @@ void TranslationTest::qtsOwnButtonsFollowTheLanguage()
 {
     QFETCH(QByteArray, locale);
     QFETCH(QString, cancel);
-    const QByteArray before = qgetenv("LC_ALL");
-    qputenv("LC_ALL", locale);
-    QTranslator* installed = marv::installTranslation(*qApp);
-    if (before.isNull())
-        qunsetenv("LC_ALL");
-    else
-        qputenv("LC_ALL", before);
+    QTranslator* installed = installTranslationUnder(locale);
     QDialogButtonBox buttons(QDialogButtonBox::Cancel);
     const QString shown = plain(buttons.button(QDialogButtonBox::Cancel)->text());
     // Qt's catalogue goes with ours: a later language starts from nothing.
