@@ -119,7 +119,7 @@ const OptionRow kOptions[] = {
          p.options.lowerCase = LowerCase::On;
          return batchOnly(p, "--lowercase");
      }},
-    {"regex", 'E', nullptr, "read SEARCH as a regular expression (RE2's syntax) and\n  replace each match once; \\0..\\9 in REPLACE are its groups",
+    {"regex", 'E', nullptr, "read SEARCH as a regular expression (RE2's syntax);\n  each match is replaced once, \\1..\\9 in REPLACE\n  are its groups",
      [](ParsedCommandLine& p, const char*) {
          p.options.searchKind = SearchKind::Expression;
          return batchOnly(p, "--regex");
@@ -130,8 +130,8 @@ const OptionRow kOptions[] = {
          return batchOnly(p, "--ignore-case");
      }},
     {"case", CaseOption, "MODE", "give the new names the letter case MODE: lower,\n  upper or title (capitalised words)", takeCase},
-    {"number", NumberOption, "START[,STEP[,WIDTH]]",
-     "number the names in list order: each run of '#' in\n  REPLACE becomes START + position * STEP, with at\n  least WIDTH digits (default 1,1,1)",
+    {"number", NumberOption, "SPEC",
+     "number the names in list order (SPEC: START[,STEP\n  [,WIDTH]], default 1,1,1): each run of '#' in\n  REPLACE becomes START + position * STEP, with at\n  least WIDTH digits",
      takeNumbering},
     {"dry-run", 'n', nullptr, "show what would happen; change nothing",
      [](ParsedCommandLine& p, const char*) { p.options.mode = RunMode::DryRun; return AfterOption::Continue; }},
@@ -287,8 +287,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv)
     if (parsed.error.empty() && parsed.options.task == Task::Batch) {
         const RuleOrProblem rule = NameRule::make(renameRequestOf(parsed.options));
         if (!rule.ok())
-            parsed.error = (parsed.options.searchKind == SearchKind::Expression ? "invalid regular expression: "
-                                                                                 : "invalid replacement: ") +
+            parsed.error = (rule.problemWith == ProblemWith::Expression ? "invalid regular expression: "
+                                                                         : "invalid replacement: ") +
                            escapeForDisplay(rule.problem);
     }
     if (!parsed.error.empty())

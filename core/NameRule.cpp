@@ -296,7 +296,8 @@ RuleOrProblem NameRule::make(const RenameRequest& request)
 {
     NameRule rule(request);
     std::string problem = rule.problem();
-    return {std::move(rule), std::move(problem)};
+    const ProblemWith with = rule.problemWith();
+    return {std::move(rule), std::move(problem), with};
 }
 
 NameRule::NameRule(const RenameRequest& request) : m_request(request)
@@ -311,11 +312,13 @@ NameRule::NameRule(const RenameRequest& request) : m_request(request)
     auto expression = std::make_shared<const RE2>(request.search, options);
     if (!expression->ok()) {
         m_problem = expression->error();
+        m_problemWith = ProblemWith::Expression;
         return;
     }
     std::string rewriteProblem;
     if (!expression->CheckRewriteString(request.replacement, &rewriteProblem)) {
         m_problem = rewriteProblem;
+        m_problemWith = ProblemWith::Replacement;
         return;
     }
     m_pieces = expressionPieces(request.replacement, request.numbering.counting);
@@ -418,7 +421,7 @@ RewrittenName NameRule::searchAndReplace(std::string_view listed, std::string_vi
 RewrittenName NameRule::rewriteWithBounds(std::string_view listed, std::size_t position,
                                           detail::RewriteBounds bounds) const
 {
-    if (!m_problem.empty())
+    if (m_problemWith != ProblemWith::Nothing)
         return detail::boundNewName(listed, listed, NameCut::Whole, bounds);
     const bool counting = m_request.numbering.counting == Counting::On;
     const std::string numbered = counting && m_request.searchKind == SearchKind::Text ? numberedText(position)

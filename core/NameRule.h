@@ -60,6 +60,9 @@ namespace marv {
 
 struct RuleOrProblem;
 
+// What a request's problem is with.
+enum class ProblemWith { Nothing, Expression, Replacement };
+
 class NameRule {
 public:
     // The rule of `request`, or the problem with its expression or its
@@ -78,6 +81,7 @@ public:
 
     // Empty, or why the request's expression or replacement is refused.
     [[nodiscard]] const std::string& problem() const { return m_problem; }
+    [[nodiscard]] ProblemWith problemWith() const { return m_problemWith; }
 
     // What a part of the replacement is.
     enum class PieceKind { Text, Group, Counter };
@@ -103,13 +107,15 @@ private:
     std::vector<Piece> m_pieces; // the replacement, parsed
     std::shared_ptr<const re2::RE2> m_expression;
     std::string m_problem;
+    ProblemWith m_problemWith = ProblemWith::Nothing;
 };
 
 // NameRule::make()'s answer: a rule, or a problem (then `rule` keeps every name).
 struct RuleOrProblem {
     NameRule rule;
     std::string problem;
-    [[nodiscard]] bool ok() const { return problem.empty(); }
+    ProblemWith problemWith = ProblemWith::Nothing;
+    [[nodiscard]] bool ok() const { return problemWith == ProblemWith::Nothing; }
 };
 
 namespace detail {

@@ -140,7 +140,9 @@ bool RenameOptionsPanel::showProblemOf(const marv::RenameRequest& request)
         return true;
     }
     // RE2's words are English, and the expression's own text; shown as they are.
-    m_problem->setText(text("Not valid: %1").arg(QString::fromUtf8(made.problem.c_str())));
+    const QString words = QString::fromUtf8(made.problem.c_str());
+    m_problem->setText(made.problemWith == marv::ProblemWith::Expression ? text("Not a valid expression: %1").arg(words)
+                                                                         : text("Not a valid replacement: %1").arg(words));
     m_problem->setVisible(true);
     return false;
 }
