@@ -1,0 +1,68 @@
+// Rename rules drawn at random for the differential tests: letter case
+// ignored, the new names' letter case, numbering, expressions. What is drawn
+// is in the options and texts it gives, so that a failure's command line
+// (and its seed) replays it.
+#pragma once
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace marv::test {
+
+struct DrawnRules {
+    std::vector<std::string> options;
+    std::string search;
+    std::string replacement;
+};
+
+// Options for `search` and `replacement`, which an expression may change.
+inline DrawnRules drawRules(std::mt19937_64& random, std::string search, std::string replacement)
+{
+    auto chance = [&](unsigned percent) { return random() % 100 < percent; };
+    auto below = [&](std::size_t n) { return std::size_t(random() % n); };
+    DrawnRules drawn;
+    if (chance(25))
+        drawn.options.push_back("-i");
+    if (chance(20)) {
+        static const char* const kCases[] = {"--case=lower", "--case=upper", "--case=title"};
+        drawn.options.push_back(kCases[below(3)]);
+    }
+    if (chance(20)) {
+        drawn.options.push_back("--number=" + std::to_string(int(below(24)) - 3) + "," +
+                                std::to_string(int(below(6)) - 2) + "," + std::to_string(1 + below(4)));
+        replacement.insert(below(replacement.size() + 1), std::string(1 + below(3), '#'));
+    }
+    if (chance(30)) {
+        drawn.options.push_back("-E");
+        // Templates, and the search text itself with every ASCII byte but a
+        // letter or a digit quoted (a byte that is no UTF-8 makes a bad
+        // expression: the batch must then stop before it lists).
+        static const char* const kExpressions[] = {"(.)(.)", "^(.)", "(.)$", "[0-9]+", "\\.[a-zA-Z]+$", "x*",
+                                                   "[^a-z]", "(?i)img_", "(\\w+)\\.(\\w+)", "\\C"};
+        const std::size_t which = below(std::size(kExpressions) + 3);
+        if (which < std::size(kExpressions)) {
+            search = kExpressions[which];
+        } else {
+            std::string quoted;
+            for (const char byte : search) {
+                const auto value = static_cast<unsigned char>(byte);
+                if (value < 0x80 && !std::isalnum(value))
+                    quoted += '\\';
+                quoted += byte;
+            }
+            search = quoted;
+        }
+        std::string rewrite;
+        for (const char byte : replacement)
+            rewrite += byte == '\\' ? std::string("\\\\") : std::string(1, byte);
+        if (search.find('(') != std::string::npos && chance(60))
+            rewrite.insert(below(rewrite.size() + 1), chance(50) ? "\\1" : "\\0");
+        replacement = rewrite;
+    }
+    drawn.search = std::move(search);
+    drawn.replacement = std::move(replacement);
+    return drawn;
+}
+
+} // namespace marv::test
