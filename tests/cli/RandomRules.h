@@ -4,11 +4,30 @@
 // (and its seed) replays it.
 #pragma once
 
+#include <cctype>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace marv::test {
+
+// Whether `text` is whole UTF-8 sequences (the pieces the tests draw from
+// hold no overlong form): only such a text can be an expression.
+inline bool wholeUtf8(const std::string& text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        if (length == 0 || at + length > text.size() || lead > 0xF4)
+            return false;
+        for (std::size_t i = 1; i < length; ++i)
+            if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
+                return false;
+        at += length;
+    }
+    return true;
+}
 
 struct DrawnRules {
     std::vector<std::string> options;
@@ -36,18 +55,18 @@ inline DrawnRules drawRules(std::mt19937_64& random, std::string search, std::st
     if (chance(30)) {
         drawn.options.push_back("-E");
         // Templates, and the search text itself with every ASCII byte but a
-        // letter or a digit quoted (a byte that is no UTF-8 makes a bad
-        // expression: the batch must then stop before it lists).
+        // letter or a digit quoted (where it is UTF-8: a bad expression ends
+        // the command before it lists, which CommandLineTest covers).
         static const char* const kExpressions[] = {"(.)(.)", "^(.)", "(.)$", "[0-9]+", "\\.[a-zA-Z]+$", "x*",
                                                    "[^a-z]", "(?i)img_", "(\\w+)\\.(\\w+)", "\\C"};
         const std::size_t which = below(std::size(kExpressions) + 3);
-        if (which < std::size(kExpressions)) {
-            search = kExpressions[which];
+        if (which < std::size(kExpressions) || !wholeUtf8(search)) {
+            search = kExpressions[which % std::size(kExpressions)];
         } else {
             std::string quoted;
             for (const char byte : search) {
                 const auto value = static_cast<unsigned char>(byte);
-                if (value < 0x80 && !std::isalnum(value))
+                if (value < 0x80 && !std::isalnum(value) && byte != '_')
                     quoted += '\\';
                 quoted += byte;
             }
@@ -56,8 +75,9 @@ inline DrawnRules drawRules(std::mt19937_64& random, std::string search, std::st
         std::string rewrite;
         for (const char byte : replacement)
             rewrite += byte == '\\' ? std::string("\\\\") : std::string(1, byte);
-        if (search.find('(') != std::string::npos && chance(60))
-            rewrite.insert(below(rewrite.size() + 1), chance(50) ? "\\1" : "\\0");
+        const bool hasGroup = search.find('(') != std::string::npos && search.find("(?") == std::string::npos;
+        if (chance(60))
+            rewrite.insert(below(rewrite.size() + 1), hasGroup && chance(50) ? "\\1" : "\\0");
         replacement = rewrite;
     }
     drawn.search = std::move(search);
