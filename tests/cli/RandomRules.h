@@ -72,12 +72,17 @@ inline DrawnRules drawRules(std::mt19937_64& random, std::string search, std::st
             }
             search = quoted;
         }
-        std::string rewrite;
-        for (const char byte : replacement)
-            rewrite += byte == '\\' ? std::string("\\\\") : std::string(1, byte);
+        // Backslashes doubled, and a group put between two of the text's own bytes.
         const bool hasGroup = search.find('(') != std::string::npos && search.find("(?") == std::string::npos;
-        if (chance(60))
-            rewrite.insert(below(rewrite.size() + 1), hasGroup && chance(50) ? "\\1" : "\\0");
+        const std::size_t groupAt = chance(60) ? below(replacement.size() + 1) : std::string::npos;
+        const char* group = hasGroup && chance(50) ? "\\1" : "\\0";
+        std::string rewrite;
+        for (std::size_t i = 0; i <= replacement.size(); ++i) {
+            if (i == groupAt)
+                rewrite += group;
+            if (i < replacement.size())
+                rewrite += replacement[i] == '\\' ? std::string("\\\\") : std::string(1, replacement[i]);
+        }
         replacement = rewrite;
     }
     drawn.search = std::move(search);
