@@ -6,6 +6,7 @@
 #include "core/Exception.h"
 #include "core/FileDescriptor.h"
 #include "core/NameRewrite.h"
+#include "core/NameRule.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -361,9 +362,10 @@ std::string writeBatchJournal(const std::string& journalDirectory, const NameLis
         throw Exception("The batch journal needs one inode number per listed name");
     const DirectoryIdentity directory = identityOfCurrentDirectory();
     const std::string path = journalPathFor(journalDirectory, directory);
+    const NameRule rule(request);
     writeJournalWith(path, directory, [&](PlanEncoder& plan) {
         for (std::size_t i = 0; i < names.size(); ++i)
-            plan.add(names[i], newNameFor(names[i], request), inodes[i]);
+            plan.add(names[i], rule.newNameFor(names[i], i), inodes[i]);
     });
     return path;
 }

@@ -1,6 +1,7 @@
 #include "batch/BatchPlan.h"
 
 #include "core/Exception.h"
+#include "core/NameRule.h"
 
 #include <utility>
 
@@ -12,12 +13,13 @@ PlayOutcome playBatch(DirectoryModel& model, const NameList& names, const Rename
     PlayOutcome outcome;
     bool stopped = false;
     const std::size_t total = names.size();
+    const NameRule rule(request);
     for (std::size_t index = 0; index < total; ++index) {
         if (!stopped && visitor.stopRequested())
             return PlayOutcome{PlayEnd::Stopped, index};
         PlannedStep step;
         step.listedName = names[index];
-        step.newName = newNameFor(step.listedName, request);
+        step.newName = rule.newNameFor(step.listedName, index);
         if (stopped) {
             step.outcome = PlannedOutcome::NotReached;
         } else {

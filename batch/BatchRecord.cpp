@@ -3,6 +3,7 @@
 #include "core/DirectoryReader.h"
 #include "core/Exception.h"
 #include "core/NameRewrite.h"
+#include "core/NameRule.h"
 
 #include <cerrno>
 #include <cstring>
@@ -161,9 +162,10 @@ BatchRecord recordOf(const NameList& names, const RenameRequest& request)
     record.directory = identityOfCurrentDirectory();
     const std::vector<std::uint64_t> inodes = inodesOf(names);
     record.pairs.reserve(names.size());
+    const NameRule rule(request);
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string listedName(names[i]);
-        std::string newName = newNameFor(listedName, request);
+        std::string newName = rule.newNameFor(listedName, i);
         record.pairs.push_back({std::move(listedName), std::move(newName), inodes[i]});
     }
     return record;

@@ -243,7 +243,7 @@ int runBatch(const CliOptions& options)
     catchStopSignals();
     output.setDirectory(listing->directory);
 
-    const RenameRequest request{options.search, options.replacement, options.lowerCase};
+    const RenameRequest request = renameRequestOf(options);
     const int status = options.mode == RunMode::DryRun ? playOnModel(*listing, request, output)
                                                        : renameForReal(*listing, request, options.journaling, steps, output);
     if (!output.finish())

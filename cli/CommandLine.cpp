@@ -2,7 +2,10 @@
 
 #include "cli/Translation.h"
 #include "core/NameDisplay.h"
+#include "core/NameRule.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <getopt.h>
 #include <string>
 #include <vector>
@@ -36,7 +39,71 @@ AfterOption batchOnly(ParsedCommandLine& parsed, const char* name)
     return AfterOption::Continue;
 }
 
-enum LongOnly { UndoOption = 0x100, NoJournalOption };
+enum LongOnly { UndoOption = 0x100, NoJournalOption, CaseOption, NumberOption };
+
+// Where an option's value is refused: the usage error, GNU's words.
+AfterOption refuse(ParsedCommandLine& parsed, const std::string& message)
+{
+    if (parsed.error.empty())
+        parsed.error = message;
+    return AfterOption::Continue;
+}
+
+AfterOption takeCase(ParsedCommandLine& parsed, const char* value)
+{
+    const std::string mode = value;
+    if (mode == "lower")
+        parsed.options.nameCase = NameCase::Lower;
+    else if (mode == "upper")
+        parsed.options.nameCase = NameCase::Upper;
+    else if (mode == "title")
+        parsed.options.nameCase = NameCase::Title;
+    else
+        return refuse(parsed, fill(tr("invalid argument '%1' for '--case' (lower, upper or title)"), {escapeForDisplay(mode)}));
+    return batchOnly(parsed, "--case");
+}
+
+// One whole number of `text`, from `at` to the next ',' or the end.
+bool takeNumber(const std::string& text, std::size_t& at, long long lowest, long long highest, long long& number)
+{
+    const std::size_t end = std::min(text.find(',', at), text.size());
+    const std::string part = text.substr(at, end - at);
+    if (part.empty() || part.find_first_not_of("+-0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    char* stop = nullptr;
+    const long long value = std::strtoll(part.c_str(), &stop, 10);
+    if (errno != 0 || *stop != '\0' || value < lowest || value > highest)
+        return false;
+    number = value;
+    at = end == text.size() ? end : end + 1;
+    return true;
+}
+
+// START[,STEP[,WIDTH]]: START and STEP within +-10^15, WIDTH 1 to 255 (no
+// volume takes a longer name).
+constexpr long long kLargestCounter = 1'000'000'000'000'000;
+constexpr long long kWidestCounter = 255;
+
+AfterOption takeNumbering(ParsedCommandLine& parsed, const char* value)
+{
+    const std::string text = value;
+    Numbering numbering;
+    numbering.counting = Counting::On;
+    long long width = numbering.width;
+    std::size_t at = 0;
+    bool fine = takeNumber(text, at, -kLargestCounter, kLargestCounter, numbering.start);
+    if (fine && at < text.size())
+        fine = takeNumber(text, at, -kLargestCounter, kLargestCounter, numbering.step);
+    if (fine && at < text.size())
+        fine = takeNumber(text, at, 1, kWidestCounter, width);
+    if (!fine || at < text.size() || text.back() == ',')
+        return refuse(parsed, fill(tr("invalid argument '%1' for '--number' (START[,STEP[,WIDTH]], WIDTH at most 255)"),
+                                   {escapeForDisplay(text)}));
+    numbering.width = int(width);
+    parsed.options.numbering = numbering;
+    return batchOnly(parsed, "--number");
+}
 
 // One row per option: its names, its value, its line of help and what it
 // does. getopt's tables and the option lines of --help are made from it.
@@ -53,6 +120,20 @@ const OptionRow kOptions[] = {
          p.options.lowerCase = LowerCase::On;
          return batchOnly(p, "--lowercase");
      }},
+    {"regex", 'E', nullptr, trLater("read SEARCH as a regular expression (RE2's syntax);\n  each match is replaced once, \\1..\\9 in REPLACE\n  are its groups"),
+     [](ParsedCommandLine& p, const char*) {
+         p.options.searchKind = SearchKind::Expression;
+         return batchOnly(p, "--regex");
+     }},
+    {"ignore-case", 'i', nullptr, trLater("ignore letter case in SEARCH"),
+     [](ParsedCommandLine& p, const char*) {
+         p.options.searchCase = SearchCase::Ignored;
+         return batchOnly(p, "--ignore-case");
+     }},
+    {"case", CaseOption, "MODE", trLater("give the new names the letter case MODE: lower,\n  upper or title (capitalised words)"), takeCase},
+    {"number", NumberOption, "SPEC",
+     trLater("number the names in list order (SPEC: START[,STEP\n  [,WIDTH]], default 1,1,1): each run of '#' in\n  REPLACE becomes START + position * STEP, with at\n  least WIDTH digits"),
+     takeNumbering},
     {"dry-run", 'n', nullptr, trLater("show what would happen; change nothing"),
      [](ParsedCommandLine& p, const char*) { p.options.mode = RunMode::DryRun; return AfterOption::Continue; }},
     {"verbose", 'v', nullptr, trLater("print each rename as it is done"),
@@ -196,13 +277,34 @@ ParsedCommandLine parseCommandLine(int argc, char** argv)
         if (row->apply(parsed, optarg) == AfterOption::Stop)
             return parsed;
     }
+    if (!parsed.error.empty()) {
+        parsed.action = CommandLineAction::UsageError;
+        return parsed;
+    }
     if (parsed.options.task == Task::Undo && !parsed.batchOnlyOption.empty())
         parsed.error = fill(tr("--undo cannot be used with %1"), {parsed.batchOnlyOption});
     else
         parsed.error = takeOperands(parsed.options, argc, argv);
+    if (parsed.error.empty() && parsed.options.task == Task::Batch) {
+        const RuleOrProblem rule = NameRule::make(renameRequestOf(parsed.options));
+        if (!rule.ok())
+            parsed.error = fill(rule.problemWith == ProblemWith::Expression ? tr("invalid regular expression: %1")
+                                                                             : tr("invalid replacement: %1"),
+                                {escapeForDisplay(rule.problem)});
+    }
     if (!parsed.error.empty())
         parsed.action = CommandLineAction::UsageError;
     return parsed;
+}
+
+RenameRequest renameRequestOf(const CliOptions& options)
+{
+    RenameRequest request{options.search, options.replacement, options.lowerCase};
+    request.searchKind = options.searchKind;
+    request.searchCase = options.searchCase;
+    request.nameCase = options.nameCase;
+    request.numbering = options.numbering;
+    return request;
 }
 
 std::string helpText()
@@ -222,6 +324,19 @@ std::string helpText()
                "decode is one character, which only that same byte matches.\n"
                "Plain files and links to files are listed, hidden names (a leading '.')\n"
                "and directories are not; the names are renamed in alphabetical order.\n");
+    text += "\n";
+    text += tr("With -i, SEARCH matches in any letter case (accented letters included).\n"
+               "With -E, SEARCH is a regular expression in RE2's syntax, and each match,\n"
+               "leftmost first and never overlapping, is replaced once, as sed's s///g\n"
+               "does (an empty match too, except right after the match before it);\n"
+               "\\0 in REPLACE is the whole match, \\1 to \\9 its groups, \\\\ a backslash.\n"
+               "In a name that is not UTF-8, each byte that does not decode is one\n"
+               "character for the expression (\\x{10FF00} + the byte, e.g. \\x{10FFE9} for\n"
+               "0xE9), and comes out as it went in. A bad expression is reported and\n"
+               "nothing is renamed. --case changes the letter case of every new name\n"
+               "(bytes that do not decode stay); -l then lowers A-Z. With --number, each\n"
+               "run of '#' in REPLACE is the name's number (\"###\": at least 3 digits,\n"
+               "\"IMG_007\"); without it '#' is a character like any other.\n");
     text += "\n";
     text += tr("No file is ever replaced: a new name that is taken ends the batch. The\n"
                "first rename that fails ends the batch; the renames before it stay done.\n"

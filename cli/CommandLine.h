@@ -28,7 +28,15 @@ struct CliOptions {
     Journaling journaling = Journaling::Write;
     std::string search;
     std::string replacement;
+    // The rules beyond the literal search (-E, -i, --case, --number).
+    SearchKind searchKind = SearchKind::Text;
+    SearchCase searchCase = SearchCase::Exact;
+    NameCase nameCase = NameCase::AsItIs;
+    Numbering numbering;
 };
+
+// The batch's request from the options.
+[[nodiscard]] RenameRequest renameRequestOf(const CliOptions& options);
 
 enum class CommandLineAction { Run, ShowHelp, ShowVersion, UsageError };
 

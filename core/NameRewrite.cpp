@@ -200,6 +200,13 @@ RewrittenName replaceEachOnceBounded(std::string_view listed, std::string_view s
 
 namespace detail {
 
+RewrittenName boundNewName(std::string_view listed, std::string_view text, NameCut cut, RewriteBounds bounds)
+{
+    BoundedName name(cutLimitFor(listed, bounds.cut));
+    name.append(text);
+    return std::move(name).finish(cut);
+}
+
 std::string replaceEachOnce(std::string_view listed, std::string_view search, std::string_view replacement)
 {
     if (search.empty())
@@ -279,9 +286,6 @@ RewrittenName rewriteName(std::string_view listed, std::string_view search, std:
     return name;
 }
 
-std::string newNameFor(std::string_view listed, const RenameRequest& request)
-{
-    return rewriteName(listed, request.search, request.replacement, request.lowerCase).text;
-}
+
 
 } // namespace marv

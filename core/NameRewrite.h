@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace marv {
 
@@ -98,15 +99,52 @@ struct RewrittenName {
 [[nodiscard]] RewrittenName rewriteName(std::string_view listed, std::string_view search,
                                         std::string_view replacement, LowerCase lowerCase);
 
-// What a batch asks of every listed name: the two texts and the check box.
+// How the search text is read: as a text (the repeated substitution above),
+// or as a regular expression (core/NameRule.h).
+enum class SearchKind { Text, Expression };
+
+// Whether the search tells upper from lower case.
+enum class SearchCase { Exact, Ignored };
+
+// The letter case the new name is given after the substitution (before the
+// A-to-Z lower-casing, when that is asked for too).
+enum class NameCase { AsItIs, Lower, Upper, Title };
+
+// Whether runs of "#" in the replacement are the name's number.
+enum class Counting { Off, On };
+
+// The counter of a batch: the name at list position i gets start + i * step,
+// written with at least `width` digits (zero-padded, as printf's %0*lld).
+struct Numbering {
+    Counting counting = Counting::Off;
+    long long start = 1;
+    long long step = 1;
+    int width = 1;
+};
+
+// What a batch asks of every listed name: the two texts and the check box,
+// and the rules beyond them. Every field but the first three keeps its
+// default unless the user chose an option: a request left at the defaults
+// names every file as substitute() and lowerAscii() do.
 struct RenameRequest {
+    RenameRequest() = default;
+    RenameRequest(std::string searchText, std::string replacementText, LowerCase lowerCasing = LowerCase::Off)
+        : search(std::move(searchText)), replacement(std::move(replacementText)), lowerCase(lowerCasing)
+    {
+    }
+
     std::string search;
     std::string replacement;
     LowerCase lowerCase = LowerCase::Off;
+    SearchKind searchKind = SearchKind::Text;
+    SearchCase searchCase = SearchCase::Exact;
+    NameCase nameCase = NameCase::AsItIs;
+    Numbering numbering;
 };
 
-// The name `request` gives `listed`: the text of rewriteName(). Every batch,
-// its record, its journal, its dry run and the preview name files through it.
+// The name `request` gives `listed`, as the first of a batch (number
+// `start`). A batch builds one NameRule (core/NameRule.h) and asks it for
+// each name with its position; this is for a single name.
 [[nodiscard]] std::string newNameFor(std::string_view listed, const RenameRequest& request);
 
 namespace detail {
@@ -116,6 +154,10 @@ struct RewriteBounds {
     std::size_t growth = kGrowthBound;
     std::size_t cut = kRefusedNameLength;
 };
+// `text` as a new name for `listed`: cut as RewrittenName says when it is
+// longer than the limit, and TooLong then or when `cut` says so already.
+[[nodiscard]] RewrittenName boundNewName(std::string_view listed, std::string_view text, NameCut cut,
+                                         RewriteBounds bounds);
 [[nodiscard]] RewrittenName substituteWithBounds(std::string_view listed, std::string_view search,
                                                  std::string_view replacement, RewriteBounds bounds);
 // The one left-to-right pass of the endless cases, whole.

@@ -1,6 +1,7 @@
 #include "core/RenameRun.h"
 
 #include "core/Exception.h"
+#include "core/NameRule.h"
 
 namespace marv {
 
@@ -11,6 +12,7 @@ RunOutcome renameRun(const NameList& names, const RenameRequest& request, const 
     RenameContext context(steps);
     RunOutcome outcome;
     const std::size_t total = names.size();
+    const NameRule rule(request);
     for (std::size_t index = 0; index < total; ++index) {
         // One string at a time, for the rename and the observer: the list
         // itself stays packed however long it is.
@@ -22,7 +24,7 @@ RunOutcome renameRun(const NameList& names, const RenameRequest& request, const 
             }
             observer->starting(outcome.done, total, listedName);
         }
-        const std::string newName = newNameFor(listedName, request);
+        const std::string newName = rule.newNameFor(listedName, index);
         const RenameResult result = renameEntry(listedName, newName, &context);
         if (!result.ok()) {
             if (observer)

@@ -320,6 +320,90 @@ Dank an alle, die Dateien in großer Zahl umbenennen und uns erzählen, wie es l
         <source>Files renamed</source>
         <translation>Umbenannte Dateien</translation>
     </message>
+    <message>
+        <source>As it is</source>
+        <translation>Wie er ist</translation>
+    </message>
+    <message>
+        <source>lower case</source>
+        <translation>kleinbuchstaben</translation>
+    </message>
+    <message>
+        <source>UPPER CASE</source>
+        <translation>GROSSBUCHSTABEN</translation>
+    </message>
+    <message>
+        <source>Capitalised Words</source>
+        <translation>Wörter Groß</translation>
+    </message>
+    <message>
+        <source>First number</source>
+        <translation>Erste Nummer</translation>
+    </message>
+    <message>
+        <source>Step between numbers</source>
+        <translation>Schritt zwischen den Nummern</translation>
+    </message>
+    <message>
+        <source>Digits at least</source>
+        <translation>Mindestens so viele Ziffern</translation>
+    </message>
+    <message>
+        <source>Regular e&amp;xpression</source>
+        <translation>Regulärer &amp;Ausdruck</translation>
+    </message>
+    <message>
+        <source>I&amp;gnore case</source>
+        <translation>Schreibweise &amp;ignorieren</translation>
+    </message>
+    <message>
+        <source>&amp;Number (# in Replace with)</source>
+        <translation>&amp;Nummerieren (# in „Ersetzen durch“)</translation>
+    </message>
+    <message>
+        <source>Search as a regular expression</source>
+        <translation>Suche als regulärer Ausdruck</translation>
+    </message>
+    <message>
+        <source>Ignore letter case in the search</source>
+        <translation>Groß- und Kleinschreibung bei der Suche ignorieren</translation>
+    </message>
+    <message>
+        <source>Letter case of the new names</source>
+        <translation>Schreibweise der neuen Namen</translation>
+    </message>
+    <message>
+        <source>Number the new names</source>
+        <translation>Die neuen Namen nummerieren</translation>
+    </message>
+    <message>
+        <source>Problem with the expression</source>
+        <translation>Problem mit dem Ausdruck</translation>
+    </message>
+    <message>
+        <source>Letter &amp;case:</source>
+        <translation>&amp;Schreibweise:</translation>
+    </message>
+    <message>
+        <source>&amp;From:</source>
+        <translation>&amp;Ab:</translation>
+    </message>
+    <message>
+        <source>S&amp;tep:</source>
+        <translation>Sc&amp;hritt:</translation>
+    </message>
+    <message>
+        <source>&amp;Digits:</source>
+        <translation>&amp;Ziffern:</translation>
+    </message>
+    <message>
+        <source>Not a valid expression: %1</source>
+        <translation>Kein gültiger Ausdruck: %1</translation>
+    </message>
+    <message>
+        <source>Not a valid replacement: %1</source>
+        <translation>Keine gültige Ersetzung: %1</translation>
+    </message>
 </context>
 <context>
     <name>marv</name>

@@ -320,6 +320,90 @@ Merci à tous ceux qui renomment des fichiers en masse et nous racontent comment
         <source>Files renamed</source>
         <translation>Fichiers renommés</translation>
     </message>
+    <message>
+        <source>As it is</source>
+        <translation>Telle quelle</translation>
+    </message>
+    <message>
+        <source>lower case</source>
+        <translation>minuscules</translation>
+    </message>
+    <message>
+        <source>UPPER CASE</source>
+        <translation>MAJUSCULES</translation>
+    </message>
+    <message>
+        <source>Capitalised Words</source>
+        <translation>Mots En Capitale</translation>
+    </message>
+    <message>
+        <source>First number</source>
+        <translation>Premier numéro</translation>
+    </message>
+    <message>
+        <source>Step between numbers</source>
+        <translation>Pas entre les numéros</translation>
+    </message>
+    <message>
+        <source>Digits at least</source>
+        <translation>Chiffres au moins</translation>
+    </message>
+    <message>
+        <source>Regular e&amp;xpression</source>
+        <translation>&amp;Expression régulière</translation>
+    </message>
+    <message>
+        <source>I&amp;gnore case</source>
+        <translation>&amp;Ignorer la casse</translation>
+    </message>
+    <message>
+        <source>&amp;Number (# in Replace with)</source>
+        <translation>&amp;Numéroter (# dans « Remplacer par »)</translation>
+    </message>
+    <message>
+        <source>Search as a regular expression</source>
+        <translation>Recherche par expression régulière</translation>
+    </message>
+    <message>
+        <source>Ignore letter case in the search</source>
+        <translation>Ignorer la casse dans la recherche</translation>
+    </message>
+    <message>
+        <source>Letter case of the new names</source>
+        <translation>Casse des nouveaux noms</translation>
+    </message>
+    <message>
+        <source>Number the new names</source>
+        <translation>Numéroter les nouveaux noms</translation>
+    </message>
+    <message>
+        <source>Problem with the expression</source>
+        <translation>Problème avec l&apos;expression</translation>
+    </message>
+    <message>
+        <source>Letter &amp;case:</source>
+        <translation>&amp;Casse :</translation>
+    </message>
+    <message>
+        <source>&amp;From:</source>
+        <translation>&amp;De :</translation>
+    </message>
+    <message>
+        <source>S&amp;tep:</source>
+        <translation>&amp;Pas :</translation>
+    </message>
+    <message>
+        <source>&amp;Digits:</source>
+        <translation>C&amp;hiffres :</translation>
+    </message>
+    <message>
+        <source>Not a valid expression: %1</source>
+        <translation>Expression non valide : %1</translation>
+    </message>
+    <message>
+        <source>Not a valid replacement: %1</source>
+        <translation>Remplacement non valide : %1</translation>
+    </message>
 </context>
 <context>
     <name>marv</name>

@@ -2,6 +2,7 @@
 // ratio between them (near-linear cost keeps it close to 4); then the cost
 // of absurd texts on names of file-name length, which end too long.
 #include "core/NameRewrite.h"
+#include "core/NameRule.h"
 
 #include <algorithm>
 #include <ctime>
@@ -124,5 +125,39 @@ int main()
         }
     }, 5) * 1e6 / 100000;
     std::printf("ordinary name, repl + lower-casing: %.0f ns per name\n", perCall);
+
+    // The same names through a rule made once, as a batch makes it: the
+    // literal rule, and the rules beyond it, against that floor.
+    auto rulePerName = [&](const marv::RenameRequest& rule) {
+        const marv::NameRule made(rule);
+        return bestMilliseconds([&] {
+            for (std::size_t i = 0; i < 100000; ++i) {
+                const std::string result = made.newNameFor(names[i % 3], i);
+                if (result.empty())
+                    std::puts("");
+            }
+        }, 5) * 1e6 / 100000;
+    };
+    marv::RenameRequest expression("^IMG_(\\d+)_(\\d+)\\.JPG$", "\\2-\\1.jpg");
+    expression.searchKind = marv::SearchKind::Expression;
+    marv::RenameRequest ignoring("img_", "photo_");
+    ignoring.searchCase = marv::SearchCase::Ignored;
+    marv::RenameRequest numbered("IMG_", "photo_###_");
+    numbered.numbering.counting = marv::Counting::On;
+    marv::RenameRequest titled("IMG_", "photo_");
+    titled.nameCase = marv::NameCase::Title;
+    const struct {
+        const char* what;
+        marv::RenameRequest request;
+    } rules[] = {{"literal rule", request},
+                 {"expression with two groups", expression},
+                 {"literal, case ignored", ignoring},
+                 {"literal, numbered", numbered},
+                 {"literal, capitalised words", titled}};
+    std::printf("\nrules made once per batch, ns per name (ratio to repl + lower-casing)\n");
+    for (const auto& rule : rules) {
+        const double ns = rulePerName(rule.request);
+        std::printf("%-28s %8.0f ns %6.1fx\n", rule.what, ns, ns / perCall);
+    }
     return 0;
 }

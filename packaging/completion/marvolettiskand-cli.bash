@@ -11,8 +11,12 @@ _marvolettiskand_cli()
             _filedir -d
             return
             ;;
-        -m | --mask)
-            # A mask list is the user's own text.
+        -m | --mask | --number)
+            # A mask list and a counter are the user's own text.
+            return
+            ;;
+        --case)
+            COMPREPLY=($(compgen -W 'lower upper title' -- "$cur"))
             return
             ;;
     esac

@@ -45,6 +45,21 @@ TEST(CommandLineUsage, ErrorsExitWithTwoAndPointToHelp)
         {{"--dry-run=yes", "a", "b"}, "option '--dry-run' doesn't allow an argument"},
         {{"a\x1b[2J", "b", "c"}, "extra operand 'c'"},
         {{"a\x1b[2J"}, "missing operand REPLACE after 'a\\x1b[2J'"},
+        // The rules: RE2's own words for a bad expression or replacement, nothing renamed.
+        {{"-E", "(a", "b"}, "invalid regular expression: missing ): (a"},
+        {{"-Ei", "a**", "b"}, "invalid regular expression: bad repetition operator: **"},
+        {{"--regex", "(a)", "\\2"},
+         "invalid replacement: Rewrite schema requests 2 matches, but the regexp only has 1 parenthesized "
+         "subexpressions."},
+        {{"-E", "(\x1b", "b"}, "invalid regular expression: missing ): (\\x1b"},
+        {{"--case=camel", "a", "b"}, "invalid argument 'camel' for '--case' (lower, upper or title)"},
+        {{"--case", "a", "b"}, "invalid argument 'a' for '--case' (lower, upper or title)"},
+        {{"--number=1,x", "a", "b"}, "invalid argument '1,x' for '--number' (START[,STEP[,WIDTH]], WIDTH at most 255)"},
+        {{"--number=1,1,0", "a", "b"}, "invalid argument '1,1,0' for '--number' (START[,STEP[,WIDTH]], WIDTH at most 255)"},
+        {{"--number=1,", "a", "b"}, "invalid argument '1,' for '--number' (START[,STEP[,WIDTH]], WIDTH at most 255)"},
+        {{"--number=1,1,256", "a", "b"}, "invalid argument '1,1,256' for '--number' (START[,STEP[,WIDTH]], WIDTH at most 255)"},
+        {{"--undo", "-E"}, "--undo cannot be used with --regex"},
+        {{"--undo", "--number=3"}, "--undo cannot be used with --number"},
     };
     for (const UsageCase& usage : cases) {
         SCOPED_TRACE(usage.message);
@@ -68,6 +83,16 @@ TEST(CommandLineUsage, HelpAndVersionInTheGnuForm)
         "  -C, --directory=DIR   work in DIR (default: the current directory)\n"
         "  -m, --mask=LIST       mask list, as the window's filter field (default \"*.*\")\n"
         "  -l, --lowercase       convert the new names to lower case\n"
+        "  -E, --regex           read SEARCH as a regular expression (RE2's syntax);\n"
+        "                          each match is replaced once, \\1..\\9 in REPLACE\n"
+        "                          are its groups\n"
+        "  -i, --ignore-case     ignore letter case in SEARCH\n"
+        "      --case=MODE       give the new names the letter case MODE: lower,\n"
+        "                          upper or title (capitalised words)\n"
+        "      --number=SPEC     number the names in list order (SPEC: START[,STEP\n"
+        "                          [,WIDTH]], default 1,1,1): each run of '#' in\n"
+        "                          REPLACE becomes START + position * STEP, with at\n"
+        "                          least WIDTH digits\n"
         "  -n, --dry-run         show what would happen; change nothing\n"
         "  -v, --verbose         print each rename as it is done\n"
         "  -0, --null            with -n or -v: print OLD NUL NEW NUL per name instead\n"
@@ -205,6 +230,62 @@ TEST(CommandLineBatch, VerboseAndLowercaseAndMask)
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(tree.state().count("C_three.JPG"), 1u);
     EXPECT_EQ(tree.state().count("b-one.txt"), 1u);
+}
+
+// Each rule beyond the literal search, on one folder: what the batch prints,
+// that the dry run printed the same first, and that --undo puts it all back.
+TEST(CommandLineBatch, RulesRenameAndUndoLikeTheLiteralOne)
+{
+    struct Row {
+        std::vector<std::string> arguments;
+        std::vector<std::string> names;
+        std::string printed;
+    };
+    const Row rows[] = {
+        {{"-E", "^IMG_(\\d+)\\.(\\w+)$", "\\2-\\1.\\2"}, {"IMG_01.jpg", "IMG_2.png", "notes.txt"},
+         "IMG_01.jpg -> jpg-01.jpg\nIMG_2.png -> png-2.png\nnotes.txt -> notes.txt\n"},
+        {{"-i", "img_", "photo "}, {"IMG_1.JPG", "img_2.jpg", "Img_3"},
+         "IMG_1.JPG -> photo 1.JPG\nimg_2.jpg -> photo 2.jpg\nImg_3 -> photo 3\n"},
+        {{"-Ei", "\\.jpe?g$", ".jpg"}, {"a.JPEG", "b.Jpg"}, "a.JPEG -> a.jpg\nb.Jpg -> b.jpg\n"},
+        {{"--case=title", "_", " "}, {"the_QUICK_fox.txt", "\xe9t\xe9_x"},
+         "the_QUICK_fox.txt -> The Quick Fox.Txt\n\\xe9t\\xe9_x -> \\xe9T\\xe9 X\n"},
+        {{"--case=upper", "-l", "x", "x"}, {"\xc3\xa9t\xc3\xa9.md"}, "\xc3\xa9t\xc3\xa9.md -> \xc3\x89t\xc3\x89.md\n"},
+        // Numbered in list order (alphabetical), 10 by 10, three digits at least.
+        {{"--number=10,10,3", "-E", "^.*(\\.[a-z]+)$", "#\\1"}, {"b.txt", "a.txt", "c.md"},
+         "a.txt -> 010.txt\nb.txt -> 020.txt\nc.md -> 030.md\n"},
+        {{"--number=7", "x", "##-x"}, {"x1", "x2"}, "x1 -> 07-x1\nx2 -> 08-x2\n"},
+        // Without --number "#" is a character like any other.
+        {{"x", "#"}, {"x1"}, "x1 -> #1\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.front());
+        ScratchTree tree;
+        for (const std::string& name : row.names)
+            tree.add({name});
+        const TreeState before = tree.state();
+        ScratchTree journals;
+        auto invocation = [&](std::vector<std::string> arguments) {
+            CliInvocation call{std::move(arguments), {}, {}};
+            call.environment = {"XDG_STATE_HOME=" + journals.path()};
+            return call;
+        };
+        std::vector<std::string> dryRun{"-C", tree.path(), "-n"};
+        dryRun.insert(dryRun.end(), row.arguments.begin(), row.arguments.end());
+        const CliOutcome planned = runCli(invocation(dryRun));
+        EXPECT_EQ(planned.exitStatus, 0) << planned.err;
+        EXPECT_EQ(tree.state(), before);
+
+        std::vector<std::string> batch{"-C", tree.path(), "-v"};
+        batch.insert(batch.end(), row.arguments.begin(), row.arguments.end());
+        const CliOutcome done = runCli(invocation(batch));
+        EXPECT_EQ(done.exitStatus, 0) << done.err;
+        EXPECT_EQ(done.out, row.printed);
+        EXPECT_EQ(planned.out, row.printed);
+
+        const CliOutcome undone = runCli(invocation({"-C", tree.path(), "--undo"}));
+        EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+        EXPECT_EQ(tree.state(), before);
+    }
 }
 
 TEST(CommandLineBatch, FailureKeepsEarlierRenamesAndPrintsThemFirst)

@@ -2,10 +2,12 @@
 // order, the same stop with the same message, the same exit status, and it
 // must leave its own tree untouched.
 #include "CliProcess.h"
+#include "RandomRules.h"
 #include "ScratchTree.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,6 +246,51 @@ TEST_P(DryRunMatchesRun, SamePlanSameStopSameMessage)
 
     EXPECT_EQ(planned.state(), before) << "the dry run changed the tree";
     EXPECT_EQ(real.state(), applied(before, done)) << "the tree does not show the renames reported";
+}
+
+// Each scenario again with rename rules drawn at random on top of its own:
+// whatever the rule, the dry run prints, stops and ends as the real run.
+TEST_P(DryRunMatchesRun, SameWithRulesDrawnAtRandom)
+{
+    const Scenario& scenario = GetParam();
+    if (scenario.condition != Condition::None && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root (setpriv, chattr, mount namespaces)";
+    const unsigned long long seed = std::random_device{}();
+    std::mt19937_64 random(seed);
+    for (int draw = 0; draw < 4; ++draw) {
+        const DrawnRules rules = drawRules(random, scenario.search, scenario.replacement);
+        std::string shown;
+        for (const std::string& word : rules.options)
+            shown += word + " ";
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", draw " + std::to_string(draw) + ": " + shown + "'" +
+                     rules.search + "' '" + rules.replacement + "'");
+        ScratchTree planned, real, cover;
+        planned.addAll(scenario.entries);
+        real.addAll(scenario.entries);
+        cover.add({"cover"});
+        const TreeState before = real.state();
+        const ConditionOn plannedCondition(scenario, planned, cover);
+        const ConditionOn realCondition(scenario, real, cover);
+        if (!plannedCondition.unavailable().empty() || !realCondition.unavailable().empty())
+            GTEST_SKIP() << plannedCondition.unavailable() << realCondition.unavailable();
+        auto arguments = [&](const std::string& directory, const char* mode) {
+            std::vector<std::string> words{"-C", directory, mode, "-0"};
+            words.insert(words.end(), scenario.options.begin(), scenario.options.end());
+            words.insert(words.end(), rules.options.begin(), rules.options.end());
+            words.push_back("--");
+            words.push_back(rules.search);
+            words.push_back(rules.replacement);
+            return words;
+        };
+        const CliOutcome dry = runCli(plannedCondition.invocation(arguments(planned.path(), "-n")));
+        const CliOutcome run = runCli(realCondition.invocation(arguments(real.path(), "-v")));
+        EXPECT_EQ(dry.exitStatus, run.exitStatus) << run.err;
+        EXPECT_EQ(dry.out, run.out);
+        EXPECT_EQ(dry.err, run.err);
+        EXPECT_EQ(planned.state(), before) << "the dry run changed the tree";
+        EXPECT_EQ(real.state(), applied(before, parseNulPairs(run.out)))
+            << "the tree does not show the renames reported";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, DryRunMatchesRun, testing::ValuesIn(kScenarios),

@@ -1,5 +1,5 @@
-// The dry run against the real run on one mounted volume: generated batches,
-// each played as `marvolettiskand-cli -n -0` on one tree and for real with
+// The dry run against the real run on one mounted volume: generated batches
+// (half of them with rename rules drawn at random, RandomRules.h), each played as `marvolettiskand-cli -n -0` on one tree and for real with
 // `-v -0` on an identical tree. The two must print the same up to the stop,
 // end with the same message and exit status, the dry run's tree must stay as
 // it was and the real tree must be the plan applied. VolumeDifferentialTest
@@ -14,6 +14,7 @@
 // outcomes on the first that did not (or the row that is wrong), 2 when the
 // volume cannot be used.
 #include "CliProcess.h"
+#include "RandomRules.h"
 
 #include "volumes/VolumeRules.h"
 
@@ -310,6 +311,9 @@ int main(int argc, char** argv)
     }
 
     Generator random(seed);
+    // The rules have a stream of their own, so that a seed gives the same
+    // names and texts as before they were drawn.
+    std::mt19937_64 rules(seed ^ 0x5275'6c65'7321ull);
     int compared = 0, failedRuns = 0, renames = 0;
     for (int index = 0; index < batches; ++index) {
         const std::string planned = std::string(volume) + "/p" + std::to_string(index);
@@ -345,6 +349,12 @@ int main(int argc, char** argv)
         batch.replacement = random.replacement();
         if (batch.search.find('\0') != std::string::npos || batch.search.empty())
             batch.search = "x";
+        if (rules() % 2 == 0) {
+            DrawnRules drawn = drawRules(rules, batch.search, batch.replacement);
+            batch.options.insert(batch.options.end(), drawn.options.begin(), drawn.options.end());
+            batch.search = std::move(drawn.search);
+            batch.replacement = std::move(drawn.replacement);
+        }
 
         const CliOutcome dry = runCli(argumentsFor(batch, planned, "-n"));
         const CliOutcome run = runCli(argumentsFor(batch, real, "-v"));

@@ -73,7 +73,7 @@ while IFS='|' read -r name line expected; do
 done <<CASES
 every long option of --help|marvolettiskand-cli --|$(paste -sd ';' <<<"$long_options")
 options by their beginning|marvolettiskand-cli --d|--directory=;--dry-run
-options after other words|marvolettiskand-cli -l -C Trip --n|--no-journal;--null
+options after other words|marvolettiskand-cli -l -C Trip --n|--no-journal;--null;--number=
 folders after -C, not files|marvolettiskand-cli -C Tr|Trip;Trip 2;Trop
 folders after --directory=|marvolettiskand-cli --directory=Tri|Trip;Trip 2
 folders after --directory|marvolettiskand-cli -n --directory Trip|Trip;Trip 2

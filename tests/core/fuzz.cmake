@@ -40,3 +40,28 @@ add_test(NAME core_repl_fuzz
             -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz-artifacts/
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(core_repl_fuzz PROPERTIES LABELS core)
+
+# The same for the rename rules beyond repl (expressions, ignored case,
+# numbering, letter case), with RE2.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MARV_FUZZ_RE2 REQUIRED re2)
+set(rule_fuzz_binary ${CMAKE_CURRENT_BINARY_DIR}/core_rule_fuzz)
+set(rule_fuzz_sources ${CMAKE_CURRENT_SOURCE_DIR}/RuleFuzz.cpp ${PROJECT_SOURCE_DIR}/core/NameRule.cpp
+    ${PROJECT_SOURCE_DIR}/core/NameRewrite.cpp ${PROJECT_SOURCE_DIR}/core/CaseChange.cpp
+    ${PROJECT_SOURCE_DIR}/core/LetterCase.cpp)
+add_custom_command(
+    OUTPUT ${rule_fuzz_binary}
+    COMMAND ${MARV_FUZZ_CXX} -std=c++20 -O1 -g -Wall -Wextra -Wpedantic
+            -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+            -I${PROJECT_SOURCE_DIR} -I${CMAKE_CURRENT_SOURCE_DIR} ${rule_fuzz_sources} ${MARV_FUZZ_RE2_LDFLAGS}
+            -o ${rule_fuzz_binary}
+    DEPENDS ${rule_fuzz_sources} ${CMAKE_CURRENT_SOURCE_DIR}/ReplReference.h ${PROJECT_SOURCE_DIR}/core/NameRewrite.h
+            ${PROJECT_SOURCE_DIR}/core/NameRule.h ${PROJECT_SOURCE_DIR}/core/CaseChange.h
+    COMMENT "Building the rename rules' fuzz target with ${MARV_FUZZ_CXX}"
+    VERBATIM)
+add_custom_target(core_rule_fuzz_build ALL DEPENDS ${rule_fuzz_binary})
+add_test(NAME core_rule_fuzz
+    COMMAND ${rule_fuzz_binary} -max_total_time=${MARV_FUZZ_SECONDS} -max_len=96 -print_final_stats=1
+            -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz-artifacts/
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(core_rule_fuzz PROPERTIES LABELS core)
