@@ -78,6 +78,7 @@ public:
     StepLog& operator=(const StepLog&) = delete;
 
     [[nodiscard]] Result<void> record(const StepIntent& intent) override;
+    [[nodiscard]] Result<void> recordTogether(const StepIntent& first, const StepIntent& second) override;
     void settled() override;
 
     [[nodiscard]] const std::string& folder() const { return m_folder; }
@@ -85,6 +86,9 @@ public:
     [[nodiscard]] const std::string& path() const { return m_path; }
 
 private:
+    // The log of the directory the context's steps are taken in, open.
+    [[nodiscard]] Result<void> ensureOpenFor(std::uint64_t context);
+    [[nodiscard]] Result<void> append(const std::string& bytes);
     [[nodiscard]] Result<void> openFor(dev_t device, ino_t inode);
     void close();
 
@@ -95,6 +99,9 @@ private:
     ino_t m_inode = 0;
     off_t m_end = 0;
     bool m_unsettled = false;
+    // The context (StepIntent::context) whose directory the open log is
+    // known to be of; 0: none.
+    std::uint64_t m_context = 0;
 };
 
 } // namespace marv
