@@ -30,7 +30,11 @@
 // rename in hand is whole; its records describe that one rename only.
 // The records reach the page cache with plain writes, which a killed process
 // cannot take back; no fsync, since what they guard against is the process
-// dying, not the machine.
+// dying, not the machine. Two steps recorded together (recordTogether: a case
+// change's temporary name and its first step) are one write; a kill that cuts
+// it leaves the first record whole, or none. Which directory's log a step
+// goes to is asked once per RenameContext (StepIntent::context), which never
+// leaves its directory, and always for a step without one.
 #pragma once
 
 #include "core/FileDescriptor.h"
