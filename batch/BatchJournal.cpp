@@ -13,8 +13,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <linux/magic.h>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -149,11 +153,86 @@ std::string headerFor(const DirectoryIdentity& directory, const PlanSummary& pla
     return bytes;
 }
 
-// Writes a journal at `path` atomically with the plan that `addPairs` gives
-// the encoder (see writeJournal).
-template <typename AddPairs>
-void writeJournalWith(const std::string& path, const DirectoryIdentity& directory, AddPairs addPairs)
+// When a journal has to be on the disk.
+enum class Durability {
+    // Before writeJournalWith returns: the batch's renames may outlive a crash.
+    BeforeTheRenames,
+    // Readers see it whole at once; it reaches the disk on a thread of its
+    // own, before the process ends. For a batch whose directory a crash takes
+    // with it (tmpfs, ramfs): no rename of such a batch outlives a crash, so
+    // none waits for the flush, which costs a big batch's journal on a disk
+    // 13-54 ms, the most of what the journal costs.
+    BeforeTheProcessEnds,
+};
+
+// Flushes journals to the disk behind the process's back, one after the
+// other; the process's end waits for the last one (a static object's
+// destructor, at exit()). A process killed meanwhile leaves the journal
+// whole in the page cache, where the kernel writes it out as any file.
+class BackgroundFlush {
+public:
+    BackgroundFlush() = default;
+    BackgroundFlush(const BackgroundFlush&) = delete;
+    BackgroundFlush& operator=(const BackgroundFlush&) = delete;
+    ~BackgroundFlush() { wait(); }
+
+    // Takes `file`, already at its name in `folder`: flushes it, then the folder.
+    void start(FileDescriptor file, std::string folder)
+    {
+        wait();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_thread = std::thread([file = std::move(file), folder = std::move(folder)]() mutable {
+            // Nobody is left to tell of a failure: the batch needs none of it.
+            (void)::fsync(file.get());
+            file.reset();
+            const Result<FileDescriptor> folderFd
+                = openFile(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folderFd)
+                (void)::fsync(folderFd->get());
+        });
+    }
+
+    void wait()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::thread m_thread;
+};
+
+BackgroundFlush& backgroundFlush()
 {
+    static BackgroundFlush flush;
+    return flush;
+}
+
+// How durable the journal of a batch in the current directory has to be
+// before its first rename: at once unless the directory's volume keeps
+// nothing across a crash.
+Durability durabilityForCurrentDirectory()
+{
+    struct statfs volume {};
+    if (::statfs(".", &volume) != 0)
+        return Durability::BeforeTheRenames;
+    const auto type = static_cast<unsigned long>(volume.f_type);
+    if (type == TMPFS_MAGIC || type == RAMFS_MAGIC)
+        return Durability::BeforeTheProcessEnds;
+    return Durability::BeforeTheRenames;
+}
+
+// Writes a journal at `path` atomically with the plan that `addPairs` gives
+// the encoder (see writeJournal), durable as `durability` says.
+template <typename AddPairs>
+void writeJournalWith(const std::string& path, const DirectoryIdentity& directory, Durability durability,
+                      AddPairs addPairs)
+{
+    // One journal at a time: a flush still under way of an earlier one is
+    // the old journal's, which the rename below replaces.
+    backgroundFlush().wait();
     const std::string folder = parentOf(path);
     if (const Result<void> made = makeFolders(folder); !made)
         raiseInOutErrorFromErrno(made.error(), folder);
@@ -183,6 +262,17 @@ void writeJournalWith(const std::string& path, const DirectoryIdentity& director
     const std::string header = headerFor(directory, plan.finish());
     if (error == 0 && ::pwrite(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
         error = errno != 0 ? errno : EIO;
+    if (durability == Durability::BeforeTheProcessEnds) {
+        if (error != 0)
+            failWith(error);
+        // Whole for every reader from the rename on; a crash before the
+        // flush can leave the journal of a directory the crash took with it
+        // damaged (its CRCs tell), never a part that reads as whole.
+        if (::rename(temporary.c_str(), path.c_str()) != 0)
+            failWith(errno);
+        backgroundFlush().start(std::move(file), folder);
+        return;
+    }
     // The flush before the rename: without it a crash of the machine can
     // leave the new name over a file whose bytes never reached the disk
     // (delayed allocation), and the old journal gone. The flush of the folder
@@ -349,7 +439,7 @@ JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity&
 
 void writeJournal(const std::string& path, const BatchRecord& record)
 {
-    writeJournalWith(path, record.directory, [&](PlanEncoder& plan) {
+    writeJournalWith(path, record.directory, Durability::BeforeTheRenames, [&](PlanEncoder& plan) {
         for (const PlannedRename& pair : record.pairs)
             plan.add(pair.listedName, pair.newName, pair.inode);
     });
@@ -363,7 +453,7 @@ std::string writeBatchJournal(const std::string& journalDirectory, const NameLis
     const DirectoryIdentity directory = identityOfCurrentDirectory();
     const std::string path = journalPathFor(journalDirectory, directory);
     const NameRule rule(request);
-    writeJournalWith(path, directory, [&](PlanEncoder& plan) {
+    writeJournalWith(path, directory, durabilityForCurrentDirectory(), [&](PlanEncoder& plan) {
         for (std::size_t i = 0; i < names.size(); ++i)
             plan.add(names[i], rule.newNameFor(names[i], i), inodes[i]);
     });

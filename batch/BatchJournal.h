@@ -120,6 +120,11 @@ void writeJournal(const std::string& path, const BatchRecord& record);
 // (listCurrentDirectoryInto keeps each entry's d_ino): that saves a pass over
 // the directory, which costs as much as the listing itself. Returns the
 // journal's path in `journalDirectory`. Raises as writeJournal() does.
+// Durable as writeJournal()'s before it returns, but for a directory on a
+// volume that a crash takes with it (tmpfs, ramfs): no rename of that batch
+// can outlive a crash, so its journal is whole for readers once it returns
+// and reaches the disk on a thread of its own while the batch runs; the
+// process's end (exit()) waits for that flush.
 std::string writeBatchJournal(const std::string& journalDirectory, const NameList& names,
                               const std::vector<std::uint64_t>& inodes, const RenameRequest& request);
 

@@ -106,20 +106,41 @@ StepLog::~StepLog()
 
 Result<void> StepLog::record(const StepIntent& intent)
 {
+    MARV_TRY(ensureOpenFor(intent.context));
+    return append(encodeStepRecord(intent));
+}
+
+Result<void> StepLog::recordTogether(const StepIntent& first, const StepIntent& second)
+{
+    MARV_TRY(ensureOpenFor(first.context));
+    // One write: a kill lands before it, after it, or (a short write) with
+    // the second record cut, which ends the log after the first.
+    return append(encodeStepRecord(first) + encodeStepRecord(second));
+}
+
+Result<void> StepLog::ensureOpenFor(std::uint64_t context)
+{
     if (m_folder.empty())
         return Errno(ENOENT);
-    // The steps of one rename all happen in one directory: only its first
-    // asks which (a round trip to the daemon on FUSE volumes).
-    if (!m_unsettled) {
-        struct stat here {};
-        if (::fstatat(AT_FDCWD, "", &here, AT_EMPTY_PATH) != 0)
-            return lastErrno();
-        if (!m_fd.valid() || here.st_dev != m_device || here.st_ino != m_inode) {
-            close();
-            MARV_TRY(openFor(here.st_dev, here.st_ino));
-        }
+    // The steps of one rename all happen in one directory, and so do all the
+    // renames of one context: only the first step of a context's first rename
+    // asks which (a round trip to the daemon on FUSE volumes, whose
+    // directory's attributes go stale with every rename).
+    if (m_unsettled || (context != 0 && context == m_context && m_fd.valid()))
+        return {};
+    struct stat here {};
+    if (::fstatat(AT_FDCWD, "", &here, AT_EMPTY_PATH) != 0)
+        return lastErrno();
+    if (!m_fd.valid() || here.st_dev != m_device || here.st_ino != m_inode) {
+        close();
+        MARV_TRY(openFor(here.st_dev, here.st_ino));
     }
-    const std::string bytes = encodeStepRecord(intent);
+    m_context = context;
+    return {};
+}
+
+Result<void> StepLog::append(const std::string& bytes)
+{
     const ssize_t written = ::pwrite(m_fd.get(), bytes.data(), bytes.size(), m_end);
     if (written != static_cast<ssize_t>(bytes.size())) {
         // Whatever part reached the file fails its CRC and ends the log there.
@@ -182,6 +203,7 @@ void StepLog::close()
         ::unlink(m_path.c_str());
     m_fd.reset();
     m_path.clear();
+    m_context = 0;
 }
 
 } // namespace marv

@@ -30,7 +30,11 @@
 // rename in hand is whole; its records describe that one rename only.
 // The records reach the page cache with plain writes, which a killed process
 // cannot take back; no fsync, since what they guard against is the process
-// dying, not the machine.
+// dying, not the machine. Two steps recorded together (recordTogether: a case
+// change's temporary name and its first step) are one write; a kill that cuts
+// it leaves the first record whole, or none. Which directory's log a step
+// goes to is asked once per RenameContext (StepIntent::context), which never
+// leaves its directory, and always for a step without one.
 #pragma once
 
 #include "core/FileDescriptor.h"
@@ -78,6 +82,7 @@ public:
     StepLog& operator=(const StepLog&) = delete;
 
     [[nodiscard]] Result<void> record(const StepIntent& intent) override;
+    [[nodiscard]] Result<void> recordTogether(const StepIntent& first, const StepIntent& second) override;
     void settled() override;
 
     [[nodiscard]] const std::string& folder() const { return m_folder; }
@@ -85,6 +90,9 @@ public:
     [[nodiscard]] const std::string& path() const { return m_path; }
 
 private:
+    // The log of the directory the context's steps are taken in, open.
+    [[nodiscard]] Result<void> ensureOpenFor(std::uint64_t context);
+    [[nodiscard]] Result<void> append(const std::string& bytes);
     [[nodiscard]] Result<void> openFor(dev_t device, ino_t inode);
     void close();
 
@@ -95,6 +103,9 @@ private:
     ino_t m_inode = 0;
     off_t m_end = 0;
     bool m_unsettled = false;
+    // The context (StepIntent::context) whose directory the open log is
+    // known to be of; 0: none.
+    std::uint64_t m_context = 0;
 };
 
 } // namespace marv

@@ -13,8 +13,10 @@
 //    new link is taken back while it still is the same file, so the failure
 //    leaves the directory as it was). Where links are refused too (EPERM on
 //    FAT: the FUSE exfat and FAT drivers), the last resort takes the new name
-//    first with an empty file of our own (O_CREAT | O_EXCL, atomic and
-//    no-replace) and then renames the file over it with a plain rename;
+//    first with an empty file of our own (mknodat S_IFREG, or where a volume
+//    makes no file that way O_CREAT | O_EXCL: atomic and no-replace either
+//    way; mknodat spares a FUSE volume the flush and release of an open
+//    file) and then renames the file over it with a plain rename;
 //    between the two steps an empty file stands under the new name beside
 //    the file. Taking the name first also asks the volume whether it can
 //    hold the name before the file moves: fusefat loses a file whose rename
@@ -26,7 +28,9 @@
 //    place would have that one replaced. A failed rename gives the name back
 //    while it still holds our empty file.
 //    Both fallbacks tell the process's StepRecorder each step before it is
-//    taken (the placeholder's inode once it exists). They do not look first
+//    taken (the placeholder's inode once it exists, looked up by its name
+//    right after mknodat: should anything but an empty file stand there by
+//    then, the step is not taken and the rename fails with "exists"). They do not look first
 //    whether the new name is free: a FUSE volume that ignores case answers
 //    such a look from a cached entry of another spelling for a while, and
 //    the no-replace step itself asks the volume. A process killed between
@@ -66,15 +70,22 @@
 //    before and once after. With one, the batch reads it once, keeps the view
 //    up to date with its own renames, checks the spelling the volume kept by
 //    a full read the first time only (a volume that keeps the spelling asked
-//    for keeps it for every name), and afterwards only that the new name
-//    finds the file: linear in the batch, where reading the directory per
-//    rename made lower-casing a big folder quadratic. Once it has seen that,
-//    an A-Z case change goes through the temporary name without the attempt
-//    that would answer "exists".
+//    for keeps it for every name), and afterwards takes the second step's
+//    success for the answer: linear in the batch, where reading the directory
+//    per rename made lower-casing a big folder quadratic. Once it has seen
+//    that, an A-Z case change goes through the temporary name without the
+//    attempt that would answer "exists", and without a stat of "." (a
+//    context serves one directory): on exfat-fuse a case change then costs
+//    two placeholders and two renames, 13 requests to the daemon where it
+//    took 19, and four writes to the step log where it took five (the record
+//    of the temporary name goes in one write with the first step's).
 //  - Within a batch (with a RenameContext) a volume that refused the flag, or
 //    links, is not asked again; the listed file is then looked up first, so
 //    that a missing one still reads "File not found" before "exists", in the
-//    kernel's order.
+//    kernel's order. The steps of a case change skip that look: the view
+//    holds the listed name, and the second step renames the file the first
+//    one just put at the temporary name; a file gone meanwhile fails the
+//    step's own rename with "File not found".
 #include "core/RenameOperation.h"
 
 #include "core/DirectoryReader.h"
@@ -84,6 +95,7 @@
 #include "core/NameRewrite.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -92,6 +104,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <optional>
 #include <unordered_set>
 
 namespace marv {
@@ -124,9 +137,20 @@ struct RefusedWays {
 // renaming the volume refused.
 class DirectorySpellings {
 public:
-    // Reads the current directory unless the view already shows it.
+    // Whether the view may be asked for a directory other than the one it
+    // read (a view of its own for each rename) or serves one batch in one
+    // directory (a RenameContext's).
+    enum class Scope { AnyDirectory, OneDirectory };
+    explicit DirectorySpellings(Scope scope) : m_scope(scope) { }
+
+    // Reads the current directory unless the view already shows it. A
+    // batch's view, once read, shows it: the batch never leaves its
+    // directory, and a stat of "." per rename is a round trip to a FUSE
+    // volume's daemon each time (its attributes go stale with every rename).
     [[nodiscard]] Result<void> ensureRead()
     {
+        if (m_read && m_scope == Scope::OneDirectory)
+            return {};
         struct stat here {};
         if (::stat(".", &here) != 0)
             return lastErrno();
@@ -192,6 +216,7 @@ public:
     void confirmSpelling() { m_spellingConfirmed = true; }
 
 private:
+    Scope m_scope;
     bool m_read = false;
     dev_t m_device = 0;
     ino_t m_inode = 0;
@@ -201,7 +226,21 @@ private:
     RefusedWays m_refused;
 };
 
-RenameContext::RenameContext(StepRecorder* steps) : m_spellings(std::make_unique<DirectorySpellings>()), m_steps(steps) { }
+namespace {
+
+std::uint64_t nextContextSerial()
+{
+    static std::atomic<std::uint64_t> last {0};
+    return ++last;
+}
+
+} // namespace
+
+RenameContext::RenameContext(StepRecorder* steps)
+    : m_spellings(std::make_unique<DirectorySpellings>(DirectorySpellings::Scope::OneDirectory)), m_steps(steps),
+      m_serial(nextContextSerial())
+{
+}
 RenameContext::~RenameContext() = default;
 
 namespace {
@@ -215,7 +254,7 @@ RenameResult success()
 // the rename returns, whatever it recorded is over.
 class StepTrace {
 public:
-    explicit StepTrace(StepRecorder* recorder) : m_recorder(recorder) { }
+    StepTrace(StepRecorder* recorder, std::uint64_t context) : m_recorder(recorder), m_context(context) { }
     StepTrace(const StepTrace&) = delete;
     StepTrace& operator=(const StepTrace&) = delete;
     ~StepTrace()
@@ -224,21 +263,66 @@ public:
             m_recorder->settled();
     }
 
-    // 0 or the errno value that refuses the step.
+    // 0 or the errno value that refuses the step. A record put off by
+    // recordWithNext goes first, in the same write.
     [[nodiscard]] int record(const StepIntent& intent)
     {
         if (m_recorder == nullptr)
             return 0;
-        const Result<void> recorded = m_recorder->record(intent);
+        StepIntent step = intent;
+        step.context = m_context;
+        Result<void> recorded;
+        if (m_pending) {
+            recorded = m_recorder->recordTogether(*m_pending, step);
+            m_pending.reset();
+        } else {
+            recorded = m_recorder->record(step);
+        }
         if (recorded)
             m_toSettle = true;
         return recorded.error();
     }
 
+    // A record that goes with the next one (in one write), or on its own
+    // before a step that records nothing (flush): either way before any step
+    // is taken.
+    void recordWithNext(const StepIntent& intent)
+    {
+        if (m_recorder == nullptr)
+            return;
+        m_pending = intent;
+        m_pending->context = m_context;
+    }
+
+    // 0 or the errno value that refuses the step about to be taken.
+    [[nodiscard]] int flush()
+    {
+        if (!m_pending)
+            return 0;
+        const StepIntent pending = *m_pending;
+        m_pending.reset();
+        const Result<void> recorded = m_recorder->record(pending);
+        if (recorded)
+            m_toSettle = true;
+        return recorded.error();
+    }
+
+    // A put-off record whose step is not taken after all.
+    void dropPending() { m_pending.reset(); }
+
 private:
     StepRecorder* m_recorder;
+    std::uint64_t m_context;
+    std::optional<StepIntent> m_pending;
     bool m_toSettle = false;
 };
+
+// Whether a fallback has to look the listed file up before it takes the new
+// name: where the volume's refusals were learnt earlier in the batch, the
+// attempts skipped would have found a missing file first, as a rename does.
+// A rename of a file the batch itself just put at that name, or saw there,
+// needs no look.
+enum class SourceLook { Needed, Known };
 
 [[nodiscard]] Result<void> linkThenUnlink(const char* from, const char* to, StepTrace& steps)
 {
@@ -261,6 +345,43 @@ private:
     return Errno(unlinkError);
 }
 
+// An empty file of ours at `name`, made only where no entry is (no-replace,
+// atomic), and what it is in `made` (st_ino 0 where that cannot be told).
+// mknodat makes it without opening it: on a FUSE volume the open way costs a
+// flush and a release, two more round trips to the daemon, each time. Where
+// a volume does not make files that way, the open way does.
+[[nodiscard]] Result<void> makePlaceholder(const char* name, struct stat& made)
+{
+    made = {};
+    if (::mknodat(AT_FDCWD, name, S_IFREG | 0600, 0) == 0) {
+        // Looked at by its name right away (the volume answers from the entry
+        // it just made). What stands there now is the placeholder unless
+        // another process took ours away and put an empty file of its own in
+        // its place, the window the rename over the placeholder has anyway;
+        // anything else there is not to be renamed over: "exists", and the
+        // step is not taken.
+        if (::fstatat(AT_FDCWD, name, &made, AT_SYMLINK_NOFOLLOW) != 0) {
+            made = {};
+            return lastErrno();
+        }
+        if (!S_ISREG(made.st_mode) || made.st_size != 0) {
+            made = {};
+            return Errno(EEXIST);
+        }
+        return {};
+    }
+    const int error = errno;
+    if (error != EPERM && error != ENOSYS && error != EOPNOTSUPP && error != EINVAL)
+        return Errno(error);
+    const Result<FileDescriptor> placeholder
+        = openFile(AT_FDCWD, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (!placeholder)
+        return placeholder.failure();
+    if (::fstat(placeholder->get(), &made) != 0)
+        made = {};
+    return {};
+}
+
 // The last resort where neither the flag nor links are available: take the
 // new name with an empty file of our own, then rename over it.
 [[nodiscard]] Result<void> reserveThenRename(const char* from, const char* to, StepTrace& steps)
@@ -272,14 +393,9 @@ private:
     if (const int error = steps.record({RenameStep::ReserveName, from, to, {}, 0, 0, recordedAt}))
         return Errno(error);
     struct stat reserved {};
-    bool known = false;
-    {
-        const Result<FileDescriptor> placeholder
-            = openFile(AT_FDCWD, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (!placeholder)
-            return placeholder.failure();
-        known = ::fstat(placeholder->get(), &reserved) == 0;
-    }
+    if (const Result<void> made = makePlaceholder(to, reserved); !made)
+        return made.failure();
+    const bool known = reserved.st_ino != 0;
     // Give the name back, but only while it still holds our empty file.
     const auto giveBack = [&] {
         struct stat there {};
@@ -309,9 +425,11 @@ bool linksRefused(int errnoValue)
 
 // A rename that never replaces the new name, on any file system.
 [[nodiscard]] Result<void> renameNoReplace(const std::string& from, const std::string& to, RefusedWays& refused,
-                                  StepTrace& steps)
+                                  StepTrace& steps, SourceLook look = SourceLook::Needed)
 {
     if (!refused.noReplaceFlag) {
+        if (const int error = steps.flush())
+            return Errno(error);
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
             return {};
         const int error = errno;
@@ -326,7 +444,7 @@ bool linksRefused(int errnoValue)
             return linked;
         }
     }
-    if (refused.noReplaceFlag && refused.links) {
+    if (refused.noReplaceFlag && refused.links && look == SourceLook::Needed) {
         // The attempts skipped would have found a missing file first, as a
         // rename does; taking the new name first would answer "exists".
         struct stat source {};
@@ -349,26 +467,28 @@ RenameResult respell(const std::string& listedName, const std::string& newName, 
     int error = EEXIST;
     for (unsigned attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         temporary = temporaryNameFor(listedName, processId, attempt);
-        if (const int recordError = steps.record({RenameStep::ViaTemporaryName, listedName, newName, temporary, 0, 0, 0}))
-            return RenameResult::failure(recordError);
-        error = renameNoReplace(listedName, temporary, spellings.refusedWays(), steps).error();
+        // Written with the first step's own record, in one write.
+        steps.recordWithNext({RenameStep::ViaTemporaryName, listedName, newName, temporary, 0, 0, 0});
+        // The view holds the listed name exactly: no look before the step.
+        // Should the file be gone meanwhile, the step's rename says so.
+        error = renameNoReplace(listedName, temporary, spellings.refusedWays(), steps, SourceLook::Known).error();
     }
+    steps.dropPending();
     if (error != 0)
         return RenameResult::failure(error);
-    if (const Result<void> second = renameNoReplace(temporary, newName, spellings.refusedWays(), steps); !second) {
+    if (const Result<void> second
+        = renameNoReplace(temporary, newName, spellings.refusedWays(), steps, SourceLook::Known);
+        !second) {
         RenameResult result = RenameResult::failure(second.error());
-        if (!renameNoReplace(temporary, listedName, spellings.refusedWays(), steps))
+        if (!renameNoReplace(temporary, listedName, spellings.refusedWays(), steps, SourceLook::Known))
             result.strandedName = temporary;
         return result;
     }
 
-    // The check at the end: the volume keeps the spelling asked for. The
-    // file has its new name by now; a check that cannot be made (too many
-    // open files, say) does not make that a failure.
+    // Once the batch has seen this volume keep the spelling asked for, the
+    // second step's success is the answer: the volume made the entry under
+    // the new name before the rename returned.
     if (spellingsKept && spellings.spellingConfirmed()) {
-        struct stat there {};
-        if (::fstatat(AT_FDCWD, newName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-            return RenameResult::failure(ENOENT);
         spellings.respelled(listedName, newName);
         return success();
     }
@@ -402,7 +522,7 @@ std::string temporaryNameFor(std::string_view listedName, long processId, unsign
 
 RenameResult renameEntry(const std::string& listedName, const std::string& newName, RenameContext* context)
 {
-    StepTrace steps(context != nullptr ? context->m_steps : nullptr);
+    StepTrace steps(context != nullptr ? context->m_steps : nullptr, context != nullptr ? context->m_serial : 0);
     if (!isBareName(newName) || !isBareName(listedName))
         return RenameResult::invalidName();
 
@@ -413,7 +533,7 @@ RenameResult renameEntry(const std::string& listedName, const std::string& newNa
         return success();
     }
 
-    DirectorySpellings ownSpellings;
+    DirectorySpellings ownSpellings(DirectorySpellings::Scope::AnyDirectory);
     DirectorySpellings& spellings = context ? *context->m_spellings : ownSpellings;
     // Once the batch has seen this volume fold names and keep the spelling
     // asked for, a change of A-Z case only needs no attempt: it would answer

@@ -41,6 +41,11 @@ struct StepIntent {
     std::uint64_t device = 0;   // NameReserved only
     std::uint64_t inode = 0;    // NameReserved only
     std::int64_t recordedAt = 0; // ReserveName: when, in nanoseconds since the epoch
+    // The RenameContext whose rename takes the step (its serial number; 0:
+    // none). Not written down: it tells the recorder that the step is taken
+    // in the same directory as the last one of that context, which a context
+    // never leaves, so that the recorder need not ask which directory it is.
+    std::uint64_t context = 0;
 };
 
 // Where the steps go: the process's step log, handed to every rename in its
@@ -52,6 +57,15 @@ public:
     // Before the step: a failure (its errno value) means the step is not
     // taken and the rename fails with that error.
     [[nodiscard]] virtual Result<void> record(const StepIntent& intent) = 0;
+    // Two steps at once, `first` before `second`, both before either is
+    // taken: a recorder that can write them in one go should. Should only
+    // the first reach the record, that is a record of a rename that had not
+    // begun its second step, which is what a repair then finds.
+    [[nodiscard]] virtual Result<void> recordTogether(const StepIntent& first, const StepIntent& second)
+    {
+        MARV_TRY(record(first));
+        return record(second);
+    }
     // The rename whose steps were recorded is whole again: done, or taken
     // back, or failed with nothing left of it.
     virtual void settled() = 0;
@@ -96,7 +110,10 @@ class DirectorySpellings;
 // multi-step rename leaves no trace). Optional: renameEntry without one reads
 // what it needs each time and records nothing; a fresh context for each
 // rename does the same, with the steps recorded. One context serves one
-// batch in one directory.
+// batch in one directory: the process may enter that directory again between
+// two renames, never another one, so that what the context learnt of the
+// directory (its spellings, the ways its volume refuses) holds for the
+// whole batch without being asked again.
 class RenameContext {
 public:
     explicit RenameContext(StepRecorder* steps = nullptr);
@@ -108,6 +125,7 @@ private:
     friend RenameResult renameEntry(const std::string&, const std::string&, RenameContext*);
     std::unique_ptr<DirectorySpellings> m_spellings;
     StepRecorder* m_steps;
+    std::uint64_t m_serial; // unique in the process, for StepIntent::context
 };
 
 // Renames `listedName` to `newName`, both relative to the process's current

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/magic.h>
+#include <sys/vfs.h>
+
 #include <atomic>
 #include <cerrno>
 #include <dirent.h>
@@ -244,6 +247,34 @@ TEST_F(JournalFile, BatchJournalIsTheRecordsJournal)
         EXPECT_EQ(written, journalPathFor(path("state"), record.directory));
         EXPECT_EQ(readFile(written), encodeJournal(record));
     }
+}
+
+// A batch in a directory on tmpfs does not wait for its journal's flush:
+// the journal is whole for readers when writeBatchJournal returns, and the
+// next batch's journal replaces it whole while that flush may still be
+// under way, leaving no temporary file behind.
+TEST(TmpfsBatchJournal, IsWholeAtOnceAndReplacedWhole)
+{
+    struct statfs shm {};
+    if (::statfs("/dev/shm", &shm) != 0 || shm.f_type != TMPFS_MAGIC)
+        GTEST_SKIP() << "/dev/shm is not a tmpfs here";
+    ScratchDirectory batchDir("/dev/shm");
+    ScratchDirectory state;
+    CurrentDirectoryScope inside(batchDir.path());
+    Names names;
+    for (int i = 0; i < 3000; ++i)
+        names.push_back("IMG_" + std::to_string(i) + ".JPG");
+    for (const std::string& name : names)
+        writeFile(batchDir.path() + "/" + name, name);
+    const NameList listed = NameList::of(names);
+    const std::vector<std::uint64_t> inodes = listedInodes(listed);
+    std::string written;
+    for (const RenameRequest& request : {RenameRequest {"IMG", "img", LowerCase::Off},
+                                         RenameRequest {"IMG", "picture", LowerCase::On}}) {
+        written = writeBatchJournal(state.path(), listed, inodes, request);
+        EXPECT_EQ(readFile(written), encodeJournal(recordBatch(listed, request))) << request.replacement;
+    }
+    EXPECT_EQ(state.namesOnDisk(), Names {written.substr(written.rfind('/') + 1)});
 }
 
 // Header, then per pair a fixed frame and the two names: nothing else.

@@ -207,6 +207,26 @@ INSTANTIATE_TEST_SUITE_P(KilledAt, Repair, ::testing::Values(
          log.add(RenameStep::NameReserved, "A~renaming-99-0", "a", {}, inodeOf(d + "/a"));
      },
      "A=A", {"+removed the empty file a", "+gave A~renaming-99-0 its name back: A"}},
+    // A case change writes its first two records in one write. Cut short by
+    // the kill, the first one stands alone, and the file was never moved.
+    RepairCase{"case_change_killed_in_its_first_write",
+     [](const std::string& d, DeadLog& log) {
+         test::writeFile(d + "/A", "A");
+         log.add(RenameStep::ViaTemporaryName, "A", "a", "A~renaming-99-0");
+         log.add(RenameStep::ReserveName, "A", "A~renaming-99-0", {}, {}, nowNs());
+         log.cutLastBytes(9);
+     },
+     "A=A", {}},
+    // Both records whole, the first placeholder made, its inode not yet
+    // recorded: the placeholder goes, and the file keeps its name.
+    RepairCase{"case_change_first_placeholder_not_yet_recorded",
+     [](const std::string& d, DeadLog& log) {
+         test::writeFile(d + "/A", "A");
+         log.add(RenameStep::ViaTemporaryName, "A", "a", "A~renaming-99-0");
+         log.add(RenameStep::ReserveName, "A", "A~renaming-99-0", {}, {}, nowNs());
+         empty(d + "/A~renaming-99-0");
+     },
+     "A=A", {"+removed the empty file A~renaming-99-0"}},
     // A write cut short by the kill ends the log: the record before it counts.
     RepairCase{"last_record_cut_short",
      [](const std::string& d, DeadLog& log) {
@@ -273,6 +293,47 @@ TEST(StepLogFile, IsMadeOnTheFirstStepAndGoneWithNothingUnsettled)
         firstPath = log.path();
     }
     EXPECT_TRUE(test::readFile(firstPath).has_value()) << "an unsettled log stays for the repair";
+}
+
+// Two steps recorded together are two records of one write. The renames of
+// one context share the directory its first step was recorded in; another
+// context, or none, asks which directory it is in.
+TEST(StepLogFile, PairsAreOneWriteAndEachContextAsksOnce)
+{
+    test::ScratchDirectory dir;
+    test::ScratchDirectory other;
+    test::ScratchDirectory state;
+    StepLog log(state.path());
+    struct stat dirInfo {};
+    ASSERT_EQ(::stat(dir.path().c_str(), &dirInfo), 0);
+    const std::string dirPrefix = stepLogPrefixFor(state.path(), dirInfo.st_dev, dirInfo.st_ino);
+    std::string dirLog;
+    {
+        test::CurrentDirectoryScope inside{dir.path()};
+        ASSERT_TRUE(log.recordTogether({RenameStep::ViaTemporaryName, "A", "a", "A~t", 0, 0, 0, 7},
+                                       {RenameStep::ReserveName, "A", "A~t", {}, 0, 0, 5, 7})
+                        .ok());
+        dirLog = log.path();
+        EXPECT_EQ(decodeStepLog(*test::readFile(dirLog)),
+                  (std::vector<LoggedStep>{{RenameStep::ViaTemporaryName, 0, 0, 0, "A", "a", "A~t"},
+                                           {RenameStep::ReserveName, 0, 0, 5, "A", "A~t", ""}}));
+        log.settled();
+    }
+    const struct {
+        const char* where;
+        std::uint64_t context;
+        bool inDir;
+    } steps[] = {
+        {"another context elsewhere", 8, false},
+        {"the first context again, back in its directory", 7, true},
+        {"no context, elsewhere", 0, false},
+    };
+    for (const auto& step : steps) {
+        test::CurrentDirectoryScope inside{step.inDir ? dir.path() : other.path()};
+        ASSERT_TRUE(log.record({RenameStep::LinkThenUnlink, "b", "c", {}, 0, 0, 0, step.context}).ok()) << step.where;
+        EXPECT_EQ(log.path().rfind(dirPrefix, 0) == 0, step.inDir) << step.where << ": " << log.path();
+        log.settled();
+    }
 }
 
 TEST(StepLogFile, WithoutAFolderRefusesEveryStep)

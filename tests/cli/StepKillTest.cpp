@@ -51,14 +51,14 @@ const std::string kProgram = "marvolettiskand-cli: ";
 const std::string kRepaired = kProgram + "repaired:";
 const std::string kLeftAlone = kProgram + "left alone:";
 // Every call that takes a step of a rename; the trace and the holds count these.
-const std::string kTracedCalls = "openat,linkat,unlinkat,renameat,renameat2";
+const std::string kTracedCalls = "openat,mknodat,linkat,unlinkat,renameat,renameat2";
 const std::string kRefuseFlag = "renameat2:error=EINVAL";
 const std::string kRefuseLinks = "linkat:error=EPERM";
 
 // How the volume makes the program rename.
 enum class Way {
     Link,        // linkat(old, new), unlinkat(old)
-    Placeholder, // openat(new, O_CREAT | O_EXCL), renameat(old, new)
+    Placeholder, // mknodat(new, S_IFREG), renameat(old, new)
     CaseOnly,    // old -> temporary -> new, each step by a placeholder
 };
 
@@ -112,18 +112,18 @@ const KillPoint kKillPoints[] = {
     {Way::Link, "unlinkat L", Hold::After, "N"},
     {Way::Link, "linkat L N", Hold::Sigint, "N"},
 
-    {Way::Placeholder, "openat N", Hold::Before, "L"},
-    {Way::Placeholder, "openat N", Hold::After, "L N:empty"},
+    {Way::Placeholder, "mknodat N", Hold::Before, "L"},
+    {Way::Placeholder, "mknodat N", Hold::After, "L N:empty"},
     {Way::Placeholder, "renameat L N", Hold::Before, "L N:empty"},
     {Way::Placeholder, "renameat L N", Hold::After, "N"},
-    {Way::Placeholder, "openat N", Hold::Sigint, "N"},
+    {Way::Placeholder, "mknodat N", Hold::Sigint, "N"},
 
-    {Way::CaseOnly, "openat T", Hold::Before, "L"},
-    {Way::CaseOnly, "openat T", Hold::After, "L T:empty"},
+    {Way::CaseOnly, "mknodat T", Hold::Before, "L"},
+    {Way::CaseOnly, "mknodat T", Hold::After, "L T:empty"},
     {Way::CaseOnly, "renameat L T", Hold::Before, "L T:empty"},
     {Way::CaseOnly, "renameat L T", Hold::After, "T"},
-    {Way::CaseOnly, "openat N", Hold::Before, "T"},
-    {Way::CaseOnly, "openat N", Hold::After, "T N:empty"},
+    {Way::CaseOnly, "mknodat N", Hold::Before, "T"},
+    {Way::CaseOnly, "mknodat N", Hold::After, "T N:empty"},
     {Way::CaseOnly, "renameat T N", Hold::Before, "T N:empty"},
     {Way::CaseOnly, "renameat T N", Hold::After, "N"},
     {Way::CaseOnly, "renameat L T", Hold::Sigint, "N"},
@@ -132,8 +132,8 @@ const KillPoint kKillPoints[] = {
 // The steps each way takes for the middle file, in order, as the trace must show them.
 const std::map<Way, Strings> kStepsOfWay{
     {Way::Link, {"linkat L N", "unlinkat L"}},
-    {Way::Placeholder, {"openat N", "renameat L N"}},
-    {Way::CaseOnly, {"openat T", "renameat L T", "openat N", "renameat T N"}},
+    {Way::Placeholder, {"mknodat N", "renameat L N"}},
+    {Way::CaseOnly, {"mknodat T", "renameat L T", "mknodat N", "renameat T N"}},
 };
 
 struct VolumeKind {
@@ -491,6 +491,7 @@ protected:
 long syscallNumber(const std::string& call)
 {
     static const std::map<std::string, long> numbers{{"openat", SYS_openat},
+                                                     {"mknodat", SYS_mknodat},
                                                      {"linkat", SYS_linkat},
                                                      {"unlinkat", SYS_unlinkat},
                                                      {"renameat", SYS_renameat},

@@ -86,6 +86,13 @@ INSTANTIATE_TEST_SUITE_P(Paths, Fallback, ::testing::Values(
     InjectionCase{"reserve then rename, taken", {kFlagRefused, kLinkRefused}, {"a", "b"}, kTaken, "a=A b=B"},
     InjectionCase{"reserve then rename, gone", {kFlagRefused, kLinkRefused}, {"c"},
                   "error code=2 rereads=0 text=File not found.", "c=C"},
+    // A volume that makes no file by mknodat gets its placeholder by O_CREAT | O_EXCL.
+    InjectionCase{"reserve by open", {kFlagRefused, kLinkRefused, "mknodat:error=EPERM"}, {"a"}, "ok rereads=1", "b=A"},
+    InjectionCase{"reserve by open, taken", {kFlagRefused, kLinkRefused, "mknodat:error=ENOSYS"}, {"a", "b"}, kTaken,
+                  "a=A b=B"},
+    // Any other refusal of the placeholder is the rename's answer; nothing is moved.
+    InjectionCase{"reserve refused", {kFlagRefused, kLinkRefused, "mknodat:error=ENOSPC"}, {"a"},
+                  "error code=112 rereads=0 text=I/O error 112.", "a=A"},
     // The empty file that held the new name goes again when the rename fails.
     InjectionCase{"reserve then rename, rename fails", {kFlagRefused, kLinkRefused, "renameat:error=EIO"}, {"a"},
                   "error code=1117 rereads=0 text=I/O error 1117.", "a=A"},
