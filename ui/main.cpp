@@ -1,6 +1,5 @@
 #include "ui/main.h"
 
-#include "batch/BatchPlan.h"
 #include "core/NameRewrite.h"
 #include "core/Exception.h"
 #include "core/RenameRun.h"
@@ -18,6 +17,7 @@
 #include "ui/RunProgress.h"
 #include "ui/RunReport.h"
 #include "ui/WindowPlacement.h"
+#include "ui/WindowRequest.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -311,10 +311,7 @@ void TForm1::dirboxChange(QObject* /*Sender*/)
 
 void TForm1::BitBtn1Click(QObject* /*Sender*/)
 {
-    marv::RenameRequest request;
-    request.search = bytesOf(search->text());
-    request.replacement = bytesOf(replace->text());
-    request.lowerCase = lcase->isChecked() ? marv::LowerCase::On : marv::LowerCase::Off;
+    const marv::RenameRequest request = marv::requestFromWindow(*this);
     // What a run stopped by Cancel says; one stopped by a signal ends the
     // program instead, and one that ran to its end says nothing.
     QString stoppedText;
@@ -373,14 +370,11 @@ void TForm1::About1Click(QObject* /*Sender*/)
 
 void TForm1::Preview1Click(QObject* /*Sender*/)
 {
-    // The request as BitBtn1Click builds it; the dialog is modal, so the
-    // fields cannot change under it.
-    marv::RenameRequest request;
-    request.search = bytesOf(search->text());
-    request.replacement = bytesOf(replace->text());
-    request.lowerCase = lcase->isChecked() ? marv::LowerCase::On : marv::LowerCase::Off;
-    marv::PreviewDialog dialog(marv::planBatch(filebox->directory(), filebox->list().names(), request), BitBtn1, this);
-    dialog.exec();
+    // One window beside this one, which follows the fields as they change.
+    marv::PreviewDialog* preview = marv::previewOf(*this);
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
 }
 
 void TForm1::UndoRename1Click(QObject* /*Sender*/)

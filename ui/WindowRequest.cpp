@@ -1,0 +1,28 @@
+#include "ui/WindowRequest.h"
+
+#include "ui/main.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+namespace marv {
+namespace {
+
+std::string bytesOf(const QString& typed)
+{
+    const QByteArray bytes = typed.toUtf8();
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
+} // namespace
+
+RenameRequest requestFromWindow(const TForm1& form)
+{
+    RenameRequest request;
+    request.search = bytesOf(form.search->text());
+    request.replacement = bytesOf(form.replace->text());
+    request.lowerCase = form.lcase->isChecked() ? LowerCase::On : LowerCase::Off;
+    return request;
+}
+
+} // namespace marv
