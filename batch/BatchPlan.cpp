@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace marv {
@@ -13,13 +14,35 @@ namespace {
 // the files they would move are asked about in one batch of calls. The
 // first runs are short, so that a batch that stops early asks little.
 constexpr std::size_t kFirstRun = 64;
-constexpr std::size_t kLongestRun = 4096;
+constexpr std::size_t kLongestRun = 16384;
 
 } // namespace
 
-PlayOutcome playBatch(DirectoryModel& model, const NameList& names, const RenameRequest& request,
-                      PlanVisitor& visitor, AfterTheStop afterTheStop)
+int FileRefusals::at(std::size_t index) const
 {
+    switch (m_known[index]) {
+    case kFree:
+        return 0;
+    case kNotPermitted:
+        return EPERM;
+    default:
+        return -1;
+    }
+}
+
+void FileRefusals::set(std::size_t index, int refusal)
+{
+    if (refusal == 0)
+        m_known[index] = kFree;
+    else if (refusal == EPERM)
+        m_known[index] = kNotPermitted;
+}
+
+PlayOutcome playBatch(DirectoryModel& model, const NameList& names, const RenameRequest& request,
+                      PlanVisitor& visitor, AfterTheStop afterTheStop, FileRefusals* known)
+{
+    if (known != nullptr && known->size() != names.size())
+        known = nullptr;
     PlayOutcome outcome;
     bool stopped = false;
     const std::size_t total = names.size();
@@ -41,14 +64,22 @@ PlayOutcome playBatch(DirectoryModel& model, const NameList& names, const Rename
             // gives what asking at each name would.
             moved.clear();
             movedAt.clear();
-            for (std::size_t index = first; index < end; ++index)
-                if (newNames[index - first] != names[index]) {
-                    moved.push_back(names.c_str(index));
-                    movedAt.push_back(index - first);
+            for (std::size_t index = first; index < end; ++index) {
+                if (newNames[index - first] == names[index])
+                    continue;
+                if (known != nullptr && known->at(index) >= 0) {
+                    refusalOf[index - first] = known->at(index);
+                    continue;
                 }
+                moved.push_back(names.c_str(index));
+                movedAt.push_back(index - first);
+            }
             model.refusalsOf(moved, refusals);
-            for (std::size_t i = 0; i < movedAt.size(); ++i)
+            for (std::size_t i = 0; i < movedAt.size(); ++i) {
                 refusalOf[movedAt[i]] = refusals[i];
+                if (known != nullptr)
+                    known->set(first + movedAt[i], refusals[i]);
+            }
         }
         for (std::size_t index = first; index < end; ++index) {
             if (visitor.stopRequested())
@@ -136,7 +167,8 @@ private:
 } // namespace
 
 std::optional<BatchPlan> planBatch(FileDescriptor directory, const std::string& path, const NameList& names,
-                                   const RenameRequest& request, const std::atomic<bool>& cancelled)
+                                   const RenameRequest& request, const std::atomic<bool>& cancelled,
+                                   FileRefusals* known)
 {
     DirectoryModel model;
     if (const int error = model.readDirectory(std::move(directory), path))
@@ -146,7 +178,7 @@ std::optional<BatchPlan> planBatch(FileDescriptor directory, const std::string& 
     plan.outcomes.reserve(names.size());
     plan.keepsName.reserve(names.size());
     PlanKeeper keeper(plan, cancelled);
-    static_cast<void>(playBatch(model, names, request, keeper, AfterTheStop::PlaysTheRest));
+    static_cast<void>(playBatch(model, names, request, keeper, AfterTheStop::PlaysTheRest, known));
     if (cancelled.load(std::memory_order_relaxed))
         return std::nullopt;
     return plan;

@@ -76,12 +76,36 @@ struct [[nodiscard]] PlayOutcome {
     std::size_t index = 0; // the failing name, or the first name not played
 };
 
+// What the files of a list answered when asked whether anything refuses to
+// move them (an immutable file, another's file in a sticky folder), kept
+// between plays of the same list: the live preview plays one list at every
+// keystroke and asks each file once per listing, as the list itself is read
+// once. Positions are the list's.
+class FileRefusals {
+public:
+    // For a list of `count` names, none asked yet.
+    void reset(std::size_t count) { m_known.assign(count, kNotAsked); }
+    [[nodiscard]] std::size_t size() const { return m_known.size(); }
+    // The errno value the file at `index` answered (0: nothing refuses), or -1 when not asked.
+    [[nodiscard]] int at(std::size_t index) const;
+    void set(std::size_t index, int refusal);
+
+private:
+    static constexpr std::int8_t kNotAsked = -1;
+    static constexpr std::int8_t kFree = 0;
+    static constexpr std::int8_t kNotPermitted = 1; // EPERM, the one refusal asked about
+    std::vector<std::int8_t> m_known;
+};
+
 // Plays the batch that renameRun(names, request, ...) would carry out on
 // `model` (a model of the listed directory, read by the caller), in list
 // order, the new names as the run computes them. The model takes each new
 // name as the disk would. Renames nothing.
+// `known`, where given (as many places as names), holds what files answered
+// in an earlier play of the same list and takes what they answer in this one.
 PlayOutcome playBatch(DirectoryModel& model, const NameList& names, const RenameRequest& request,
-                      PlanVisitor& visitor, AfterTheStop afterTheStop = AfterTheStop::Ends);
+                      PlanVisitor& visitor, AfterTheStop afterTheStop = AfterTheStop::Ends,
+                      FileRefusals* known = nullptr);
 
 // A planned failure: the listed name's position and what it meets.
 struct PlannedFailure {
@@ -116,9 +140,10 @@ struct [[nodiscard]] BatchPlan {
 // may be elsewhere meanwhile: nothing here uses the current directory);
 // `names` are the listed names in order. Reads the directory into the model
 // and renames nothing. Gives nothing back when `cancelled` turns true before
-// the end. Raises EInOutError when the directory cannot be read.
+// the end. Raises EInOutError when the directory cannot be read. `known`
+// as for playBatch().
 [[nodiscard]] std::optional<BatchPlan> planBatch(FileDescriptor directory, const std::string& path,
                                                  const NameList& names, const RenameRequest& request,
-                                                 const std::atomic<bool>& cancelled);
+                                                 const std::atomic<bool>& cancelled, FileRefusals* known = nullptr);
 
 } // namespace marv

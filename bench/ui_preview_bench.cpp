@@ -1,7 +1,7 @@
 // The live preview on COUNT listed names, in a fresh directory of
 // IMG_000123.JPG files, against one re-read of the list:
 // - open: File > Preview... until its rows are painted;
-// - keystroke: one character typed into the search field until the rows in
+// - keystroke: one character typed into the replacement until the rows in
 //   view are painted again with their new names (goal: one frame, 16 ms);
 // - outcome: from that keystroke until the whole batch's outcome is shown
 //   (the worker's plan), against the re-read (goal <= 1.5x);
@@ -93,10 +93,11 @@ int main(int argc, char** argv)
         opens.push_back(secondsSince(openStart));
         waitForOutcome(preview);
 
-        // Typing "G" and taking it back, in turns: the rows follow at once.
-        const QString typed = run % 2 == 0 ? QStringLiteral("IMG_G") : QStringLiteral("IMG_");
+        // Typing "x" into the replacement and taking it back, in turns:
+        // every name is still renamed, so every file is asked about.
+        const QString typed = run % 2 == 0 ? QStringLiteral("img-x") : QStringLiteral("img-");
         const Clock::time_point keyStart = Clock::now();
-        window.search->setText(typed);
+        window.replace->setText(typed);
         preview.table()->viewport()->repaint();
         keystrokes.push_back(secondsSince(keyStart));
         waitForOutcome(preview);

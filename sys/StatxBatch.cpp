@@ -1,99 +1,59 @@
 #include "sys/StatxBatch.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
-#include <liburing.h>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 namespace marv {
 
 namespace {
 
-// Calls in flight at once: enough to keep the kernel's workers busy.
-constexpr unsigned kRingEntries = 256;
+// Below this many names a part, a thread costs more than it saves.
+constexpr std::size_t kNamesPerThread = 512;
+// The machine is shared: a few cores, not all of them.
+constexpr unsigned kMostThreads = 4;
 
-} // namespace
-
-struct StatxBatch::Ring {
-    io_uring ring {};
-    bool up = false; // made by io_uring_queue_init
-    ~Ring()
-    {
-        if (up)
-            ::io_uring_queue_exit(&ring);
-    }
-};
-
-StatxBatch::StatxBatch()
+void askEach(int directoryFd, const std::vector<const char*>& names, int flags, unsigned mask,
+             std::vector<StatxAnswer>& answers, std::size_t from, std::size_t to)
 {
-    auto ring = std::make_unique<Ring>();
-    if (::io_uring_queue_init(kRingEntries, &ring->ring, 0) != 0)
-        return;
-    ring->up = true;
-    // A kernel without IORING_OP_STATX answers each call with EINVAL: the
-    // probe says so before any answer could be taken for a file's.
-    if (io_uring_probe* probe = ::io_uring_get_probe_ring(&ring->ring)) {
-        const bool statx = ::io_uring_opcode_supported(probe, IORING_OP_STATX);
-        ::io_uring_free_probe(probe);
-        if (!statx)
-            return; // the ring goes down with `ring`
-
-    }
-    m_ring = std::move(ring);
+    for (std::size_t i = from; i < to; ++i)
+        answers[i].error = ::statx(directoryFd, names[i], flags, mask, &answers[i].info) == 0 ? 0 : errno;
 }
 
-StatxBatch::~StatxBatch() = default;
+} // namespace
 
 void StatxBatch::ask(int directoryFd, const std::vector<const char*>& names, int flags, unsigned mask,
                      std::vector<StatxAnswer>& answers)
 {
     const std::size_t total = names.size();
-    if (m_ring == nullptr) {
-        for (std::size_t i = 0; i < total; ++i)
-            answers[i].error = ::statx(directoryFd, names[i], flags, mask, &answers[i].info) == 0 ? 0 : errno;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = std::min<std::size_t>({std::size_t(std::min(cores, kMostThreads)),
+                                                     std::max<std::size_t>(1, total / kNamesPerThread)});
+    if (parts <= 1) {
+        askEach(directoryFd, names, flags, mask, answers, 0, total);
         return;
     }
-    io_uring* ring = &m_ring->ring;
-    std::size_t next = 0;
-    std::size_t pending = 0;
-    while (next < total || pending > 0) {
-        while (next < total && pending < kRingEntries) {
-            io_uring_sqe* sqe = ::io_uring_get_sqe(ring);
-            if (sqe == nullptr)
-                break;
-            ::io_uring_prep_statx(sqe, directoryFd, names[next], flags, mask, &answers[next].info);
-            ::io_uring_sqe_set_data64(sqe, next);
-            ++next;
-            ++pending;
+    std::vector<std::thread> helpers;
+    helpers.reserve(parts - 1);
+    const std::size_t each = (total + parts - 1) / parts;
+    try {
+        for (std::size_t part = 1; part < parts; ++part) {
+            const std::size_t from = std::min(total, part * each);
+            const std::size_t to = std::min(total, from + each);
+            helpers.emplace_back(askEach, directoryFd, std::cref(names), flags, mask, std::ref(answers), from, to);
         }
-        const int submitted = ::io_uring_submit_and_wait(ring, 1);
-        if (submitted < 0 && submitted != -EINTR) {
-            // The ring failed as a whole: the rest one call at a time, and
-            // what is in flight is waited for below as it completes.
-            for (std::size_t i = next; i < total; ++i)
-                answers[i].error = ::statx(directoryFd, names[i], flags, mask, &answers[i].info) == 0 ? 0 : errno;
-            next = total;
-        }
-        io_uring_cqe* cqe = nullptr;
-        unsigned head = 0;
-        unsigned seen = 0;
-        io_uring_for_each_cqe(ring, head, cqe)
-        {
-            const std::size_t index = ::io_uring_cqe_get_data64(cqe);
-            answers[index].error = cqe->res < 0 ? -cqe->res : 0;
-            ++seen;
-        }
-        ::io_uring_cq_advance(ring, seen);
-        pending -= seen;
-        if (submitted < 0 && submitted != -EINTR && pending > 0) {
-            // Wait for what was in flight; a ring that cannot even wait gives up those answers as unknown.
-            while (pending > 0) {
-                if (::io_uring_wait_cqe(ring, &cqe) != 0)
-                    return;
-                answers[::io_uring_cqe_get_data64(cqe)].error = cqe->res < 0 ? -cqe->res : 0;
-                ::io_uring_cqe_seen(ring, cqe);
-                --pending;
-            }
-        }
+    } catch (const std::system_error&) {
+        // No thread to be had: the parts without one are asked here.
+        for (std::size_t part = helpers.size() + 1; part < parts; ++part)
+            askEach(directoryFd, names, flags, mask, answers, std::min(total, part * each),
+                    std::min(total, part * each + each));
     }
+    askEach(directoryFd, names, flags, mask, answers, 0, std::min(total, each));
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 } // namespace marv

@@ -1,15 +1,15 @@
-// statx for many names of one directory at once: through io_uring
-// (IORING_OP_STATX), whose calls the kernel's workers make side by side, so
-// that asking about a thousand files costs about one round trip instead of a
-// thousand; one call after another where io_uring is missing or refused
-// (an old kernel, a seccomp filter, io_uring_disabled).
+// statx for many names of one directory at once, spread over a few
+// threads: on tmpfs one call costs about a microsecond, so a batch of a
+// thousand names asked on four cores costs a quarter of asking them one
+// after another. (io_uring's IORING_OP_STATX was measured too: the kernel
+// hands each call to a worker of its own, which cost 2.3 us a name on tmpfs,
+// twice the plain call.) Small batches are asked on the calling thread.
 //
 //   StatxBatch batch;
 //   std::vector<StatxAnswer> answers(names.size());
 //   batch.ask(directoryFd, names, AT_SYMLINK_NOFOLLOW, STATX_UID, answers);
 #pragma once
 
-#include <memory>
 #include <sys/stat.h>
 #include <vector>
 
@@ -22,22 +22,10 @@ struct StatxAnswer {
 
 class StatxBatch {
 public:
-    StatxBatch();
-    ~StatxBatch();
-    StatxBatch(const StatxBatch&) = delete;
-    StatxBatch& operator=(const StatxBatch&) = delete;
-
     // statx(directoryFd, names[i], flags, mask) into answers[i] (which must
     // have as many places as there are names), for every i.
     void ask(int directoryFd, const std::vector<const char*>& names, int flags, unsigned mask,
              std::vector<StatxAnswer>& answers);
-
-    // Whether the calls go through io_uring.
-    [[nodiscard]] bool batched() const { return m_ring != nullptr; }
-
-private:
-    struct Ring;
-    std::unique_ptr<Ring> m_ring;
 };
 
 } // namespace marv

@@ -50,6 +50,10 @@ void PlanWorker::cancel()
 
 void PlanWorker::run()
 {
+    // What the files of the list last planned answered, for the next
+    // keystroke over the same list.
+    std::shared_ptr<const NameList> refusalsFor;
+    FileRefusals refusals;
     for (;;) {
         PlanJob job;
         std::uint64_t generation = 0;
@@ -66,8 +70,13 @@ void PlanWorker::run()
         PlanAnswer answer;
         answer.generation = generation;
         try {
+            // A new listing: its files are asked afresh.
+            if (job.names != refusalsFor) {
+                refusalsFor = job.names;
+                refusals.reset(job.names->size());
+            }
             std::optional<BatchPlan> plan =
-                planBatch(std::move(job.directory), job.path, *job.names, job.request, m_cancelled);
+                planBatch(std::move(job.directory), job.path, *job.names, job.request, m_cancelled, &refusals);
             if (!plan)
                 continue;
             answer.plan = std::make_shared<const BatchPlan>(std::move(*plan));

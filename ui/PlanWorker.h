@@ -2,6 +2,8 @@
 // away from the window's thread, so that typing never waits for a plan of a
 // million names. Each request cancels the one before it (its play ends at the
 // next name); only the newest plan is handed back, on the window's thread.
+// A file is asked whether it may move once per listing (FileRefusals), not
+// at every keystroke: the rows are of that listing too.
 //
 //   PlanWorker worker(this);
 //   connect(&worker, &PlanWorker::planned, this, &Preview::show);

@@ -148,10 +148,8 @@ void DirectoryModel::refusalsOf(const std::vector<const char*>& names, std::vect
     refusals.assign(names.size(), m_writeError);
     if (m_writeError != 0 || (!m_sticky && !m_asksAttributes))
         return;
-    if (m_statx == nullptr)
-        m_statx = std::make_unique<StatxBatch>();
     m_answers.resize(names.size());
-    m_statx->ask(m_directory.get(), names, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID, m_answers);
+    StatxBatch().ask(m_directory.get(), names, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID, m_answers);
     for (std::size_t i = 0; i < names.size(); ++i)
         refusals[i] = m_answers[i].error != 0 ? 0 : refusalFrom(m_answers[i].info); // a failed call: the rename will tell
 }

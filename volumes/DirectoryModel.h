@@ -68,7 +68,7 @@ public:
     // asks about many at once beforehand with refusalsOf().
     [[nodiscard]] bool asksAboutFiles() const { return m_writeError == 0 && (m_sticky || m_asksAttributes); }
     // What refuses to move each of `names` whatever the new name (an errno
-    // value, or 0), asked of the volume in one batch (sys/StatxBatch.h).
+    // value, or 0), asked of the volume in one batch over a few cores (sys/StatxBatch.h).
     void refusalsOf(const std::vector<const char*>& names, std::vector<int>& refusals);
 
 private:
@@ -89,7 +89,6 @@ private:
     bool m_sticky = false; // a sticky directory not owned by us: only our own files may move
     bool m_asksAttributes = true; // the volume reports immutable and append-only files
     std::unordered_set<std::string> m_mountedOn; // names in the directory that are mount points
-    std::unique_ptr<StatxBatch> m_statx;         // made on the first refusalsOf()
     std::vector<StatxAnswer> m_answers;
 };
 
