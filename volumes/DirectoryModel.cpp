@@ -52,6 +52,32 @@ int DirectoryModel::readDirectory(FileDescriptor directory, const std::string& p
 int DirectoryModel::readDirectory(FileDescriptor directoryFd, const std::string& directoryPath,
                                   const std::vector<MountEntry>& mounts, const VolumeProbe& probe)
 {
+    if (const int error = prepare(std::move(directoryFd), directoryPath, mounts, probe))
+        return error;
+    // A stream of its own: the reader closes what it reads.
+    Result<FileDescriptor> again = openFile(m_directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!again)
+        return again.error();
+    Result<DirectoryReader> directory = DirectoryReader::adopt(std::move(again).value());
+    if (!directory)
+        return directory.error();
+    const Result<void> read = directory->forEach([&](const dirent& entry) {
+        const char* name = entry.d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            return;
+        addName(name);
+    });
+    return read ? 0 : read.error();
+}
+
+int DirectoryModel::prepare(FileDescriptor directory, const std::string& path)
+{
+    return prepare(std::move(directory), path, readMountEntries(), systemVolumeProbe());
+}
+
+int DirectoryModel::prepare(FileDescriptor directoryFd, const std::string& directoryPath,
+                            const std::vector<MountEntry>& mounts, const VolumeProbe& probe)
+{
     m_directory = std::move(directoryFd);
     const int at = m_directory.get();
     m_rules = volumeRulesFor(mounts, directoryPath, probe);
@@ -62,31 +88,8 @@ int DirectoryModel::readDirectory(FileDescriptor directoryFd, const std::string&
         if (nameMax > 0)
             m_rules.longestName = m_rules.lookupLimit = std::size_t(nameMax);
     }
+    // The table grows as names come: a directory gives no count before it is read.
     m_names = NameTable(folds() ? NameTable::Spelling::Apart : NameTable::Spelling::SameAsKey);
-
-    // A stream of its own: the reader closes what it reads.
-    Result<FileDescriptor> again = openFile(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (!again)
-        return again.error();
-    Result<DirectoryReader> directory = DirectoryReader::adopt(std::move(again).value());
-    if (!directory)
-        return directory.error();
-    // The table grows as it goes: a directory gives no count before it is read.
-    const Result<void> read = directory->forEach([&](const dirent& entry) {
-        const char* name = entry.d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            return;
-        if (folds()) {
-            const std::string key = foldedKey(m_rules, name);
-            // Two spellings of one key cannot both be on such a volume; the first read stays.
-            if (m_names.find(key) == NameTable::npos)
-                m_names.insert(key, name);
-        } else {
-            m_names.insert(name, {});
-        }
-    });
-    if (!read)
-        return read.error();
 
     m_writeError = ::faccessat(at, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 
@@ -103,6 +106,18 @@ int DirectoryModel::readDirectory(FileDescriptor directoryFd, const std::string&
 
     m_mountedOn = namesMountedOnIn(directoryPath, mounts);
     return 0;
+}
+
+void DirectoryModel::addName(const char* name)
+{
+    if (folds()) {
+        const std::string key = foldedKey(m_rules, name);
+        // Two spellings of one key cannot both be on such a volume; the first read stays.
+        if (m_names.find(key) == NameTable::npos)
+            m_names.insert(key, name);
+    } else {
+        m_names.insert(name, {});
+    }
 }
 
 NameTable::Slot DirectoryModel::entryFor(const std::string& name) const

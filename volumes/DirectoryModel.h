@@ -48,6 +48,14 @@ public:
     [[nodiscard]] int readDirectory(FileDescriptor directory, const std::string& path,
                                     const std::vector<MountEntry>& mounts, const VolumeProbe& probe);
     [[nodiscard]] int readDirectory(FileDescriptor directory, const std::string& path);
+    // The same in two steps, for a caller that reads the directory anyway
+    // (the command line's listing): prepare() takes everything but the
+    // names, then the caller hands in every name the directory gives but
+    // "." and "..", once each.
+    [[nodiscard]] int prepare(FileDescriptor directory, const std::string& path, const std::vector<MountEntry>& mounts,
+                              const VolumeProbe& probe);
+    [[nodiscard]] int prepare(FileDescriptor directory, const std::string& path);
+    void addName(const char* name);
 
     // The rules of the volume the directory is on.
     [[nodiscard]] const VolumeRules& rules() const { return m_rules; }
