@@ -19,8 +19,14 @@ constexpr unsigned kMostThreads = 4;
 void askEach(int directoryFd, const std::vector<const char*>& names, int flags, unsigned mask,
              std::vector<StatxAnswer>& answers, std::size_t from, std::size_t to)
 {
-    for (std::size_t i = from; i < to; ++i)
-        answers[i].error = ::statx(directoryFd, names[i], flags, mask, &answers[i].info) == 0 ? 0 : errno;
+    for (std::size_t i = from; i < to; ++i) {
+        struct statx info {};
+        StatxAnswer& answer = answers[i];
+        answer.error = ::statx(directoryFd, names[i], flags, mask, &info) == 0 ? 0 : errno;
+        answer.uid = info.stx_uid;
+        answer.attributes = info.stx_attributes;
+        answer.attributesMask = info.stx_attributes_mask;
+    }
 }
 
 } // namespace

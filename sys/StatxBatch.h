@@ -10,19 +10,24 @@
 //   batch.ask(directoryFd, names, AT_SYMLINK_NOFOLLOW, STATX_UID, answers);
 #pragma once
 
+#include <cstdint>
 #include <sys/stat.h>
 #include <vector>
 
 namespace marv {
 
+// What a batch keeps of each answer: a run of 16,384 whole struct statx
+// would take 4 MB.
 struct StatxAnswer {
     int error = 0; // the errno value of a failed call, else 0
-    struct statx info {};
+    std::uint32_t uid = 0;
+    std::uint64_t attributes = 0;
+    std::uint64_t attributesMask = 0;
 };
 
 class StatxBatch {
 public:
-    // statx(directoryFd, names[i], flags, mask) into answers[i] (which must
+    // statx(directoryFd, names[i], flags, mask), kept in answers[i] (which must
     // have as many places as there are names), for every i.
     void ask(int directoryFd, const std::vector<const char*>& names, int flags, unsigned mask,
              std::vector<StatxAnswer>& answers);

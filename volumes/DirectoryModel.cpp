@@ -145,15 +145,15 @@ int DirectoryModel::refusalOfFile(const std::string& listedName) const
     struct statx info {};
     if (::statx(m_directory.get(), listedName.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID, &info) != 0)
         return 0; // the rename will tell
-    return refusalFrom(info);
+    return refusalFrom(info.stx_uid, info.stx_attributes, info.stx_attributes_mask);
 }
 
-int DirectoryModel::refusalFrom(const struct statx& info) const
+int DirectoryModel::refusalFrom(std::uint32_t uid, std::uint64_t attributes, std::uint64_t attributesMask) const
 {
-    if (m_sticky && info.stx_uid != ::geteuid())
+    if (m_sticky && uid != ::geteuid())
         return EPERM;
     const auto locked = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    if (info.stx_attributes_mask & info.stx_attributes & locked)
+    if (attributesMask & attributes & locked)
         return EPERM;
     return 0;
 }
@@ -166,7 +166,9 @@ void DirectoryModel::refusalsOf(const std::vector<const char*>& names, std::vect
     m_answers.resize(names.size());
     StatxBatch().ask(m_directory.get(), names, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID, m_answers);
     for (std::size_t i = 0; i < names.size(); ++i)
-        refusals[i] = m_answers[i].error != 0 ? 0 : refusalFrom(m_answers[i].info); // a failed call: the rename will tell
+        refusals[i] = m_answers[i].error != 0 ? 0
+                                               : refusalFrom(m_answers[i].uid, m_answers[i].attributes,
+                                                             m_answers[i].attributesMask); // a failed call: the rename will tell
 }
 
 ModelledRename DirectoryModel::rename(const std::string& listedName, const std::string& newName)

@@ -15,6 +15,7 @@
 #include "core/RenameOperation.h"
 #include "sys/StatxBatch.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,7 +86,7 @@ private:
     [[nodiscard]] NameTable::Slot entryFor(const std::string& name) const;
     void take(NameTable::Slot listedEntry, const std::string& newName);
     [[nodiscard]] int refusalOfFile(const std::string& listedName) const;
-    [[nodiscard]] int refusalFrom(const struct statx& info) const;
+    [[nodiscard]] int refusalFrom(std::uint32_t uid, std::uint64_t attributes, std::uint64_t attributesMask) const;
     [[nodiscard]] ModelledRename play(const std::string& listedName, const std::string& newName,
                                       const int* knownRefusal);
 
