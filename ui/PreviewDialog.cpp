@@ -254,7 +254,7 @@ QVariant PreviewModel::headerData(int section, Qt::Orientation orientation, int 
     }
 }
 
-PreviewDialog::PreviewDialog(TForm1& window) : QDialog(&window), m_window(window)
+PreviewDialog::PreviewDialog(TForm1& window) : QDialog(&window), m_window(window), m_windowButton(window.BitBtn1)
 {
     setWindowTitle(QStringLiteral("Preview"));
     setModal(false);
@@ -304,7 +304,7 @@ PreviewDialog::PreviewDialog(TForm1& window) : QDialog(&window), m_window(window
     m_run = new QPushButton(QStringLiteral("Search and Replace"), this);
     m_run->setAutoDefault(false);
     m_run->setEnabled(m_window.BitBtn1->isEnabled());
-    m_window.BitBtn1->installEventFilter(this);
+    m_windowButton->installEventFilter(this);
     m_close = new QPushButton(QStringLiteral("Close"), this);
     m_close->setDefault(true);
 
@@ -443,8 +443,10 @@ void PreviewDialog::hideEvent(QHideEvent* event)
 
 bool PreviewDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window.BitBtn1 && event->type() == QEvent::EnabledChange)
-        m_run->setEnabled(m_window.BitBtn1->isEnabled());
+    // The button held apart: the filter also sees events while the window
+    // is being taken down, when its members may no longer be asked.
+    if (watched == m_windowButton && event->type() == QEvent::EnabledChange)
+        m_run->setEnabled(m_windowButton->isEnabled());
     return QDialog::eventFilter(watched, event);
 }
 

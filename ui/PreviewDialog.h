@@ -118,6 +118,7 @@ private:
     void showNotKnown();
 
     TForm1& m_window;
+    QPushButton* m_windowButton; // the window's BitBtn1
     PlanWorker* m_worker;
     QVBoxLayout* m_optionsArea;
     QWidget* m_optionsPanel = nullptr;
