@@ -3,32 +3,105 @@
 #include "core/Exception.h"
 #include "core/NameRule.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace marv {
 
-PlayOutcome playBatch(DirectoryModel& model, const NameList& names, const RenameRequest& request,
-                      PlanVisitor& visitor, AfterTheStop afterTheStop)
+namespace {
+
+// Names are played in runs: each run's new names are made first, so that
+// the files they would move are asked about in one batch of calls. The
+// first runs are short, so that a batch that stops early asks little.
+constexpr std::size_t kFirstRun = 64;
+constexpr std::size_t kLongestRun = 16384;
+
+} // namespace
+
+int FileRefusals::at(std::size_t index) const
 {
+    switch (m_known[index]) {
+    case kFree:
+        return 0;
+    case kNotPermitted:
+        return EPERM;
+    default:
+        return -1;
+    }
+}
+
+void FileRefusals::set(std::size_t index, int refusal)
+{
+    if (refusal == 0)
+        m_known[index] = kFree;
+    else if (refusal == EPERM)
+        m_known[index] = kNotPermitted;
+}
+
+PlayOutcome playBatch(DirectoryModel& model, const NameList& names, const RenameRequest& request,
+                      PlanVisitor& visitor, AfterTheStop afterTheStop, FileRefusals* known)
+{
+    if (known != nullptr && known->size() != names.size())
+        known = nullptr;
     PlayOutcome outcome;
     bool stopped = false;
     const std::size_t total = names.size();
     const NameRule rule(request);
-    for (std::size_t index = 0; index < total; ++index) {
-        if (!stopped && visitor.stopRequested())
-            return PlayOutcome{PlayEnd::Stopped, index};
-        PlannedStep step;
-        step.listedName = names[index];
-        step.newName = rule.newNameFor(step.listedName, index);
-        if (stopped) {
-            step.outcome = PlannedOutcome::NotReached;
-        } else {
+    std::vector<std::string> newNames;
+    std::vector<const char*> moved;        // the listed names of a run that a rename would move
+    std::vector<std::size_t> movedAt;      // their places in the run
+    std::vector<int> refusals;             // what the volume answered for each of them
+    std::vector<int> refusalOf;            // per place in the run: -1 where nothing was asked
+    PlannedStep step;
+    for (std::size_t first = 0, run = kFirstRun; first < total; first += run, run = std::min(run * 2, kLongestRun)) {
+        const std::size_t end = std::min(total, first + run);
+        newNames.resize(end - first);
+        for (std::size_t index = first; index < end; ++index)
+            newNames[index - first] = rule.newNameFor(names[index], index);
+        refusalOf.assign(end - first, -1);
+        if (model.asksAboutFiles()) {
+            // Only a file that a rename would move is asked about; the disk
+            // does not change while the batch is played, so asking ahead
+            // gives what asking at each name would.
+            moved.clear();
+            movedAt.clear();
+            for (std::size_t index = first; index < end; ++index) {
+                if (newNames[index - first] == names[index])
+                    continue;
+                if (known != nullptr && known->at(index) >= 0) {
+                    refusalOf[index - first] = known->at(index);
+                    continue;
+                }
+                moved.push_back(names.c_str(index));
+                movedAt.push_back(index - first);
+            }
+            model.refusalsOf(moved, refusals);
+            for (std::size_t i = 0; i < movedAt.size(); ++i) {
+                refusalOf[movedAt[i]] = refusals[i];
+                if (known != nullptr)
+                    known->set(first + movedAt[i], refusals[i]);
+            }
+        }
+        for (std::size_t index = first; index < end; ++index) {
+            if (visitor.stopRequested())
+                return stopped ? outcome : PlayOutcome{PlayEnd::Stopped, index};
+            step.listedName.assign(names[index]);
+            step.newName = std::move(newNames[index - first]);
+            step.result = {};
             // The model is asked even for a name that stays: a name listed
-            // twice, or one the volume refuses, fails there as it does on disk.
-            const ModelledRename planned = model.rename(step.listedName, step.newName);
-            if (!planned.result.ok()) {
+            // twice, or one the volume refuses, fails there as it does on
+            // disk. After the stop it is asked as if the batch got that far.
+            const int refusal = refusalOf[index - first];
+            ModelledRename planned = refusal >= 0 ? model.rename(step.listedName, step.newName, refusal)
+                                                  : model.rename(step.listedName, step.newName);
+            if (stopped) {
+                step.outcome = PlannedOutcome::NotReached;
+                if (!planned.result.ok())
+                    step.result = std::move(planned.result);
+            } else if (!planned.result.ok()) {
                 step.outcome = PlannedOutcome::StopsHere;
-                step.result = planned.result;
+                step.result = std::move(planned.result);
                 outcome = PlayOutcome{PlayEnd::StopsHere, index};
                 stopped = true;
             } else if (step.newName == step.listedName) {
@@ -37,20 +110,30 @@ PlayOutcome playBatch(DirectoryModel& model, const NameList& names, const Rename
                 step.outcome = planned.visibility == Visibility::BecomesHidden ? PlannedOutcome::BecomesHidden
                                                                                : PlannedOutcome::Renamed;
             }
+            const bool stopsHere = step.outcome == PlannedOutcome::StopsHere;
+            visitor.visit(index, total, std::move(step));
+            if (stopsHere && afterTheStop == AfterTheStop::Ends)
+                return outcome;
         }
-        visitor.visit(index, total, std::move(step));
-        if (stopped && afterTheStop == AfterTheStop::Ends)
-            return outcome;
     }
     return outcome;
 }
 
+const RenameResult* BatchPlan::failureAt(std::size_t index) const
+{
+    const auto found = std::lower_bound(failures.begin(), failures.end(), index,
+                                        [](const PlannedFailure& failure, std::size_t at) { return failure.index < at; });
+    return found != failures.end() && found->index == index ? &found->result : nullptr;
+}
+
 namespace {
 
-// Keeps every step, with the counts the preview's summary gives.
+// Keeps what becomes of each name, with the counts the preview's summary gives.
 class PlanKeeper : public PlanVisitor {
 public:
-    explicit PlanKeeper(BatchPlan& plan) : m_plan(plan) { }
+    PlanKeeper(BatchPlan& plan, const std::atomic<bool>& cancelled) : m_plan(plan), m_cancelled(cancelled) { }
+
+    bool stopRequested() override { return m_cancelled.load(std::memory_order_relaxed); }
 
     void visit(std::size_t index, std::size_t /*total*/, PlannedStep&& step) override
     {
@@ -64,29 +147,42 @@ public:
             break;
         case PlannedOutcome::StopsHere:
             m_plan.stopIndex = index;
+            m_plan.failures.push_back({index, std::move(step.result)});
             break;
         case PlannedOutcome::NotReached:
             ++m_plan.notReachedCount;
+            if (!step.result.ok()) {
+                ++m_plan.wouldFailCount;
+                m_plan.failures.push_back({index, std::move(step.result)});
+            }
             break;
         }
-        m_plan.steps.push_back(std::move(step));
+        m_plan.outcomes.push_back(step.outcome);
+        m_plan.keepsName.push_back(step.newName == step.listedName);
     }
 
 private:
     BatchPlan& m_plan;
+    const std::atomic<bool>& m_cancelled;
 };
 
 } // namespace
 
-BatchPlan planBatch(const std::string& directory, const NameList& names, const RenameRequest& request)
+std::optional<BatchPlan> planBatch(FileDescriptor directory, const std::string& path, const NameList& names,
+                                   const RenameRequest& request, const std::atomic<bool>& cancelled,
+                                   FileRefusals* known)
 {
     DirectoryModel model;
-    if (const int error = model.readCurrentDirectory(directory))
+    if (const int error = model.readDirectory(std::move(directory), path))
         raiseInOutErrorFromErrno(error);
     BatchPlan plan;
-    plan.steps.reserve(names.size());
-    PlanKeeper keeper(plan);
-    static_cast<void>(playBatch(model, names, request, keeper, AfterTheStop::VisitsTheRest));
+    plan.rules = model.rules();
+    plan.outcomes.reserve(names.size());
+    plan.keepsName.reserve(names.size());
+    PlanKeeper keeper(plan, cancelled);
+    static_cast<void>(playBatch(model, names, request, keeper, AfterTheStop::PlaysTheRest, known));
+    if (cancelled.load(std::memory_order_relaxed))
+        return std::nullopt;
     return plan;
 }
 

@@ -29,21 +29,25 @@ done
 use_perf=no
 LC_ALL=C perf stat -e task-clock -o /dev/null -- true >/dev/null 2>&1 && use_perf=yes
 perf_out=$(mktemp)
+memory_out=$(mktemp)
 work=""
-cleanup() { [ -n "$work" ] && rm -rf "$work"; rm -f "$perf_out"; }
+cleanup() { [ -n "$work" ] && rm -rf "$work"; rm -f "$perf_out" "$memory_out"; }
 trap cleanup EXIT
 
-# Runs "$@" with stdout on /dev/null; sets wall_us and cpu_us (empty without perf).
+# Runs "$@" with stdout on /dev/null; sets wall_us, cpu_us (empty without
+# perf) and peak_kb.
 measure() {
     if [ $use_perf = yes ]; then
-        LC_ALL=C perf stat -e task-clock -o "$perf_out" -- "$@" >/dev/null
+        LC_ALL=C perf stat -e task-clock -o "$perf_out" -- /usr/bin/time -f %M -o "$memory_out" "$@" >/dev/null
+        peak_kb=$(tail -n 1 "$memory_out")
         cpu_us=$(awk '/task-clock/ { printf "%d", $1 * 1000 }' "$perf_out")
         wall_us=$(awk '/seconds time elapsed/ { printf "%d", $1 * 1000000 }' "$perf_out")
     else
         local start end
         start=$(date +%s%N)
-        "$@" >/dev/null
+        /usr/bin/time -f %M -o "$memory_out" "$@" >/dev/null
         end=$(date +%s%N)
+        peak_kb=$(tail -n 1 "$memory_out")
         wall_us=$(( (end - start) / 1000 ))
         cpu_us=""
     fi
@@ -57,17 +61,17 @@ for count in "${counts[@]}"; do
     repeat=${MODEL_BENCH_REPEAT:-$([ "$count" -ge 500000 ] && echo 3 || echo 5)}
     work=$(mktemp -d "$root/marv-model-bench.XXXXXX")
     "$make_files" "$work" "$count"
-    dry_wall="" dry_cpu="" reread_wall="" reread_cpu=""
+    dry_wall="" dry_cpu="" reread_wall="" reread_cpu="" dry_peak="" reread_peak=""
     for ((round = 0; round < repeat; ++round)); do
         order=(dry reread)
         [ $((round % 2)) = 1 ] && order=(reread dry)
         for tool in "${order[@]}"; do
             if [ $tool = dry ]; then
                 measure "$cli" -n -C "$work" IMG_ img-
-                dry_wall+="$wall_us " dry_cpu+="$cpu_us "
+                dry_wall+="$wall_us " dry_cpu+="$cpu_us " dry_peak+="$peak_kb "
             else
-                measure "$listing" --reread "$work"
-                reread_wall+="$wall_us " reread_cpu+="$cpu_us "
+                measure "$listing" --reread "$work" '*.*'
+                reread_wall+="$wall_us " reread_cpu+="$cpu_us " reread_peak+="$peak_kb "
             fi
         done
     done
@@ -83,4 +87,14 @@ for count in "${counts[@]}"; do
     }
     report wall "$dry_wall" "$reread_wall"
     [ $use_perf = yes ] && report " cpu" "$dry_cpu" "$reread_cpu"
+    dry_kb=$(median <<<"$dry_peak")
+    reread_kb=$(median <<<"$reread_peak")
+    awk -v fs="$fstype" -v n="$count" -v d="$dry_kb" -v r="$reread_kb" \
+        'BEGIN { printf "%-6s %8d files, peak memory: dry run %.1f MB, re-read %.1f MB (%.2fx)\n", fs, n, d / 1024, r / 1024, d / r }'
+    # Cost per name against the first count: flat is 1.00x.
+    per_name=$(median <<<"$dry_wall")
+    per_name=$(awk -v t="$per_name" -v n="$count" 'BEGIN { printf "%.6f", t / n }')
+    [ -z "${first_per_name:-}" ] && first_per_name=$per_name first_count=$count
+    awk -v fs="$fstype" -v n="$count" -v p="$per_name" -v f="$first_per_name" -v c="$first_count" \
+        'BEGIN { printf "%-6s %8d files, dry run per name: %.2f us (%.2fx the cost at %d)\n", fs, n, p, p / f, c }'
 done

@@ -34,7 +34,7 @@ add_custom_target(bench-goals
     COMMENT "The million-file goals: start-up, memory, runs through the window and the command line")
 add_dependencies(bench-goals marvolettiskand-cli)
 
-# Opening the preview on 100,000 names against one re-read of the list.
+# The live preview on 100,000 names: a keystroke against one frame, the outcome against one re-read of the list.
 #   build/bench/ui_preview_bench "$(mktemp -d)" 100000 5   (QT_QPA_PLATFORM=offscreen, or under Xvfb)
 add_executable(ui_preview_bench ui_preview_bench.cpp)
 target_link_libraries(ui_preview_bench PRIVATE marv_ui)

@@ -1,15 +1,21 @@
-// Opening the preview (the model's plan of the batch, the dialog built,
-// shown and painted) on COUNT listed names against one re-read of the list,
-// and a scroll from the top to the bottom of the table, in a fresh
-// directory of IMG_000123.JPG files. Run offscreen or under Xvfb.
+// The live preview on COUNT listed names, in a fresh directory of
+// IMG_000123.JPG files, against one re-read of the list:
+// - open: File > Preview... until its rows are painted;
+// - keystroke: one character typed into the replacement until the rows in
+//   view are painted again with their new names (goal: one frame, 16 ms);
+// - outcome: from that keystroke until the whole batch's outcome is shown
+//   (the worker's plan), against the re-read (goal <= 1.5x);
+// - scroll: one step of a scroll from the top to the bottom of the table.
+// Run offscreen or under Xvfb.
 //
 // usage: ui_preview_bench DIRECTORY COUNT RUNS
-#include "batch/BatchPlan.h"
 #include "ui/FileListBox.h"
 #include "ui/PreviewDialog.h"
 #include "ui/main.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
@@ -69,34 +75,52 @@ int main(int argc, char** argv)
     window.search->setText(QStringLiteral("IMG_"));
     window.replace->setText(QStringLiteral("img-"));
 
-    std::vector<double> rereads, opens, plans, scrolls;
+    const auto waitForOutcome = [](marv::PreviewDialog& preview) {
+        while (!preview.outcomeKnown())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
+
+    std::vector<double> rereads, opens, keystrokes, outcomes, scrolls;
     for (int run = 0; run < runs; ++run) {
         const Clock::time_point rereadStart = Clock::now();
         window.filebox->reread();
         rereads.push_back(secondsSince(rereadStart));
 
         const Clock::time_point openStart = Clock::now();
-        marv::RenameRequest request{"IMG_", "img-", marv::LowerCase::Off};
-        marv::BatchPlan plan = marv::planBatch(window.filebox->directory(), window.filebox->list().names(), request);
-        plans.push_back(secondsSince(openStart));
-        marv::PreviewDialog dialog(std::move(plan), window.BitBtn1, &window);
-        dialog.show();
-        dialog.table()->viewport()->repaint();
-        QApplication::processEvents();
+        window.Preview1->trigger();
+        marv::PreviewDialog& preview = *marv::previewOf(window);
+        preview.table()->viewport()->repaint();
         opens.push_back(secondsSince(openStart));
+        waitForOutcome(preview);
+
+        // Typing "x" into the replacement and taking it back, in turns:
+        // every name is still renamed, so every file is asked about.
+        const QString typed = run % 2 == 0 ? QStringLiteral("img-x") : QStringLiteral("img-");
+        const Clock::time_point keyStart = Clock::now();
+        window.replace->setText(typed);
+        preview.table()->viewport()->repaint();
+        keystrokes.push_back(secondsSince(keyStart));
+        waitForOutcome(preview);
+        outcomes.push_back(secondsSince(keyStart));
 
         const Clock::time_point scrollStart = Clock::now();
-        QScrollBar* bar = dialog.table()->verticalScrollBar();
+        QScrollBar* bar = preview.table()->verticalScrollBar();
         for (int step = 0; step < 100; ++step) {
             bar->setValue(bar->maximum() * step / 99);
-            dialog.table()->viewport()->repaint();
+            preview.table()->viewport()->repaint();
         }
         scrolls.push_back(secondsSince(scrollStart) / 100);
+        preview.hide();
     }
     const double reread = median(rereads);
-    const double open = median(opens);
-    std::printf("preview on %d names: open %.1f ms, re-read %.1f ms, ratio %.2f (goal <= 1.5); "
-                "of it the model's plan %.1f ms; one scroll step %.2f ms\n",
-                count, open * 1e3, reread * 1e3, open / reread, median(plans) * 1e3, median(scrolls) * 1e3);
-    return open <= 1.5 * reread ? 0 : 1;
+    const double keystroke = median(keystrokes);
+    const double outcome = median(outcomes);
+    std::printf("live preview on %d names (median of %d), re-read %.1f ms:\n"
+                "  open %.1f ms (%.2fx the re-read)\n"
+                "  keystroke to rows painted %.2f ms (goal <= 16 ms)\n"
+                "  keystroke to outcome shown %.1f ms (%.2fx the re-read, goal <= 1.5x)\n"
+                "  one scroll step %.2f ms\n",
+                count, runs, reread * 1e3, median(opens) * 1e3, median(opens) / reread, keystroke * 1e3,
+                outcome * 1e3, outcome / reread, median(scrolls) * 1e3);
+    return keystroke <= 0.016 && outcome <= 1.5 * reread ? 0 : 1;
 }

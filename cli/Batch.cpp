@@ -15,10 +15,13 @@
 #include "batch/StepRepair.h"
 #include "volumes/Volumes.h"
 #include "core/Exception.h"
+#include "core/FileDescriptor.h"
 #include "core/IoErrorTexts.h"
 #include "core/RenameRun.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <memory>
 #include <cstdint>
 #include <optional>
 
@@ -30,6 +33,10 @@ struct Listing {
     NameList names; // packed: no string object per name
     // d_ino of each name as listed, for the journal; empty where none is written.
     std::vector<std::uint64_t> inodes;
+    // A dry run's model, given the directory's names by the listing's one
+    // read where `modelRead`; else it reads them itself.
+    std::unique_ptr<DirectoryModel> model;
+    bool modelRead = false;
 };
 
 // The failure with the system's own description, which it carries.
@@ -79,10 +86,20 @@ std::optional<Listing> enterAndList(const CliOptions& options, Repair repair, St
     listing.directory = std::move(*directory);
     try {
         const std::vector<std::string> parts = splitMaskList(options.maskList);
-        if (options.mode != RunMode::DryRun && options.journaling == Journaling::Write)
+        if (options.mode != RunMode::DryRun && options.journaling == Journaling::Write) {
             listCurrentDirectoryInto(listing.names, listing.inodes, parts);
-        else
+        } else if (options.mode == RunMode::DryRun) {
+            listing.model = std::make_unique<DirectoryModel>();
+            Result<FileDescriptor> here = openFile(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            // Where the model cannot be made ready, the listing goes on alone
+            // and the model's own read tells what failed, as it always did.
+            if (here && listing.model->prepare(std::move(here).value(), listing.directory) == 0)
+                listing.modelRead = listCurrentDirectoryInto(listing.names, parts, *listing.model);
+            else
+                listCurrentDirectoryInto(listing.names, parts);
+        } else {
             listCurrentDirectoryInto(listing.names, parts);
+        }
     } catch (const EInOutError& error) {
         output.directoryFailed(tr("cannot list %1"), listing.directory, withDescription(error));
         return std::nullopt;
@@ -190,12 +207,16 @@ private:
     BatchOutput& m_output;
 };
 
-int playOnModel(const Listing& listing, const RenameRequest& request, BatchOutput& output)
+int playOnModel(Listing& listing, const RenameRequest& request, BatchOutput& output)
 {
-    DirectoryModel model;
-    if (const int error = model.readCurrentDirectory(listing.directory)) {
-        output.directoryFailed(tr("cannot list %1"), listing.directory, error);
-        return ExitStatus::Trouble;
+    if (listing.model == nullptr)
+        listing.model = std::make_unique<DirectoryModel>();
+    DirectoryModel& model = *listing.model;
+    if (!listing.modelRead) {
+        if (const int error = model.readCurrentDirectory(listing.directory)) {
+            output.directoryFailed(tr("cannot list %1"), listing.directory, error);
+            return ExitStatus::Trouble;
+        }
     }
     PlanPrinter printer(output);
     const PlayOutcome outcome = playBatch(model, listing.names, request, printer);

@@ -309,15 +309,17 @@ private:
 
 namespace {
 
-void listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::vector<std::string>& maskParts,
-              const std::function<void(bool)>& busy, ListLimit limit)
+// Whether `model` (if any) took the directory's names: a mask list that
+// takes nothing lists nothing without reading.
+bool listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::vector<std::string>& maskParts,
+              const std::function<void(bool)>& busy, ListLimit limit, DirectoryModel* model = nullptr)
 {
     entries.clear();
     if (inodes)
         inodes->clear();
     Selection selection(maskParts, busy, limit, inodes ? Taken::Inodes::Kept : Taken::Inodes::Dropped);
     if (selection.takesNothing())
-        return;
+        return false;
     NameList taken;
     {
         Result<DirectoryReader> directory = DirectoryReader::open(".");
@@ -326,6 +328,8 @@ void listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::
         const int fd = directory->fd();
         const Result<void> read = directory->forEach([&](const dirent& entry) {
             const char* name = entry.d_name;
+            if (model != nullptr && !(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))))
+                model->addName(name);
             if (isHiddenName(name))
                 return true;
             const std::string_view nameView(name);
@@ -342,6 +346,7 @@ void listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::
     }
     taken.shrinkToFit();
     selection.sortInto(taken, entries, inodes);
+    return model != nullptr;
 }
 
 } // namespace
@@ -349,14 +354,19 @@ void listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::
 void listCurrentDirectoryInto(NameList& entries, const std::vector<std::string>& maskParts,
                               const std::function<void(bool)>& busy, ListLimit limit)
 {
-    listInto(entries, nullptr, maskParts, busy, limit);
+    static_cast<void>(listInto(entries, nullptr, maskParts, busy, limit));
+}
+
+bool listCurrentDirectoryInto(NameList& entries, const std::vector<std::string>& maskParts, DirectoryModel& model)
+{
+    return listInto(entries, nullptr, maskParts, {}, {}, &model);
 }
 
 void listCurrentDirectoryInto(NameList& entries, std::vector<std::uint64_t>& inodes,
                               const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy,
                               ListLimit limit)
 {
-    listInto(entries, &inodes, maskParts, busy, limit);
+    static_cast<void>(listInto(entries, &inodes, maskParts, busy, limit));
 }
 
 void listNamesInto(NameList& entries, const std::vector<std::string>& maskParts, NameList names,

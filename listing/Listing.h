@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/NameList.h"
+#include "volumes/DirectoryModel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,15 @@ void listCurrentDirectoryInto(NameList& entries, const std::vector<std::string>&
 void listCurrentDirectoryInto(NameList& entries, std::vector<std::uint64_t>& inodes,
                               const std::vector<std::string>& maskParts, const std::function<void(bool)>& busy = {},
                               ListLimit limit = {});
+
+// The same, and in the one pass over the directory every name it holds but
+// "." and ".." (hidden ones, folders and names no mask takes too) handed to
+// `model`, prepared by the caller (DirectoryModel::prepare): the dry run
+// then reads the directory once. False when a mask list that takes nothing
+// left the directory unread: the model then has no names and reads them
+// itself (DirectoryModel::readDirectory).
+[[nodiscard]] bool listCurrentDirectoryInto(NameList& entries, const std::vector<std::string>& maskParts,
+                                            DirectoryModel& model);
 
 // The same rule over `names` already known to be of a listed type (see
 // DirectoryPass.h), in the order the directory gave them: the masks choose,

@@ -404,6 +404,30 @@ Dank an alle, die Dateien in großer Zahl umbenennen und uns erzählen, wie es l
         <source>Not a valid replacement: %1</source>
         <translation>Keine gültige Ersetzung: %1</translation>
     </message>
+    <message>
+        <source>not known yet</source>
+        <translation>noch nicht bekannt</translation>
+    </message>
+    <message>
+        <source>not reached, then would fail: &quot;%1&quot;%2</source>
+        <translation>nicht erreicht, dann schlüge fehl: „%1“%2</translation>
+    </message>
+    <message>
+        <source> Of those, would fail too: %1.</source>
+        <translation> Davon schlügen auch fehl: %1.</translation>
+    </message>
+    <message>
+        <source>Names before and after</source>
+        <translation>Namen vorher und nachher</translation>
+    </message>
+    <message>
+        <source>Outcome of the batch</source>
+        <translation>Ergebnis des Stapels</translation>
+    </message>
+    <message>
+        <source>Outcome not known yet.</source>
+        <translation>Ergebnis noch nicht bekannt.</translation>
+    </message>
 </context>
 <context>
     <name>marv</name>

@@ -404,6 +404,30 @@ Merci à tous ceux qui renomment des fichiers en masse et nous racontent comment
         <source>Not a valid replacement: %1</source>
         <translation>Remplacement non valide : %1</translation>
     </message>
+    <message>
+        <source>not known yet</source>
+        <translation>pas encore connu</translation>
+    </message>
+    <message>
+        <source>not reached, then would fail: &quot;%1&quot;%2</source>
+        <translation>non atteint, puis échouerait : « %1 »%2</translation>
+    </message>
+    <message>
+        <source> Of those, would fail too: %1.</source>
+        <translation> Parmi eux, échoueraient aussi : %1.</translation>
+    </message>
+    <message>
+        <source>Names before and after</source>
+        <translation>Noms avant et après</translation>
+    </message>
+    <message>
+        <source>Outcome of the batch</source>
+        <translation>Résultat du lot</translation>
+    </message>
+    <message>
+        <source>Outcome not known yet.</source>
+        <translation>Résultat pas encore connu.</translation>
+    </message>
 </context>
 <context>
     <name>marv</name>

@@ -1,7 +1,7 @@
 #include "ui/main.h"
 
-#include "batch/BatchPlan.h"
 #include "core/NameRewrite.h"
+#include "core/NameRule.h"
 #include "core/Exception.h"
 #include "core/RenameRun.h"
 #include "core/StopSignals.h"
@@ -19,6 +19,7 @@
 #include "ui/RunReport.h"
 #include "ui/Translation.h"
 #include "ui/WindowPlacement.h"
+#include "ui/WindowRequest.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -314,10 +315,11 @@ void TForm1::dirboxChange(QObject* /*Sender*/)
 
 void TForm1::BitBtn1Click(QObject* /*Sender*/)
 {
-    marv::RenameRequest request;
-    request.search = bytesOf(search->text());
-    request.replacement = bytesOf(replace->text());
-    request.lowerCase = lcase->isChecked() ? marv::LowerCase::On : marv::LowerCase::Off;
+    const marv::RenameRequest request = marv::requestFromWindow(*this);
+    // An expression the rules refuse renames nothing: the preview that
+    // shows the options says why.
+    if (!marv::NameRule::make(request).ok())
+        return;
     // What a run stopped by Cancel says; one stopped by a signal ends the
     // program instead, and one that ran to its end says nothing.
     QString stoppedText;
@@ -376,14 +378,11 @@ void TForm1::About1Click(QObject* /*Sender*/)
 
 void TForm1::Preview1Click(QObject* /*Sender*/)
 {
-    // The request as BitBtn1Click builds it; the dialog is modal, so the
-    // fields cannot change under it.
-    marv::RenameRequest request;
-    request.search = bytesOf(search->text());
-    request.replacement = bytesOf(replace->text());
-    request.lowerCase = lcase->isChecked() ? marv::LowerCase::On : marv::LowerCase::Off;
-    marv::PreviewDialog dialog(marv::planBatch(filebox->directory(), filebox->list().names(), request), BitBtn1, this);
-    dialog.exec();
+    // One window beside this one, which follows the fields as they change.
+    marv::PreviewDialog* preview = marv::previewOf(*this);
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
 }
 
 void TForm1::UndoRename1Click(QObject* /*Sender*/)

@@ -38,83 +38,99 @@ int DirectoryModel::readCurrentDirectory(const std::string& directory)
 int DirectoryModel::readCurrentDirectory(const std::string& directoryPath, const std::vector<MountEntry>& mounts,
                                          const VolumeProbe& probe)
 {
-    m_rules = volumeRulesFor(mounts, directoryPath, probe);
-    if (m_rules.longestNameFrom == LimitSource::TheVolume) {
-        // The volume's own limit, where it has another than 255 bytes.
-        errno = 0;
-        const long nameMax = ::pathconf(".", _PC_NAME_MAX);
-        if (nameMax > 0)
-            m_rules.longestName = m_rules.lookupLimit = std::size_t(nameMax);
-    }
-    m_names.clear();
-    m_spellingOf.clear();
+    Result<FileDescriptor> here = openFile(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!here)
+        return here.error();
+    return readDirectory(std::move(here).value(), directoryPath, mounts, probe);
+}
 
-    Result<DirectoryReader> directory = DirectoryReader::open(".");
+int DirectoryModel::readDirectory(FileDescriptor directory, const std::string& path)
+{
+    return readDirectory(std::move(directory), path, readMountEntries(), systemVolumeProbe());
+}
+
+int DirectoryModel::readDirectory(FileDescriptor directoryFd, const std::string& directoryPath,
+                                  const std::vector<MountEntry>& mounts, const VolumeProbe& probe)
+{
+    if (const int error = prepare(std::move(directoryFd), directoryPath, mounts, probe))
+        return error;
+    // A stream of its own: the reader closes what it reads.
+    Result<FileDescriptor> again = openFile(m_directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!again)
+        return again.error();
+    Result<DirectoryReader> directory = DirectoryReader::adopt(std::move(again).value());
     if (!directory)
         return directory.error();
-    // Read first, then hashed into a table of the right size: no rehashing
-    // of a million names on the way.
-    std::vector<std::string> names;
     const Result<void> read = directory->forEach([&](const dirent& entry) {
         const char* name = entry.d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             return;
-        names.emplace_back(name);
+        addName(name);
     });
-    if (!read)
-        return read.error();
-    if (folds()) {
-        m_spellingOf.reserve(names.size());
-        for (std::string& name : names) {
-            std::string key = keyOf(name);
-            m_spellingOf.emplace(std::move(key), std::move(name));
-        }
-    } else {
-        m_names.reserve(names.size());
-        for (std::string& name : names)
-            m_names.insert(std::move(name));
-    }
+    return read ? 0 : read.error();
+}
 
-    m_writeError = ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+int DirectoryModel::prepare(FileDescriptor directory, const std::string& path)
+{
+    return prepare(std::move(directory), path, readMountEntries(), systemVolumeProbe());
+}
+
+int DirectoryModel::prepare(FileDescriptor directoryFd, const std::string& directoryPath,
+                            const std::vector<MountEntry>& mounts, const VolumeProbe& probe)
+{
+    m_directory = std::move(directoryFd);
+    const int at = m_directory.get();
+    m_rules = volumeRulesFor(mounts, directoryPath, probe);
+    if (m_rules.longestNameFrom == LimitSource::TheVolume) {
+        // The volume's own limit, where it has another than 255 bytes.
+        errno = 0;
+        const long nameMax = ::fpathconf(at, _PC_NAME_MAX);
+        if (nameMax > 0)
+            m_rules.longestName = m_rules.lookupLimit = std::size_t(nameMax);
+    }
+    // The table grows as names come: a directory gives no count before it is read.
+    m_names = NameTable(folds() ? NameTable::Spelling::Apart : NameTable::Spelling::SameAsKey);
+
+    m_writeError = ::faccessat(at, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 
     struct stat self {};
-    m_sticky = ::stat(".", &self) == 0 && (self.st_mode & S_ISVTX) && ::geteuid() != 0
+    m_sticky = ::fstat(at, &self) == 0 && (self.st_mode & S_ISVTX) && ::geteuid() != 0
                && self.st_uid != ::geteuid();
 
     // Only a volume that reports the immutable and append-only attributes
     // can hold them; elsewhere no file needs asking about.
     struct statx here {};
     const auto locked = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    m_asksAttributes = ::statx(AT_FDCWD, ".", AT_STATX_DONT_SYNC, 0, &here) != 0
+    m_asksAttributes = ::statx(at, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, 0, &here) != 0
                        || (here.stx_attributes_mask & locked) != 0;
 
     m_mountedOn = namesMountedOnIn(directoryPath, mounts);
     return 0;
 }
 
-std::string DirectoryModel::keyOf(const std::string& name) const
+void DirectoryModel::addName(const char* name)
 {
-    return foldedKey(m_rules, name);
-}
-
-const std::string* DirectoryModel::entryFor(const std::string& name) const
-{
-    if (!folds())
-        return m_names.count(name) ? &name : nullptr;
-    const auto found = m_spellingOf.find(keyOf(name));
-    return found == m_spellingOf.end() ? nullptr : &found->second;
-}
-
-void DirectoryModel::take(const std::string& listedName, const std::string& newName)
-{
-    if (!folds()) {
-        auto node = m_names.extract(listedName);
-        node.value() = newName;
-        m_names.insert(std::move(node));
-        return;
+    if (folds()) {
+        const std::string key = foldedKey(m_rules, name);
+        // Two spellings of one key cannot both be on such a volume; the first read stays.
+        if (m_names.find(key) == NameTable::npos)
+            m_names.insert(key, name);
+    } else {
+        m_names.insert(name, {});
     }
-    m_spellingOf.erase(keyOf(listedName));
-    m_spellingOf[keyOf(newName)] = storedForm(m_rules, newName);
+}
+
+NameTable::Slot DirectoryModel::entryFor(const std::string& name) const
+{
+    return folds() ? m_names.find(foldedKey(m_rules, name)) : m_names.find(name);
+}
+
+void DirectoryModel::take(NameTable::Slot listedEntry, const std::string& newName)
+{
+    if (folds())
+        m_names.replace(listedEntry, foldedKey(m_rules, newName), storedForm(m_rules, newName));
+    else
+        m_names.replace(listedEntry, newName, {});
 }
 
 // What refuses to move this file whatever the name: no write access, a sticky
@@ -127,17 +143,46 @@ int DirectoryModel::refusalOfFile(const std::string& listedName) const
     if (!m_sticky && !m_asksAttributes)
         return 0;
     struct statx info {};
-    if (::statx(AT_FDCWD, listedName.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID, &info) != 0)
+    if (::statx(m_directory.get(), listedName.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID, &info) != 0)
         return 0; // the rename will tell
-    if (m_sticky && info.stx_uid != ::geteuid())
+    return refusalFrom(info.stx_uid, info.stx_attributes, info.stx_attributes_mask);
+}
+
+int DirectoryModel::refusalFrom(std::uint32_t uid, std::uint64_t attributes, std::uint64_t attributesMask) const
+{
+    if (m_sticky && uid != ::geteuid())
         return EPERM;
     const auto locked = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    if (info.stx_attributes_mask & info.stx_attributes & locked)
+    if (attributesMask & attributes & locked)
         return EPERM;
     return 0;
 }
 
+void DirectoryModel::refusalsOf(const std::vector<const char*>& names, std::vector<int>& refusals)
+{
+    refusals.assign(names.size(), m_writeError);
+    if (m_writeError != 0 || (!m_sticky && !m_asksAttributes))
+        return;
+    m_answers.resize(names.size());
+    StatxBatch().ask(m_directory.get(), names, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID, m_answers);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        refusals[i] = m_answers[i].error != 0 ? 0
+                                               : refusalFrom(m_answers[i].uid, m_answers[i].attributes,
+                                                             m_answers[i].attributesMask); // a failed call: the rename will tell
+}
+
 ModelledRename DirectoryModel::rename(const std::string& listedName, const std::string& newName)
+{
+    return play(listedName, newName, nullptr);
+}
+
+ModelledRename DirectoryModel::rename(const std::string& listedName, const std::string& newName, int knownRefusal)
+{
+    return play(listedName, newName, &knownRefusal);
+}
+
+ModelledRename DirectoryModel::play(const std::string& listedName, const std::string& newName,
+                                    const int* knownRefusal)
 {
     const auto planned = [&](RenameResult result) {
         const Visibility visibility =
@@ -150,7 +195,7 @@ ModelledRename DirectoryModel::rename(const std::string& listedName, const std::
     if (!isBareName(newName) || !isBareName(listedName))
         return planned(RenameResult::invalidName());
     if (newName == listedName)
-        return entryFor(listedName) ? planned({}) : failed(ENOENT);
+        return entryFor(listedName) != NameTable::npos ? planned({}) : failed(ENOENT);
 
     // The kernel's order: the path's length, a read-only mount, the source,
     // the length of the new name at its look-up, the target, the
@@ -160,31 +205,32 @@ ModelledRename DirectoryModel::rename(const std::string& listedName, const std::
         return failed(ENAMETOOLONG);
     if (m_writeError == EROFS)
         return failed(EROFS);
-    const std::string* const listedEntry = entryFor(listedName);
-    if (listedEntry == nullptr)
+    const NameTable::Slot listedEntry = entryFor(listedName);
+    if (listedEntry == NameTable::npos)
         return failed(ENOENT);
     if (m_rules.lookupLimit != 0 && newName.size() > m_rules.lookupLimit)
         return failed(ENAMETOOLONG);
-    if (const std::string* const newEntry = entryFor(newName)) {
+    if (const NameTable::Slot newEntry = entryFor(newName); newEntry != NameTable::npos) {
         // On a volume that ignores case the rename operation looks at the
         // exact spellings (RenameOperation.cpp).
-        const bool listedExact = *listedEntry == listedName;
+        const std::string_view listedSpelling = m_names.spellingAt(listedEntry);
+        const bool listedExact = listedSpelling == listedName;
         if (newEntry == listedEntry) {
             if (!listedExact)
-                return *listedEntry == newName ? planned({}) : failed(ENOENT); // listed twice, already renamed
+                return listedSpelling == newName ? planned({}) : failed(ENOENT); // listed twice, already renamed
             // A change of case only: through the temporary name, below.
         } else {
-            return failed(!listedExact && *newEntry != newName ? ENOENT : EEXIST);
+            return failed(!listedExact && m_names.spellingAt(newEntry) != newName ? ENOENT : EEXIST);
         }
     }
-    if (const int error = refusalOfFile(listedName))
+    if (const int error = knownRefusal != nullptr ? *knownRefusal : refusalOfFile(listedName))
         return failed(error);
     if (m_mountedOn.count(listedName))
         return failed(EBUSY);
     if (const int error = refusalOf(m_rules, newName))
         return failed(error);
 
-    take(listedName, newName);
+    take(listedEntry, newName);
     return planned({});
 }
 

@@ -8,13 +8,17 @@
 //   const ModelledRename planned = model.rename("IMG.jpg", ".jpg");   // ok, becomes hidden
 #pragma once
 
+#include "volumes/NameTable.h"
 #include "volumes/VolumeRules.h"
 #include "volumes/Volumes.h"
+#include "core/FileDescriptor.h"
 #include "core/RenameOperation.h"
+#include "sys/StatxBatch.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -40,6 +44,22 @@ public:
                                            const VolumeProbe& probe);
     // The same with this process's mount table and the system's probe.
     [[nodiscard]] int readCurrentDirectory(const std::string& directory);
+    // The same for the directory `directory` is open on, wherever the
+    // process is: the model keeps the descriptor for what it asks later.
+    [[nodiscard]] int readDirectory(FileDescriptor directory, const std::string& path,
+                                    const std::vector<MountEntry>& mounts, const VolumeProbe& probe);
+    [[nodiscard]] int readDirectory(FileDescriptor directory, const std::string& path);
+    // The same in two steps, for a caller that reads the directory anyway
+    // (the command line's listing): prepare() takes everything but the
+    // names, then the caller hands in every name the directory gives but
+    // "." and "..", once each.
+    [[nodiscard]] int prepare(FileDescriptor directory, const std::string& path, const std::vector<MountEntry>& mounts,
+                              const VolumeProbe& probe);
+    [[nodiscard]] int prepare(FileDescriptor directory, const std::string& path);
+    void addName(const char* name);
+
+    // The rules of the volume the directory is on.
+    [[nodiscard]] const VolumeRules& rules() const { return m_rules; }
 
     // What renameEntry(listedName, newName) would give back, checked in the
     // order in which the rename operation and the volume check; on success
@@ -48,23 +68,37 @@ public:
     // can hold immutable or append-only files or the directory is sticky
     // (one statx call).
     [[nodiscard]] ModelledRename rename(const std::string& listedName, const std::string& newName);
+    // The same with what refuses to move the file already known (from
+    // refusalsOf()), so that no call is made here.
+    [[nodiscard]] ModelledRename rename(const std::string& listedName, const std::string& newName,
+                                        int knownRefusal);
+
+    // Whether rename() asks the disk about the file it moves; then a batch
+    // asks about many at once beforehand with refusalsOf().
+    [[nodiscard]] bool asksAboutFiles() const { return m_writeError == 0 && (m_sticky || m_asksAttributes); }
+    // What refuses to move each of `names` whatever the new name (an errno
+    // value, or 0), asked of the volume in one batch over a few cores (sys/StatxBatch.h).
+    void refusalsOf(const std::vector<const char*>& names, std::vector<int>& refusals);
 
 private:
     [[nodiscard]] bool folds() const { return m_rules.folding != CaseFolding::None; }
-    [[nodiscard]] std::string keyOf(const std::string& name) const;
-    // The stored spelling of the entry that `name` finds, or null.
-    [[nodiscard]] const std::string* entryFor(const std::string& name) const;
-    void take(const std::string& listedName, const std::string& newName);
+    // The entry that `name` finds, or NameTable::npos.
+    [[nodiscard]] NameTable::Slot entryFor(const std::string& name) const;
+    void take(NameTable::Slot listedEntry, const std::string& newName);
     [[nodiscard]] int refusalOfFile(const std::string& listedName) const;
+    [[nodiscard]] int refusalFrom(std::uint32_t uid, std::uint64_t attributes, std::uint64_t attributesMask) const;
+    [[nodiscard]] ModelledRename play(const std::string& listedName, const std::string& newName,
+                                      const int* knownRefusal);
 
+    FileDescriptor m_directory; // the modelled directory, for *at() calls
     VolumeRules m_rules {};
-    // Case-sensitive volumes: the names. Others: folded key -> stored spelling.
-    std::unordered_set<std::string> m_names;
-    std::unordered_map<std::string, std::string> m_spellingOf;
+    // Case-sensitive volumes: the names. Others: folded key and stored spelling.
+    NameTable m_names;
     int m_writeError = 0;  // EROFS or EACCES from an access check of the directory
     bool m_sticky = false; // a sticky directory not owned by us: only our own files may move
     bool m_asksAttributes = true; // the volume reports immutable and append-only files
     std::unordered_set<std::string> m_mountedOn; // names in the directory that are mount points
+    std::vector<StatxAnswer> m_answers;
 };
 
 } // namespace marv

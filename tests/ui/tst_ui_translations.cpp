@@ -341,22 +341,31 @@ void TranslationTest::boxesInEachLanguage()
 
 namespace {
 
-// A plan of four names: one renamed, one hidden, one that stays, and one that stops the batch; a fifth
-// is not reached.
-marv::BatchPlan planOfEveryOutcome()
-{
-    marv::BatchPlan plan;
-    plan.steps = {{"a.txt", "b.txt", marv::PlannedOutcome::Renamed, {}},
-                  {"x.jpg", ".jpg", marv::PlannedOutcome::BecomesHidden, {}},
-                  {"c.txt", "c.txt", marv::PlannedOutcome::Stays, {}},
-                  {"d.txt", "e.txt", marv::PlannedOutcome::StopsHere, marv::RenameResult{2, 0}},
-                  {"f.txt", "g.txt", marv::PlannedOutcome::NotReached, {}}};
-    plan.stopIndex = 3;
-    plan.renamedCount = 2;
-    plan.staysCount = 1;
-    plan.notReachedCount = 1;
-    return plan;
-}
+// Six names: one renamed, one hidden, one that stays, one that stops the
+// batch, and two not reached, the last of which would fail too.
+struct EveryOutcome {
+    std::vector<marv::PlannedStep> steps{
+        {"a.txt", "b.txt", marv::PlannedOutcome::Renamed, {}},
+        {"x.jpg", ".jpg", marv::PlannedOutcome::BecomesHidden, {}},
+        {"c.txt", "c.txt", marv::PlannedOutcome::Stays, {}},
+        {"d.txt", "e.txt", marv::PlannedOutcome::StopsHere, marv::RenameResult{2, 0}},
+        {"f.txt", "g.txt", marv::PlannedOutcome::NotReached, {}},
+        {"g.txt", "h.txt", marv::PlannedOutcome::NotReached, marv::RenameResult::failure(EEXIST)},
+    };
+    marv::NameList names = marv::NameList::of({"a.txt", "x.jpg", "c.txt", "d.txt", "f.txt", "g.txt"});
+    marv::BatchPlan plan = [this] {
+        marv::BatchPlan plan;
+        for (const marv::PlannedStep& step : steps)
+            plan.outcomes.push_back(step.outcome);
+        plan.failures = {{3, steps[3].result}, {5, steps[5].result}};
+        plan.stopIndex = 3;
+        plan.renamedCount = 2;
+        plan.staysCount = 1;
+        plan.notReachedCount = 2;
+        plan.wouldFailCount = 1;
+        return plan;
+    }();
+};
 
 } // namespace
 
@@ -369,22 +378,28 @@ void TranslationTest::textsWithNamesAndNumbersInEachLanguage_data()
     QTest::addColumn<QString>("startupFailure");
     QTest::newRow("none: exactly as written")
         << ""
-        << QStringList{"renamed", "becomes hidden", "stays", "stops here: \"File not found.\"", "not reached"}
-        << "Renamed: 2. Stay as they are: 1. Stops at name 4 of 5, \"d.txt\": \"File not found.\". Not reached: 1."
+        << QStringList{"renamed", "becomes hidden", "stays", "stops here: \"File not found.\"", "not reached",
+                       "not reached, then would fail: \"I/O error 183.\" A file named 'h.txt' is already in this folder."}
+        << "Renamed: 2. Stay as they are: 1. Stops at name 4 of 6, \"d.txt\": \"File not found.\". Not reached: 2. "
+           "Of those, would fail too: 1."
         << QStringList{"Listed name", "New name", "What happens"}
         << "Exception EInOutError in module marvolettiskand at 0x1234.\nFile not found.";
     QTest::newRow("German")
         << "de"
-        << QStringList{"umbenannt", "wird versteckt", "bleibt", "hält hier an: „Datei nicht gefunden.“", "nicht erreicht"}
-        << "Umbenannt: 2. Bleiben, wie sie sind: 1. Hält bei Name 4 von 5 an, „d.txt“: „Datei nicht gefunden.“. "
-           "Nicht erreicht: 1."
+        << QStringList{"umbenannt", "wird versteckt", "bleibt", "hält hier an: „Datei nicht gefunden.“", "nicht erreicht",
+                       "nicht erreicht, dann schlüge fehl: „I/O error 183.“ Eine Datei namens „h.txt“ ist bereits in "
+                       "diesem Ordner."}
+        << "Umbenannt: 2. Bleiben, wie sie sind: 1. Hält bei Name 4 von 6 an, „d.txt“: „Datei nicht gefunden.“. "
+           "Nicht erreicht: 2. Davon schlügen auch fehl: 1."
         << QStringList{"Aufgeführter Name", "Neuer Name", "Was geschieht"}
         << "Ausnahme EInOutError im Modul marvolettiskand bei 0x1234.\nDatei nicht gefunden.";
     QTest::newRow("French")
         << "fr"
-        << QStringList{"renommé", "devient caché", "reste", "s'arrête ici : « Fichier introuvable. »", "non atteint"}
-        << "Renommés : 2. Restent tels quels : 1. S'arrête au nom 4 sur 5, « d.txt » : « Fichier introuvable. ». "
-           "Non atteints : 1."
+        << QStringList{"renommé", "devient caché", "reste", "s'arrête ici : « Fichier introuvable. »", "non atteint",
+                       "non atteint, puis échouerait : « I/O error 183. » Un fichier nommé « h.txt » est déjà dans ce "
+                       "dossier."}
+        << "Renommés : 2. Restent tels quels : 1. S'arrête au nom 4 sur 6, « d.txt » : « Fichier introuvable. ». "
+           "Non atteints : 2. Parmi eux, échoueraient aussi : 1."
         << QStringList{"Nom listé", "Nouveau nom", "Ce qui se passe"}
         << "Exception EInOutError dans le module marvolettiskand à 0x1234.\nFichier introuvable.";
 }
@@ -398,13 +413,13 @@ void TranslationTest::textsWithNamesAndNumbersInEachLanguage()
     QFETCH(QString, startupFailure);
     InstalledTranslation translation(language);
     QVERIFY(translation.loaded);
-    const marv::BatchPlan plan = planOfEveryOutcome();
+    const EveryOutcome every;
     QStringList shownOutcomes;
-    for (const marv::PlannedStep& step : plan.steps)
-        shownOutcomes << marv::outcomeText(step);
+    for (const marv::PlannedStep& step : every.steps)
+        shownOutcomes << marv::outcomeText(step, every.plan.rules);
     QCOMPARE(shownOutcomes, outcomes);
-    QCOMPARE(marv::summaryText(plan), summary);
-    marv::PreviewModel model(plan, nullptr);
+    QCOMPARE(marv::summaryText(every.plan, every.names), summary);
+    marv::PreviewModel model(nullptr);
     QStringList shownHeaders;
     for (int column = 0; column < model.columnCount({}); ++column)
         shownHeaders << model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
