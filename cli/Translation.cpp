@@ -19,20 +19,31 @@
 namespace marv {
 namespace {
 
-// "<folder of the executable>/locale" when it is a folder: the catalogues
-// the build puts beside the program it has just built. An installed
-// program finds none there (/usr/bin/locale is a program) and takes the
-// system's.
+bool isFolder(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Where the catalogues are, found from the executable's own place:
+//  - "<its folder>/locale": the catalogues the build puts beside the
+//    program it has just built (an installed program finds none there:
+//    /usr/bin/locale is a program);
+//  - "<its folder>/../share/locale": the installed ones, under the prefix
+//    the program was installed in, which a package chooses apart from the
+//    prefix the build was configured with;
+//  - else the folder of the configured prefix.
 std::string catalogueFolder()
 {
     std::vector<char> path(4096);
     const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
     if (length > 0 && std::size_t(length) < path.size()) {
         std::string folder(path.data(), std::size_t(length));
-        folder = folder.substr(0, folder.rfind('/') + 1) + "locale";
-        struct stat status {};
-        if (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-            return folder;
+        folder = folder.substr(0, folder.rfind('/') + 1);
+        if (isFolder(folder + "locale"))
+            return folder + "locale";
+        if (const std::string installed = folder + "../share/locale"; isFolder(installed))
+            return installed;
     }
     return MARV_LOCALE_DIR;
 }
