@@ -173,8 +173,8 @@ std::optional<BatchPlan> planBatch(FileDescriptor directory, const std::string& 
                                    FileRefusals* known)
 {
     DirectoryModel model;
-    if (const int error = model.readDirectory(std::move(directory), path))
-        raiseInOutErrorFromErrno(error);
+    if (const Result<void> read = model.readDirectory(std::move(directory), path); !read)
+        raiseInOutErrorFromErrno(read.error());
     BatchPlan plan;
     plan.rules = model.rules();
     plan.outcomes.reserve(names.size());

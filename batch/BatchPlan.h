@@ -6,7 +6,7 @@
 // played on past the stop so that every later clash shows too).
 //
 //   DirectoryModel model;
-//   if (const int error = model.readCurrentDirectory(directory)) fail(error);
+//   if (const Result<void> read = model.readCurrentDirectory(directory); !read) fail(read.error());
 //   const PlayOutcome outcome = playBatch(model, names, request, printer);
 //
 //   std::atomic<bool> cancelled{false};

@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     std::size_t planned = 0;
     auto plan = [&] {
         marv::DirectoryModel model;
-        if (model.readCurrentDirectory(directory, mounts, probe) != 0)
+        if (!model.readCurrentDirectory(directory, mounts, probe))
             std::exit(1);
         Counter counter;
         static_cast<void>(marv::playBatch(model, names, request, counter));

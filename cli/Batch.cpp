@@ -93,7 +93,7 @@ std::optional<Listing> enterAndList(const CliOptions& options, Repair repair, St
             Result<FileDescriptor> here = openFile(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             // Where the model cannot be made ready, the listing goes on alone
             // and the model's own read tells what failed, as it always did.
-            if (here && listing.model->prepare(std::move(here).value(), listing.directory) == 0)
+            if (here && listing.model->prepare(std::move(here).value(), listing.directory))
                 listing.modelRead = listCurrentDirectoryInto(listing.names, parts, *listing.model);
             else
                 listCurrentDirectoryInto(listing.names, parts);
@@ -213,8 +213,8 @@ int playOnModel(Listing& listing, const RenameRequest& request, BatchOutput& out
         listing.model = std::make_unique<DirectoryModel>();
     DirectoryModel& model = *listing.model;
     if (!listing.modelRead) {
-        if (const int error = model.readCurrentDirectory(listing.directory)) {
-            output.directoryFailed(tr("cannot list %1"), listing.directory, error);
+        if (const Result<void> read = model.readCurrentDirectory(listing.directory); !read) {
+            output.directoryFailed(tr("cannot list %1"), listing.directory, read.error());
             return ExitStatus::Trouble;
         }
     }

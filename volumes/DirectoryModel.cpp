@@ -30,53 +30,51 @@ std::unordered_set<std::string> namesMountedOnIn(const std::string& directory, c
 
 } // namespace
 
-int DirectoryModel::readCurrentDirectory(const std::string& directory)
+Result<void> DirectoryModel::readCurrentDirectory(const std::string& directory)
 {
     return readCurrentDirectory(directory, readMountEntries(), systemVolumeProbe());
 }
 
-int DirectoryModel::readCurrentDirectory(const std::string& directoryPath, const std::vector<MountEntry>& mounts,
-                                         const VolumeProbe& probe)
+Result<void> DirectoryModel::readCurrentDirectory(const std::string& directoryPath,
+                                                  const std::vector<MountEntry>& mounts, const VolumeProbe& probe)
 {
     Result<FileDescriptor> here = openFile(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (!here)
-        return here.error();
+        return here.failure();
     return readDirectory(std::move(here).value(), directoryPath, mounts, probe);
 }
 
-int DirectoryModel::readDirectory(FileDescriptor directory, const std::string& path)
+Result<void> DirectoryModel::readDirectory(FileDescriptor directory, const std::string& path)
 {
     return readDirectory(std::move(directory), path, readMountEntries(), systemVolumeProbe());
 }
 
-int DirectoryModel::readDirectory(FileDescriptor directoryFd, const std::string& directoryPath,
-                                  const std::vector<MountEntry>& mounts, const VolumeProbe& probe)
+Result<void> DirectoryModel::readDirectory(FileDescriptor directoryFd, const std::string& directoryPath,
+                                           const std::vector<MountEntry>& mounts, const VolumeProbe& probe)
 {
-    if (const int error = prepare(std::move(directoryFd), directoryPath, mounts, probe))
-        return error;
+    MARV_TRY(prepare(std::move(directoryFd), directoryPath, mounts, probe));
     // A stream of its own: the reader closes what it reads.
     Result<FileDescriptor> again = openFile(m_directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (!again)
-        return again.error();
+        return again.failure();
     Result<DirectoryReader> directory = DirectoryReader::adopt(std::move(again).value());
     if (!directory)
-        return directory.error();
-    const Result<void> read = directory->forEach([&](const dirent& entry) {
+        return directory.failure();
+    return directory->forEach([&](const dirent& entry) {
         const char* name = entry.d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             return;
         addName(name);
     });
-    return read ? 0 : read.error();
 }
 
-int DirectoryModel::prepare(FileDescriptor directory, const std::string& path)
+Result<void> DirectoryModel::prepare(FileDescriptor directory, const std::string& path)
 {
     return prepare(std::move(directory), path, readMountEntries(), systemVolumeProbe());
 }
 
-int DirectoryModel::prepare(FileDescriptor directoryFd, const std::string& directoryPath,
-                            const std::vector<MountEntry>& mounts, const VolumeProbe& probe)
+Result<void> DirectoryModel::prepare(FileDescriptor directoryFd, const std::string& directoryPath,
+                                     const std::vector<MountEntry>& mounts, const VolumeProbe& probe)
 {
     m_directory = std::move(directoryFd);
     const int at = m_directory.get();
@@ -105,7 +103,7 @@ int DirectoryModel::prepare(FileDescriptor directoryFd, const std::string& direc
                        || (here.stx_attributes_mask & locked) != 0;
 
     m_mountedOn = namesMountedOnIn(directoryPath, mounts);
-    return 0;
+    return {};
 }
 
 void DirectoryModel::addName(const char* name)

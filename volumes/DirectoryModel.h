@@ -4,7 +4,7 @@
 // disk.
 //
 //   DirectoryModel model;
-//   if (const int error = model.readCurrentDirectory(currentDirectory())) fail(error);
+//   if (const Result<void> read = model.readCurrentDirectory(currentDirectory()); !read) fail(read.error());
 //   const ModelledRename planned = model.rename("IMG.jpg", ".jpg");   // ok, becomes hidden
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "volumes/VolumeRules.h"
 #include "volumes/Volumes.h"
 #include "core/FileDescriptor.h"
+#include "core/Result.h"
 #include "core/RenameOperation.h"
 #include "sys/StatxBatch.h"
 
@@ -38,24 +39,24 @@ public:
     // special files included: they all take a name) and the rules that
     // decide a rename there: the volume's naming rules, write access, names
     // with something mounted on them. `directory` is its absolute path; the
-    // volume comes from `mounts`. Returns the errno value when the directory
-    // cannot be read, else 0.
-    [[nodiscard]] int readCurrentDirectory(const std::string& directory, const std::vector<MountEntry>& mounts,
+    // volume comes from `mounts`. Fails with the errno value when the
+    // directory cannot be read.
+    [[nodiscard]] Result<void> readCurrentDirectory(const std::string& directory, const std::vector<MountEntry>& mounts,
                                            const VolumeProbe& probe);
     // The same with this process's mount table and the system's probe.
-    [[nodiscard]] int readCurrentDirectory(const std::string& directory);
+    [[nodiscard]] Result<void> readCurrentDirectory(const std::string& directory);
     // The same for the directory `directory` is open on, wherever the
     // process is: the model keeps the descriptor for what it asks later.
-    [[nodiscard]] int readDirectory(FileDescriptor directory, const std::string& path,
+    [[nodiscard]] Result<void> readDirectory(FileDescriptor directory, const std::string& path,
                                     const std::vector<MountEntry>& mounts, const VolumeProbe& probe);
-    [[nodiscard]] int readDirectory(FileDescriptor directory, const std::string& path);
+    [[nodiscard]] Result<void> readDirectory(FileDescriptor directory, const std::string& path);
     // The same in two steps, for a caller that reads the directory anyway
     // (the command line's listing): prepare() takes everything but the
     // names, then the caller hands in every name the directory gives but
     // "." and "..", once each.
-    [[nodiscard]] int prepare(FileDescriptor directory, const std::string& path, const std::vector<MountEntry>& mounts,
-                              const VolumeProbe& probe);
-    [[nodiscard]] int prepare(FileDescriptor directory, const std::string& path);
+    [[nodiscard]] Result<void> prepare(FileDescriptor directory, const std::string& path,
+                                       const std::vector<MountEntry>& mounts, const VolumeProbe& probe);
+    [[nodiscard]] Result<void> prepare(FileDescriptor directory, const std::string& path);
     void addName(const char* name);
 
     // The rules of the volume the directory is on.

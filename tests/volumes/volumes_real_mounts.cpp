@@ -236,7 +236,7 @@ TEST_F(RealMounts, OnExfatLettersOutsideTheUpcaseTableAreEntriesOfTheirOwnInBoth
         ASSERT_TRUE(touch(folder + "/" + pair.second));
         ASSERT_EQ(::chdir(folder.c_str()), 0);
         DirectoryModel model;
-        ASSERT_EQ(model.readCurrentDirectory(folder), 0);
+        ASSERT_TRUE(model.readCurrentDirectory(folder));
         EXPECT_EQ(model.rename(pair.first, pair.second).result.errnoValue, EEXIST);
         EXPECT_EQ(renameEntry(pair.first, pair.second).errnoValue, EEXIST);
         EXPECT_TRUE(model.rename(pair.second, "moved").result.ok());
