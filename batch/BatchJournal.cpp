@@ -1,11 +1,15 @@
 #include "batch/BatchJournal.h"
 
 #include "batch/JournalFiles.h"
+#include "batch/StateOwnership.h"
 
 #include "core/RenameOperation.h"
+#include "sys/CurrentDirectory.h"
+#include "volumes/VolumeIdentity.h"
 #include "core/Exception.h"
 #include "core/FileDescriptor.h"
 #include "core/NameRewrite.h"
+#include "core/NameDisplay.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,6 +28,8 @@ namespace {
 
 constexpr char kMagic[8] = {'M', 'A', 'R', 'V', 'J', 'R', 'N', 'L'};
 constexpr std::uint8_t kPlannedRenameKind = 1;
+constexpr std::uint8_t kVolumeKind = 2;
+constexpr std::size_t kRecordCrcSize = 4;
 constexpr std::uint32_t kBirthTimeKnown = 1;
 constexpr std::size_t kRecordFrameSize = 5;      // kind and body length
 constexpr std::size_t kPlannedRenameFixed = 12;  // inode and listed name length
@@ -129,12 +135,52 @@ private:
     PlanSummary m_summary;
 };
 
-std::string headerFor(const DirectoryIdentity& directory, const PlanSummary& plan)
+bool hasVolume(const VolumeIdentity& volume)
+{
+    return !volume.uuid.empty() || !volume.pathFromRoot.empty();
+}
+
+// The version-2 record of the volume, with its CRC; empty without one.
+std::string volumeRecordFor(const VolumeIdentity& volume)
+{
+    if (!hasVolume(volume))
+        return {};
+    const std::size_t body = 4 + volume.uuid.size() + volume.pathFromRoot.size();
+    std::string bytes(kRecordFrameSize + 4, '\0');
+    bytes[0] = static_cast<char>(kVolumeKind);
+    putLittleEndian(bytes.data() + 1, body, 4);
+    putLittleEndian(bytes.data() + kRecordFrameSize, volume.uuid.size(), 4);
+    bytes.append(volume.uuid).append(volume.pathFromRoot);
+    char crc[kRecordCrcSize];
+    putLittleEndian(crc, crc32Of(bytes), kRecordCrcSize);
+    return bytes.append(crc, kRecordCrcSize);
+}
+
+// Reads the volume record that makes up all of `bytes`; false when it is not one.
+bool decodeVolumeRecord(std::string_view bytes, VolumeIdentity& volume)
+{
+    if (bytes.size() < kRecordFrameSize + 4 + kRecordCrcSize || static_cast<std::uint8_t>(bytes[0]) != kVolumeKind)
+        return false;
+    const std::uint64_t body = getLittleEndian(bytes, 1, 4);
+    if (body != bytes.size() - kRecordFrameSize - kRecordCrcSize)
+        return false;
+    const std::string_view record = bytes.substr(0, bytes.size() - kRecordCrcSize);
+    if (crc32Of(record) != getLittleEndian(bytes, record.size(), kRecordCrcSize))
+        return false;
+    const std::uint64_t uuidLength = getLittleEndian(record, kRecordFrameSize, 4);
+    if (uuidLength > body - 4)
+        return false;
+    volume.uuid = record.substr(kRecordFrameSize + 4, static_cast<std::size_t>(uuidLength));
+    volume.pathFromRoot = record.substr(kRecordFrameSize + 4 + static_cast<std::size_t>(uuidLength));
+    return true;
+}
+
+std::string headerFor(const DirectoryIdentity& directory, const PlanSummary& plan, std::uint32_t version)
 {
     std::string bytes(kJournalHeaderSize, '\0');
     char* header = bytes.data();
     std::memcpy(header, kMagic, sizeof kMagic);
-    putLittleEndian(header + kVersionAt, kJournalVersion, 4);
+    putLittleEndian(header + kVersionAt, version, 4);
     putLittleEndian(header + kHeaderSizeAt, kJournalHeaderSize, 4);
     putLittleEndian(header + kDeviceAt, directory.device, 8);
     putLittleEndian(header + kInodeAt, directory.inode, 8);
@@ -151,11 +197,15 @@ std::string headerFor(const DirectoryIdentity& directory, const PlanSummary& pla
 // Writes a journal at `path` atomically with the plan that `addPairs` gives
 // the encoder (see writeJournal).
 template <typename AddPairs>
-void writeJournalWith(const std::string& path, const DirectoryIdentity& directory, AddPairs addPairs)
+void writeJournalWith(const std::string& path, const DirectoryIdentity& directory, const VolumeIdentity& volume,
+                      AddPairs addPairs)
 {
     const std::string folder = parentOf(path);
-    if (const Result<void> made = makeFolders(folder); !made)
+    StateRefusal refused;
+    if (const Result<void> made = makeStateFolder(folder, refused); !made)
         raiseInOutErrorFromErrno(made.error(), folder);
+    if (refused)
+        throw Exception(refused.text());
     std::string temporary = path + ".XXXXXX";
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!file.valid())
@@ -179,7 +229,11 @@ void writeJournalWith(const std::string& path, const DirectoryIdentity& director
         ::unlink(temporary.c_str());
         throw;
     }
-    const std::string header = headerFor(directory, plan.finish());
+    const PlanSummary summary = plan.finish();
+    const std::string volumeRecord = volumeRecordFor(volume);
+    if (error == 0)
+        error = writeAll(fd, volumeRecord).error();
+    const std::string header = headerFor(directory, summary, volumeRecord.empty() ? kJournalFirstVersion : kJournalVersion);
     if (error == 0 && ::pwrite(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
         error = errno != 0 ? errno : EIO;
     // The flush before the rename: without it a crash of the machine can
@@ -258,7 +312,7 @@ std::size_t journalSize(const BatchRecord& record)
     std::size_t size = kJournalHeaderSize;
     for (const PlannedRename& pair : record.pairs)
         size += kJournalBytesPerPair + pair.listedName.size() + pair.newName.size();
-    return size;
+    return size + volumeRecordFor(record.volume).size();
 }
 
 std::string encodeJournal(const BatchRecord& record)
@@ -268,9 +322,11 @@ std::string encodeJournal(const BatchRecord& record)
     PlanEncoder plan([&](std::string_view chunk) { bytes.append(chunk); });
     for (const PlannedRename& pair : record.pairs)
         plan.add(pair.listedName, pair.newName, pair.inode);
-    const std::string header = headerFor(record.directory, plan.finish());
+    const std::string volumeRecord = volumeRecordFor(record.volume);
+    const std::string header
+        = headerFor(record.directory, plan.finish(), volumeRecord.empty() ? kJournalFirstVersion : kJournalVersion);
     bytes.replace(0, header.size(), header);
-    return bytes;
+    return bytes.append(volumeRecord);
 }
 
 JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity& expected)
@@ -284,7 +340,7 @@ JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity&
         || crc32Of(bytes.substr(0, headerSize - 4)) != getLittleEndian(bytes, headerSize - 4, 4))
         return withStatus(JournalStatus::Damaged);
     const auto version = static_cast<std::uint32_t>(getLittleEndian(bytes, kVersionAt, 4));
-    if (version != kJournalVersion) {
+    if (version < kJournalFirstVersion || version > kJournalVersion) {
         JournalReadResult result = withStatus(JournalStatus::OtherVersion);
         result.version = version;
         return result;
@@ -292,13 +348,18 @@ JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity&
     if (headerSize != kJournalHeaderSize)
         return withStatus(JournalStatus::Damaged);
 
-    const std::string_view plan = bytes.substr(kJournalHeaderSize);
+    const std::string_view afterHeader = bytes.substr(kJournalHeaderSize);
+    const std::uint64_t planLength = getLittleEndian(bytes, kPlanLengthAt, 8);
+    if (planLength > afterHeader.size() || (version == kJournalFirstVersion && planLength != afterHeader.size()))
+        return withStatus(JournalStatus::Damaged);
+    const std::string_view plan = afterHeader.substr(0, static_cast<std::size_t>(planLength));
     const std::uint32_t flags = static_cast<std::uint32_t>(getLittleEndian(bytes, kFlagsAt, 4));
-    if (getLittleEndian(bytes, kPlanLengthAt, 8) != plan.size() || crc32Of(plan) != getLittleEndian(bytes, kPlanCrcAt, 4)
-        || (flags & ~kBirthTimeKnown) != 0)
+    if (crc32Of(plan) != getLittleEndian(bytes, kPlanCrcAt, 4) || (flags & ~kBirthTimeKnown) != 0)
         return withStatus(JournalStatus::Damaged);
 
     JournalReadResult result = withStatus(JournalStatus::Read);
+    if (version >= 2 && !decodeVolumeRecord(afterHeader.substr(plan.size()), result.batch.volume))
+        return withStatus(JournalStatus::Damaged);
     DirectoryIdentity& directory = result.batch.directory;
     directory.device = getLittleEndian(bytes, kDeviceAt, 8);
     directory.inode = getLittleEndian(bytes, kInodeAt, 8);
@@ -341,6 +402,7 @@ JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity&
     if (!isSameDirectory(directory, expected)) {
         JournalReadResult other = withStatus(JournalStatus::OtherDirectory);
         other.batch.directory = directory;
+        other.batch.volume = result.batch.volume;
         return other;
     }
     return result;
@@ -348,7 +410,7 @@ JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity&
 
 void writeJournal(const std::string& path, const BatchRecord& record)
 {
-    writeJournalWith(path, record.directory, [&](PlanEncoder& plan) {
+    writeJournalWith(path, record.directory, record.volume, [&](PlanEncoder& plan) {
         for (const PlannedRename& pair : record.pairs)
             plan.add(pair.listedName, pair.newName, pair.inode);
     });
@@ -360,8 +422,9 @@ std::string writeBatchJournal(const std::string& journalDirectory, const NameLis
     if (inodes.size() != names.size())
         throw Exception("The batch journal needs one inode number per listed name");
     const DirectoryIdentity directory = identityOfCurrentDirectory();
+    const VolumeIdentity volume = volumeIdentityOf(currentDirectory());
     const std::string path = journalPathFor(journalDirectory, directory);
-    writeJournalWith(path, directory, [&](PlanEncoder& plan) {
+    writeJournalWith(path, directory, volume, [&](PlanEncoder& plan) {
         for (std::size_t i = 0; i < names.size(); ++i)
             plan.add(names[i], newNameFor(names[i], request), inodes[i]);
     });
@@ -371,13 +434,17 @@ std::string writeBatchJournal(const std::string& journalDirectory, const NameLis
 JournalReadResult readJournal(const std::string& path, const DirectoryIdentity& expected)
 {
     // Not blocking: a FIFO put where the journal should be must not hang the reader.
-    const Result<FileDescriptor> file = openFile(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    StateRefusal refused;
+    const Result<FileDescriptor> file = openStateFile(path, O_RDONLY, refused);
     if (!file) {
         const int error = file.error();
         if (error == ENOENT)
             return withStatus(JournalStatus::Missing);
-        if (error == ELOOP) // a link where the journal should be: not one we wrote
-            return withStatus(JournalStatus::Damaged);
+        if (refused) {
+            JournalReadResult result = withStatus(JournalStatus::NotOurs);
+            result.refusal = refused.text();
+            return result;
+        }
         JournalReadResult result = withStatus(JournalStatus::Unreadable);
         result.errnoValue = error;
         return result;
@@ -414,8 +481,16 @@ std::string journalProblemText(const JournalReadResult& result, const std::strin
             + ", which this version of marvolettiskand does not read";
     case JournalStatus::OtherDirectory:
         return "the journal " + path + " belongs to another directory";
+    case JournalStatus::OtherVolume:
+        return "the journal " + path + " belongs to a directory on another volume (UUID "
+            + escapeForDisplay(result.batch.volume.uuid) + "; this directory's volume "
+            + (result.volumeHere.empty() ? std::string("has no UUID that can be read")
+                                         : "is " + escapeForDisplay(result.volumeHere))
+            + ")";
     case JournalStatus::Unreadable:
         return "cannot read the journal " + path + ": " + std::strerror(result.errnoValue);
+    case JournalStatus::NotOurs:
+        return result.refusal;
     }
     return {};
 }

@@ -42,6 +42,18 @@
 // Size: exactly kJournalHeaderSize + for each pair kJournalBytesPerPair plus
 // the bytes of both names (journalSize()).
 //
+// Version 2 is version 1 (the same header, the version field 2) followed,
+// after the plan, by one record of the volume the directory is on
+// (VolumeIdentity.h), framed as the plan's records and with a CRC-32 of its own:
+//      0  1  kind (2 = volume)
+//      1  4  length of the body
+//      5  .. body: length of the UUID (4), its bytes, then the directory's
+//            path from the volume's root (the rest of the body)
+//      .. 4  CRC-32 of the record's bytes before it
+// The header's plan length and CRC cover the plan only; the file is exactly
+// header + plan + this record. A record without a volume identity (none
+// known) is written as version 1, which every reader since the first takes.
+//
 // Later versions. Records of other kinds are to be appended after the plan,
 // each framed as above and followed by a CRC-32 of its own, so that an append
 // never rewrites what is already written. A file that carries them has a
@@ -62,7 +74,8 @@
 
 namespace marv {
 
-inline constexpr std::uint32_t kJournalVersion = 1;
+inline constexpr std::uint32_t kJournalVersion = 2;      // the newest this program writes and reads
+inline constexpr std::uint32_t kJournalFirstVersion = 1; // the oldest it still reads
 inline constexpr std::size_t kJournalHeaderSize = 72;
 inline constexpr std::size_t kJournalBytesPerPair = 17; // the record frame, the inode, the listed name's length
 
@@ -72,7 +85,9 @@ enum class JournalStatus {
     Damaged,        // not a whole journal of this format: cut short, changed, or no journal at all
     OtherVersion,   // an intact journal of a format version this program does not read
     OtherDirectory, // an intact journal that names another directory
+    OtherVolume,    // an intact journal of a directory on another volume (another UUID)
     Unreadable,     // the system refused to read it (errnoValue)
+    NotOurs,        // a file or folder of another user, writable by others, or a link (refusal)
 };
 
 struct [[nodiscard]] JournalReadResult {
@@ -80,6 +95,8 @@ struct [[nodiscard]] JournalReadResult {
     BatchRecord batch;          // with Read
     std::uint32_t version = 0;  // with OtherVersion: the version it carries
     int errnoValue = 0;         // with Unreadable
+    std::string refusal;        // with NotOurs: the path and the reason, escaped for display
+    std::string volumeHere;     // with OtherVolume: the UUID of the current directory's volume
 };
 
 // The journal folder for these two environment values (either may be null).
@@ -109,7 +126,8 @@ struct [[nodiscard]] JournalReadResult {
 // in the same folder, are flushed to the disk, and the file is renamed over
 // the old journal, whose folder is flushed too. Readers and a crash see the
 // old journal or the new one, never a part. Makes the missing folders of
-// `path` with mode 0700. Raises EInOutError when any step fails; the
+// `path` with mode 0700. Raises EInOutError when any step fails, and
+// Exception when the folder is not the user's own (StateOwnership.h); the
 // temporary file is then removed and the old journal stays as it was.
 void writeJournal(const std::string& path, const BatchRecord& record);
 

@@ -1,5 +1,9 @@
 #include "batch/JournalUndo.h"
 
+#include "batch/StateOwnership.h"
+#include "sys/CurrentDirectory.h"
+#include "volumes/VolumeIdentity.h"
+
 namespace marv {
 
 JournalUndoOutcome undoJournaledBatch(const std::string& journalDirectory, InodeStability stability, UndoMode mode,
@@ -8,9 +12,22 @@ JournalUndoOutcome undoJournaledBatch(const std::string& journalDirectory, Inode
     JournalUndoOutcome outcome;
     const DirectoryIdentity here = identityOfCurrentDirectory();
     outcome.journalPath = journalPathFor(journalDirectory, here);
+    if (const StateRefusal refused = checkStateFolder(journalDirectory)) {
+        outcome.journal.status = JournalStatus::NotOurs;
+        outcome.journal.refusal = refused.text();
+        return outcome;
+    }
     outcome.journal = readJournal(outcome.journalPath, here);
     if (outcome.journal.status != JournalStatus::Read)
         return outcome;
+    // Device and inode numbers are reused (a FUSE volume's root is inode 1 on
+    // the next mount's device number): the volume's own identity decides.
+    const VolumeIdentity volumeHere = volumeIdentityOf(currentDirectory());
+    if (!isSameVolume(outcome.journal.batch.volume, volumeHere)) {
+        outcome.journal.status = JournalStatus::OtherVolume;
+        outcome.journal.volumeHere = volumeHere.uuid;
+        return outcome;
+    }
     outcome.plan = planUndo(outcome.journal.batch, stability);
     if (mode == UndoMode::Rename)
         outcome.result = carryOut(outcome.plan, observer, steps);

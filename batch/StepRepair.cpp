@@ -3,6 +3,7 @@
 #include "batch/JournalFiles.h"
 #include "core/NameDisplay.h"
 #include "batch/StepLog.h"
+#include "batch/StateOwnership.h"
 #include "core/IoErrorTexts.h"
 #include "core/RenameOperation.h"
 #include "core/DirectoryReader.h"
@@ -40,6 +41,10 @@ std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<Repai
     struct stat here {};
     if (folder.empty() || ::fstatat(AT_FDCWD, "", &here, AT_EMPTY_PATH) != 0)
         return logs;
+    if (const StateRefusal refused = checkStateFolder(folder)) {
+        notes.push_back({RepairOutcome::Refused, refused.text()});
+        return logs;
+    }
     const std::string prefix = stepLogPrefixFor(folder, here.st_dev, here.st_ino);
     const std::string namePrefix = prefix.substr(folder.size() + 1);
     Result<DirectoryReader> dir = DirectoryReader::open(folder.c_str());
@@ -53,7 +58,12 @@ std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<Repai
             return;
         OwnedLog log;
         log.path = folder + "/" + std::string(name);
-        Result<FileDescriptor> opened = openFile(AT_FDCWD, log.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        StateRefusal refused;
+        Result<FileDescriptor> opened = openStateFile(log.path, O_RDONLY, refused);
+        if (refused) {
+            notes.push_back({RepairOutcome::Refused, refused.text()});
+            return;
+        }
         if (!opened)
             return;
         log.fd = std::move(opened).value();
@@ -228,11 +238,28 @@ private:
 
 } // namespace
 
+bool anyRefused(const std::vector<RepairNote>& notes)
+{
+    return std::any_of(notes.begin(), notes.end(),
+                       [](const RepairNote& note) { return note.outcome == RepairOutcome::Refused; });
+}
+
+std::vector<RepairNote> stateRefusals(const std::string& folder)
+{
+    std::vector<RepairNote> notes;
+    static_cast<void>(abandonedLogs(folder, notes));
+    notes.erase(std::remove_if(notes.begin(), notes.end(),
+                               [](const RepairNote& note) { return note.outcome != RepairOutcome::Refused; }),
+                notes.end());
+    return notes;
+}
+
 std::vector<RepairNote> repairInterruptedRenames(const std::string& folder, StepRecorder* steps)
 {
     std::vector<RepairNote> notes;
     std::vector<OwnedLog> logs = abandonedLogs(folder, notes);
-    if (logs.empty())
+    // One log planted among ours could describe anything: none is obeyed.
+    if (logs.empty() || anyRefused(notes))
         return notes;
     bool anySteps = false;
     for (const OwnedLog& log : logs)

@@ -21,6 +21,10 @@
 // Placeholders and links go first, temporary names after, so that a
 // placeholder in the way of a name is gone when that name is given back.
 // What does not match is left as it is and reported; the log is then removed.
+// Only the user's own logs are read (StateOwnership.h): when the folder or
+// any log of the directory is not, nothing is repaired, every log is kept,
+// and each refusal is a note (RepairOutcome::Refused), after which a caller
+// renames nothing either.
 #pragma once
 
 #include "core/RenameOperation.h"
@@ -30,7 +34,7 @@
 
 namespace marv {
 
-enum class RepairOutcome { Repaired, LeftAlone };
+enum class RepairOutcome { Repaired, LeftAlone, Refused };
 
 struct RepairNote {
     RepairOutcome outcome = RepairOutcome::Repaired;
@@ -44,5 +48,12 @@ struct RepairNote {
 // and kept.
 [[nodiscard]] std::vector<RepairNote> repairInterruptedRenames(const std::string& folder,
                                                                StepRecorder* steps = nullptr);
+
+// The refusals alone, with nothing repaired: for a batch that is about to
+// start in the current directory (the window's, listed a while ago).
+[[nodiscard]] std::vector<RepairNote> stateRefusals(const std::string& folder);
+
+// Whether `notes` hold a refusal: the state is not the user's own.
+[[nodiscard]] bool anyRefused(const std::vector<RepairNote>& notes);
 
 } // namespace marv

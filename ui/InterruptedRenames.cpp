@@ -4,6 +4,7 @@
 #include "batch/StepRepair.h"
 #include "ui/ApplicationTitle.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -14,6 +15,33 @@ namespace marv {
 namespace {
 
 const char* const kObjectName = "interruptedRenames";
+
+QString textOf(const std::string& bytes)
+{
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+QString refusalDetails(const std::vector<RepairNote>& notes)
+{
+    QString details;
+    for (const RepairNote& note : notes)
+        if (note.outcome == RepairOutcome::Refused)
+            details += textOf(note.text) + QLatin1Char('\n');
+    return details;
+}
+
+// The box for state that is not the user's own: its own words, the paths
+// and reasons in the details.
+void showRefusal(QWidget* over, const QString& details)
+{
+    QMessageBox box(QMessageBox::Critical, applicationTitle(),
+                    QCoreApplication::translate("Window", "Files in the program's state folder belong to another "
+                                                          "user or can be changed by others, so they are not used. "
+                                                          "Nothing was renamed or repaired in this folder.\n\n%1")
+                        .arg(details.trimmed()),
+                    QMessageBox::Ok, over);
+    box.exec();
+}
 
 } // namespace
 
@@ -34,6 +62,12 @@ bool InterruptedRenames::repairHere(QWidget* parent)
     const std::vector<RepairNote> notes = repairInterruptedRenames(m_log.folder(), &m_log);
     if (notes.empty())
         return false;
+    if (anyRefused(notes)) {
+        QPointer<QWidget> over(parent);
+        const QString details = refusalDetails(notes);
+        QTimer::singleShot(0, this, [over, details] { showRefusal(over.data(), details); });
+        return false; // nothing was changed
+    }
     bool leftAlone = false;
     QString details;
     for (const RepairNote& note : notes) {
@@ -53,6 +87,15 @@ bool InterruptedRenames::repairHere(QWidget* parent)
         box.setDetailedText(details);
         box.exec();
     });
+    return true;
+}
+
+bool InterruptedRenames::refusesState(QWidget* parent)
+{
+    const std::vector<RepairNote> notes = stateRefusals(m_log.folder());
+    if (notes.empty())
+        return false;
+    showRefusal(parent, refusalDetails(notes));
     return true;
 }
 

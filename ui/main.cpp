@@ -311,6 +311,9 @@ void TForm1::dirboxChange(QObject* /*Sender*/)
 
 void TForm1::BitBtn1Click(QObject* /*Sender*/)
 {
+    // Someone else's step log or journal folder is never followed or written.
+    if (marv::InterruptedRenames::of(*this)->refusesState(this))
+        return;
     marv::RenameRequest request;
     request.search = bytesOf(search->text());
     request.replacement = bytesOf(replace->text());

@@ -5,6 +5,7 @@
 #include "journal_fixture.h"
 
 #include "batch/BatchJournal.h"
+#include "batch/JournalFiles.h"
 #include "batch/JournalUndo.h"
 #include "listing/Listing.h"
 #include "listing/MaskList.h"
@@ -92,6 +93,13 @@ BatchRecord sampleRecord()
         {std::string(255, 'n'), std::string(4000, 'm'), kUnknownInode},
         {"same", "same", 14},
     };
+    return record;
+}
+
+// The same batch with the identity of the volume it ran on.
+BatchRecord onAVolume(BatchRecord record)
+{
+    record.volume = {"C2A3-1F07", "/DCIM/caf\xe9"};
     return record;
 }
 
@@ -318,9 +326,22 @@ std::string withVersion(std::string bytes, std::uint32_t version)
     return bytes;
 }
 
+TEST(JournalChecks, VersionTwoCarriesTheVolumeAndVersionOneIsStillRead)
+{
+    for (const BatchRecord& record : {sampleRecord(), onAVolume(sampleRecord())}) {
+        const std::string bytes = encodeJournal(record);
+        EXPECT_EQ(bytes.size(), journalSize(record));
+        EXPECT_EQ(getLittleEndian(bytes, 8, 4), record.volume.uuid.empty() ? 1u : 2u);
+        const JournalReadResult read = decodeJournal(bytes, record.directory);
+        ASSERT_EQ(read.status, JournalStatus::Read) << record.volume.uuid;
+        EXPECT_EQ(read.batch, record);
+    }
+}
+
 TEST(JournalChecks, EveryChangedByteIsDamage)
 {
-    const BatchRecord record = sampleRecord();
+  for (const BatchRecord& record : {sampleRecord(), onAVolume(sampleRecord())}) {
+    SCOPED_TRACE(record.volume.uuid);
     const std::string intact = encodeJournal(record);
     ASSERT_EQ(decodeJournal(intact, record.directory).status, JournalStatus::Read);
     for (std::size_t at = 0; at < intact.size(); ++at) {
@@ -331,11 +352,13 @@ TEST(JournalChecks, EveryChangedByteIsDamage)
                 << "byte " << at << " ^ " << int(flip);
         }
     }
+  }
 }
 
 TEST(JournalChecks, EveryCutIsDamage)
 {
-    const BatchRecord record = sampleRecord();
+  for (const BatchRecord& record : {sampleRecord(), onAVolume(sampleRecord())}) {
+    SCOPED_TRACE(record.volume.uuid);
     const std::string intact = encodeJournal(record);
     for (std::size_t length = 0; length < intact.size(); ++length)
         ASSERT_EQ(decodeJournal(std::string_view(intact).substr(0, length), record.directory).status,
@@ -343,12 +366,13 @@ TEST(JournalChecks, EveryCutIsDamage)
             << "cut at " << length;
     EXPECT_EQ(decodeJournal(intact + '\0', record.directory).status, JournalStatus::Damaged);
     EXPECT_EQ(decodeJournal("a list of names\n", record.directory).status, JournalStatus::Damaged);
+  }
 }
 
 TEST(JournalChecks, AnotherVersionIsToldApartFromDamage)
 {
     const BatchRecord record = sampleRecord();
-    for (const std::uint32_t version : {0u, 2u, 0xffffffffu}) {
+    for (const std::uint32_t version : {0u, kJournalVersion + 1, 0xffffffffu}) {
         const JournalReadResult read = decodeJournal(withVersion(encodeJournal(record), version), record.directory);
         EXPECT_EQ(read.status, JournalStatus::OtherVersion) << version;
         EXPECT_EQ(read.version, version);
@@ -356,7 +380,7 @@ TEST(JournalChecks, AnotherVersionIsToldApartFromDamage)
     // A later header may be longer; it still proves itself whole first.
     std::string longer = encodeJournal(record);
     longer.insert(68, 8, '\0');
-    put32(longer, 8, 2);
+    put32(longer, 8, kJournalVersion + 1);
     put32(longer, 12, 80);
     put32(longer, 76, crc(std::string_view(longer).substr(0, 76)));
     EXPECT_EQ(decodeJournal(longer, record.directory).status, JournalStatus::OtherVersion);
@@ -395,7 +419,10 @@ TEST_F(JournalFile, WhatIsNotAJournalFileIsDamage)
     ASSERT_EQ(::rmdir(journal.c_str()), 0);
     writeJournal(path("state/real.journal"), sampleRecord());
     ASSERT_EQ(::symlink("real.journal", journal.c_str()), 0);
-    EXPECT_EQ(readJournal(journal, sampleRecord().directory).status, JournalStatus::Damaged);
+    // A link is refused with its reason: someone else may have put it there.
+    const JournalReadResult link = readJournal(journal, sampleRecord().directory);
+    EXPECT_EQ(link.status, JournalStatus::NotOurs);
+    EXPECT_NE(link.refusal.find("is a symbolic link"), std::string::npos) << link.refusal;
 }
 
 TEST_F(JournalFile, MissingAndUnreadableAreToldApart)
@@ -458,6 +485,17 @@ TEST_F(UnusableJournal, RenamesNothing)
              writeJournal(j, other);
          },
          JournalStatus::OtherDirectory, "belongs to another directory"},
+        // Another volume that got this directory's device and inode numbers
+        // (FUSE roots are inode 1, device numbers are reused).
+        {"another volume's",
+         [&](const std::string& j) {
+             JournalReadResult read = readJournal(j, identityOfCurrentDirectory());
+             ASSERT_EQ(read.status, JournalStatus::Read);
+             read.batch.volume = {"0000-BAD0", "/"};
+             ASSERT_EQ(::unlink(j.c_str()), 0);
+             writeJournal(j, read.batch);
+         },
+         JournalStatus::OtherVolume, "on another volume (UUID 0000-BAD0"},
     };
     for (const Trouble& t : troubles) {
         SCOPED_TRACE(t.what);
