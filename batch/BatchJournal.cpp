@@ -461,6 +461,54 @@ JournalReadResult readJournal(const std::string& path, const DirectoryIdentity& 
     return decodeJournal(bytes, expected);
 }
 
+std::optional<JournalPlace> readJournalPlace(const std::string& path)
+{
+    StateRefusal refused;
+    const Result<FileDescriptor> file = openStateFile(path, O_RDONLY, refused);
+    struct stat info {};
+    if (!file || ::fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode)
+        || static_cast<std::uint64_t>(info.st_size) < kJournalHeaderSize)
+        return std::nullopt;
+    std::string header(kJournalHeaderSize, '\0');
+    if (::pread(file->get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())
+        || std::memcmp(header.data(), kMagic, sizeof kMagic) != 0
+        || getLittleEndian(header, kHeaderSizeAt, 4) != kJournalHeaderSize
+        || crc32Of(std::string_view(header).substr(0, kHeaderCrcAt)) != getLittleEndian(header, kHeaderCrcAt, 4))
+        return std::nullopt;
+    const auto version = static_cast<std::uint32_t>(getLittleEndian(header, kVersionAt, 4));
+    if (version < kJournalFirstVersion || version > kJournalVersion)
+        return std::nullopt;
+    JournalPlace place;
+    const std::uint32_t flags = static_cast<std::uint32_t>(getLittleEndian(header, kFlagsAt, 4));
+    place.directory.device = getLittleEndian(header, kDeviceAt, 8);
+    place.directory.inode = getLittleEndian(header, kInodeAt, 8);
+    place.directory.hasBirthTime = (flags & kBirthTimeKnown) != 0;
+    place.directory.birthSeconds = static_cast<std::int64_t>(getLittleEndian(header, kBirthSecondsAt, 8));
+    place.directory.birthNanoseconds = static_cast<std::uint32_t>(getLittleEndian(header, kBirthNanosecondsAt, 4));
+    if (version == kJournalFirstVersion)
+        return place;
+    const std::uint64_t planEnd = kJournalHeaderSize + getLittleEndian(header, kPlanLengthAt, 8);
+    const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+    // A volume record holds a UUID and a path: far below this.
+    constexpr std::uint64_t kLongestVolumeRecord = 64 * 1024;
+    if (planEnd > size || size - planEnd > kLongestVolumeRecord)
+        return std::nullopt;
+    std::string tail(static_cast<std::size_t>(size - planEnd), '\0');
+    if (::pread(file->get(), tail.data(), tail.size(), static_cast<off_t>(planEnd)) != static_cast<ssize_t>(tail.size())
+        || !decodeVolumeRecord(tail, place.volume))
+        return std::nullopt;
+    return place;
+}
+
+bool journalBelongsHere(const JournalPlace& place, const DirectoryIdentity& here, const VolumeIdentity& hereVolume)
+{
+    if (!isSameDirectory(place.directory, here) || !isSameVolume(place.volume, hereVolume))
+        return false;
+    if (place.directory.hasBirthTime && here.hasBirthTime)
+        return true;
+    return place.volume.pathFromRoot.empty() || place.volume.pathFromRoot == hereVolume.pathFromRoot;
+}
+
 void removeJournal(const std::string& path)
 {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)

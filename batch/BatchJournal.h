@@ -68,6 +68,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,6 +144,24 @@ std::string writeBatchJournal(const std::string& journalDirectory, const NameLis
 
 // Reads and checks the journal at `path` for the directory `expected`.
 [[nodiscard]] JournalReadResult readJournal(const std::string& path, const DirectoryIdentity& expected);
+
+// What the journal at `path` says of where its batch ran, from its header
+// and its volume record alone (a journal of a million renames is 47 MB):
+// for a look whether a directory has a batch to undo. Empty when there is
+// no journal there that is the user's own and whole in these parts.
+struct JournalPlace {
+    DirectoryIdentity directory;
+    VolumeIdentity volume;
+};
+[[nodiscard]] std::optional<JournalPlace> readJournalPlace(const std::string& path);
+
+// Whether a journal of `place` is one of the directory `here` on the volume
+// `hereVolume`: the same device, inode and (where both know one) birth
+// time, the same volume (VolumeIdentity.h), and where a birth time cannot
+// tell a directory made later under a reused inode number, the same path
+// from the volume's root.
+[[nodiscard]] bool journalBelongsHere(const JournalPlace& place, const DirectoryIdentity& here,
+                                      const VolumeIdentity& hereVolume);
 
 // Removes the journal at `path`; a missing one is fine. Raises EInOutError otherwise.
 void removeJournal(const std::string& path);

@@ -28,6 +28,12 @@ JournalUndoOutcome undoJournaledBatch(const std::string& journalDirectory, Inode
         outcome.journal.volumeHere = volumeHere.uuid;
         return outcome;
     }
+    // Without birth times an inode number given again to a directory made
+    // later (the old one deleted) matches too: its path tells it apart.
+    if (!journalBelongsHere({outcome.journal.batch.directory, outcome.journal.batch.volume}, here, volumeHere)) {
+        outcome.journal.status = JournalStatus::OtherDirectory;
+        return outcome;
+    }
     outcome.plan = planUndo(outcome.journal.batch, stability);
     if (mode == UndoMode::Rename)
         outcome.result = carryOut(outcome.plan, observer, steps);

@@ -41,7 +41,9 @@ std::string notOwnReason(const struct stat& info, StateEntry kind)
         return "is writable by its group";
     if ((info.st_mode & S_IWOTH) != 0)
         return "is writable by every user";
-    if (kind == StateEntry::File && S_ISREG(info.st_mode) && info.st_nlink != 1)
+    // 0 links is a file replaced since it was opened (a journal renamed over
+    // it): it was ours, and what it holds is whole.
+    if (kind == StateEntry::File && S_ISREG(info.st_mode) && info.st_nlink > 1)
         return "has " + std::to_string(info.st_nlink) + " hard links, where the program makes one";
     return {};
 }

@@ -82,7 +82,7 @@ int undoLastBatch(const std::string& directory, RunMode mode, JournalReporter& r
         }
         return ExitStatus::Success;
     }
-    if (!outcome.result.ok())
+    if (!outcome.result.ok() || outcome.result.stopped)
         return ExitStatus::RenameFailed;
     // Undone in full: nothing is left to put back, and a journal kept would
     // let a second --undo move files that were renamed by hand since.
