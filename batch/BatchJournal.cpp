@@ -6,6 +6,7 @@
 #include "core/RenameOperation.h"
 #include "sys/CurrentDirectory.h"
 #include "volumes/VolumeIdentity.h"
+#include "volumes/VolumeRules.h"
 #include "core/Exception.h"
 #include "core/FileDescriptor.h"
 #include "core/NameRewrite.h"
@@ -307,6 +308,57 @@ std::string journalPathFor(const std::string& journalDirectory, const DirectoryI
         + ".journal";
 }
 
+namespace {
+
+// 64 bits of a path, for a file name: the journal's own record of the path
+// decides, so a collision only makes a journal be found and turned down.
+std::string hashOfPath(const std::string& path)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a
+    for (const char c : path) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        hex[static_cast<std::size_t>(i)] = kDigits[hash & 0xf];
+    return hex;
+}
+
+// A UUID as a part of a file name: its letters, digits and dashes.
+std::string fileNamePartOf(const std::string& uuid)
+{
+    std::string part = uuid;
+    for (char& c : part)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'))
+            c = '_';
+    return part;
+}
+
+} // namespace
+
+std::string journalPathFor(const std::string& journalDirectory, const DirectoryIdentity& directory,
+                           const VolumeIdentity& volume, InodeStability stability)
+{
+    if (volume.uuid.empty())
+        return journalPathFor(journalDirectory, directory);
+    const std::string within = stability == InodeStability::Stable ? "ino-" + std::to_string(directory.inode)
+                                                                   : "path-" + hashOfPath(volume.pathFromRoot);
+    return journalDirectory + "/vol-" + fileNamePartOf(volume.uuid) + "-" + within + ".journal";
+}
+
+JournalHere journalHere(const std::string& journalDirectory)
+{
+    JournalHere here;
+    here.directory = identityOfCurrentDirectory();
+    const std::string path = currentDirectory();
+    here.volume = volumeIdentityOf(path);
+    here.stability = volumeRulesFor(path).inodes;
+    here.path = journalPathFor(journalDirectory, here.directory, here.volume, here.stability);
+    return here;
+}
+
 std::size_t journalSize(const BatchRecord& record)
 {
     std::size_t size = kJournalHeaderSize;
@@ -399,7 +451,7 @@ JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity&
     if (result.batch.pairs.size() != count)
         return withStatus(JournalStatus::Damaged);
 
-    if (!isSameDirectory(directory, expected)) {
+    if (result.batch.volume.uuid.empty() && !isSameDirectory(directory, expected)) {
         JournalReadResult other = withStatus(JournalStatus::OtherDirectory);
         other.batch.directory = directory;
         other.batch.volume = result.batch.volume;
@@ -421,10 +473,9 @@ std::string writeBatchJournal(const std::string& journalDirectory, const NameLis
 {
     if (inodes.size() != names.size())
         throw Exception("The batch journal needs one inode number per listed name");
-    const DirectoryIdentity directory = identityOfCurrentDirectory();
-    const VolumeIdentity volume = volumeIdentityOf(currentDirectory());
-    const std::string path = journalPathFor(journalDirectory, directory);
-    writeJournalWith(path, directory, volume, [&](PlanEncoder& plan) {
+    const JournalHere here = journalHere(journalDirectory);
+    const std::string& path = here.path;
+    writeJournalWith(path, here.directory, here.volume, [&](PlanEncoder& plan) {
         for (std::size_t i = 0; i < names.size(); ++i)
             plan.add(names[i], newNameFor(names[i], request), inodes[i]);
     });
@@ -500,13 +551,21 @@ std::optional<JournalPlace> readJournalPlace(const std::string& path)
     return place;
 }
 
-bool journalBelongsHere(const JournalPlace& place, const DirectoryIdentity& here, const VolumeIdentity& hereVolume)
+bool journalBelongsHere(const JournalPlace& place, const JournalHere& here)
 {
-    if (!isSameDirectory(place.directory, here) || !isSameVolume(place.volume, hereVolume))
+    const bool samePath = place.volume.pathFromRoot.empty() || place.volume.pathFromRoot == here.volume.pathFromRoot;
+    const bool birthTells = place.directory.hasBirthTime && here.directory.hasBirthTime;
+    if (place.volume.uuid.empty()) {
+        // Only the numbers (and the path) tell: a journal of an earlier version, or a volume without a UUID.
+        return isSameDirectory(place.directory, here.directory) && (birthTells || samePath);
+    }
+    if (place.volume.uuid != here.volume.uuid)
         return false;
-    if (place.directory.hasBirthTime && here.hasBirthTime)
-        return true;
-    return place.volume.pathFromRoot.empty() || place.volume.pathFromRoot == hereVolume.pathFromRoot;
+    if (here.stability == InodeStability::Unstable)
+        return samePath;
+    DirectoryIdentity numbers = place.directory;
+    numbers.device = here.directory.device; // a remount gives the volume another one
+    return isSameDirectory(numbers, here.directory) && (birthTells || samePath);
 }
 
 void removeJournal(const std::string& path)

@@ -65,6 +65,7 @@
 
 #include "batch/BatchRecord.h"
 #include "core/NameList.h"
+#include "volumes/VolumeRules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -113,14 +114,36 @@ struct [[nodiscard]] JournalReadResult {
 // step log (StepLog.h), which refuses every step without a folder.
 [[nodiscard]] std::string journalDirectoryIfAny();
 
-// "<journalDirectory>/dir-<dev>-<ino>.journal".
+// "<journalDirectory>/dir-<dev>-<ino>.journal": where a volume has no UUID
+// that can be read, and where journals of earlier versions are.
 [[nodiscard]] std::string journalPathFor(const std::string& journalDirectory, const DirectoryIdentity& directory);
+
+// Where the journal of a directory is, found again after its volume was
+// mounted again (under another device number): on a volume with a UUID,
+// "<journalDirectory>/vol-<uuid>-ino-<ino>.journal" where the volume keeps
+// inode numbers (VolumeRules.h), "vol-<uuid>-path-<hash>.journal" (64 bits
+// of the path from the volume's root, in hex) where it does not; else
+// journalPathFor(journalDirectory, directory).
+[[nodiscard]] std::string journalPathFor(const std::string& journalDirectory, const DirectoryIdentity& directory,
+                                         const VolumeIdentity& volume, InodeStability stability);
+
+// The current directory's identity, its volume's, and where its journal is.
+struct JournalHere {
+    DirectoryIdentity directory;
+    VolumeIdentity volume;
+    InodeStability stability = InodeStability::Stable;
+    std::string path;
+};
+// Raises EInOutError when the current directory cannot be examined.
+[[nodiscard]] JournalHere journalHere(const std::string& journalDirectory);
 
 // The bytes of the journal of `record`, and its size without making them.
 [[nodiscard]] std::string encodeJournal(const BatchRecord& record);
 [[nodiscard]] std::size_t journalSize(const BatchRecord& record);
 
-// Checks `bytes` as a journal of the directory `expected`.
+// Checks `bytes` as a journal of the directory `expected` (a journal that
+// names its volume's UUID is left to journalBelongsHere(), which knows
+// that a remount changes the device number).
 [[nodiscard]] JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity& expected);
 
 // Replaces the journal at `path` atomically: the bytes go to a temporary file
@@ -155,13 +178,14 @@ struct JournalPlace {
 };
 [[nodiscard]] std::optional<JournalPlace> readJournalPlace(const std::string& path);
 
-// Whether a journal of `place` is one of the directory `here` on the volume
-// `hereVolume`: the same device, inode and (where both know one) birth
-// time, the same volume (VolumeIdentity.h), and where a birth time cannot
-// tell a directory made later under a reused inode number, the same path
-// from the volume's root.
-[[nodiscard]] bool journalBelongsHere(const JournalPlace& place, const DirectoryIdentity& here,
-                                      const VolumeIdentity& hereVolume);
+// Whether a journal of `place` is one of the directory `here`. On a volume
+// with a UUID: the same UUID, then where the volume keeps inode numbers the
+// same inode (and birth time where both know one), and else, or where no
+// birth time tells a directory made later under a reused number, the same
+// path from the volume's root; the device number does not count, since a
+// remount changes it. Without a UUID: the same device and inode, and the
+// same path where no birth time tells.
+[[nodiscard]] bool journalBelongsHere(const JournalPlace& place, const JournalHere& here);
 
 // Removes the journal at `path`; a missing one is fine. Raises EInOutError otherwise.
 void removeJournal(const std::string& path);

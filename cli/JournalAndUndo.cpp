@@ -44,7 +44,7 @@ bool journalBatch(const NameList& names, const std::vector<std::uint64_t>& inode
     std::string path;
     try {
         const std::string folder = journalDirectory();
-        path = journalPathFor(folder, identityOfCurrentDirectory());
+        path = journalHere(folder).path;
         static_cast<void>(writeBatchJournal(folder, names, inodes, request));
     } catch (const Exception& error) {
         reporter.problem("cannot write " + journalNamed(path) + ": " + displayText(error.message()) + advice);

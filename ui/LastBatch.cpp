@@ -43,12 +43,13 @@ void LastBatch::lookHere()
     bool found = false;
     if (!m_folder.empty() && !checkStateFolder(m_folder)) {
         try {
-            const DirectoryIdentity here = identityOfCurrentDirectory();
-            const std::string path = journalPathFor(m_folder, here);
+            const JournalHere here = journalHere(m_folder);
             // Only a journal of this very directory: one left by a folder
             // deleted since, whose inode number this one got, is not.
-            const std::optional<JournalPlace> place = readJournalPlace(path);
-            found = place && journalBelongsHere(*place, here, volumeIdentityOf(currentDirectory()));
+            std::optional<JournalPlace> place = readJournalPlace(here.path);
+            if (!place) // one an earlier version wrote
+                place = readJournalPlace(journalPathFor(m_folder, here.directory));
+            found = place && journalBelongsHere(*place, here);
         } catch (const EInOutError&) {
             // A directory that cannot be examined has nothing to undo.
         }
@@ -102,7 +103,7 @@ LastBatch::Recording::Recording(LastBatch& owner, const NameList& names,
     }
     try {
         const BatchRecord record = recordBatch(names, request);
-        const std::string path = journalPathFor(owner.m_folder, record.directory);
+        const std::string path = journalHere(owner.m_folder).path;
         writeJournal(path, record);
         m_journal = path;
     } catch (const Exception& error) {
