@@ -69,20 +69,30 @@ bool InterruptedRenames::repairHere(QWidget* parent)
         return false; // nothing was changed
     }
     bool leftAlone = false;
+    bool temporaryNameLeft = false;
     QString details;
     for (const RepairNote& note : notes) {
         leftAlone = leftAlone || note.outcome == RepairOutcome::LeftAlone;
+        temporaryNameLeft = temporaryNameLeft
+                            || (note.outcome == RepairOutcome::LeftAlone
+                                && note.text.find("whose name cannot be given back") != std::string::npos);
         details += (note.outcome == RepairOutcome::Repaired ? QStringLiteral("Repaired: ") : QStringLiteral("Left alone: "))
                    + QString::fromUtf8(note.text.data(), qsizetype(note.text.size())) + QLatin1Char('\n');
     }
     // Shown from the event loop: a directory may be listed while the window
     // is still being built.
     QPointer<QWidget> over(parent);
-    QTimer::singleShot(0, this, [over, leftAlone, details] {
-        QMessageBox box(leftAlone ? QMessageBox::Warning : QMessageBox::Information, applicationTitle(),
-                        leftAlone ? QStringLiteral("Renames that were interrupted in this folder could not all be "
-                                                   "finished. Some files may be under a temporary name.")
-                                  : QStringLiteral("Renames that were interrupted in this folder have been put right."),
+    // What the box says is what the notes say: a temporary name only when
+    // a file is still under one.
+    const QString text
+        = temporaryNameLeft ? QStringLiteral("Renames that were interrupted in this folder could not all be "
+                                             "finished. Some files may be under a temporary name.")
+        : leftAlone ? QCoreApplication::translate("Window", "Renames that were interrupted in this folder have been "
+                                                            "put right where that was safe; what was left as it is "
+                                                            "is listed in the details.")
+                    : QStringLiteral("Renames that were interrupted in this folder have been put right.");
+    QTimer::singleShot(0, this, [over, leftAlone, text, details] {
+        QMessageBox box(leftAlone ? QMessageBox::Warning : QMessageBox::Information, applicationTitle(), text,
                         QMessageBox::Ok, over.data());
         box.setDetailedText(details);
         box.exec();
