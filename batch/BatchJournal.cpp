@@ -2,6 +2,7 @@
 
 #include "batch/JournalFiles.h"
 #include "batch/StateOwnership.h"
+#include "batch/StatePruning.h"
 
 #include "core/RenameOperation.h"
 #include "sys/CurrentDirectory.h"
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -207,11 +209,16 @@ void writeJournalWith(const std::string& path, const DirectoryIdentity& director
         raiseInOutErrorFromErrno(made.error(), folder);
     if (refused)
         throw Exception(refused.text());
+    pruneStateFolder(folder, path);
     std::string temporary = path + ".XXXXXX";
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!file.valid())
         raiseInOutErrorFromErrno(errno, path);
     const int fd = file.get();
+    // Held until the rename (by a second descriptor, which outlives the
+    // close below): a prune that can take it knows the writer died.
+    static_cast<void>(::flock(fd, LOCK_EX));
+    const FileDescriptor lockHolder(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     const auto failWith = [&](int error) {
         ::unlink(temporary.c_str());
         raiseInOutErrorFromErrno(error, path);

@@ -7,6 +7,7 @@
 #include "batch/BatchJournal.h"
 #include "batch/JournalFiles.h"
 #include "batch/JournalUndo.h"
+#include "batch/StatePruning.h"
 #include "listing/Listing.h"
 #include "listing/MaskList.h"
 #include "filelist_fixture.h"
@@ -18,7 +19,11 @@
 #include <dirent.h>
 #include <fstream>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <ctime>
+#include <fcntl.h>
+#include <algorithm>
 #include <thread>
 #include <unistd.h>
 #include <zlib.h>
@@ -537,6 +542,57 @@ TEST_F(UnusableJournal, DryRunRenamesNothing)
 
 // Readers racing a writer that replaces one large journal by another see
 // one or the other whole, never a part; no temporary file stays behind.
+TEST_F(JournalFile, StateStaysSmall)
+{
+    // Leftovers of killed writes go, unless their writer still holds them.
+    writeFile(path("state/dir-1-2.journal.aBc123"), "cut short");
+    writeFile(path("state/dir-1-3.journal.xYz789"), "being written");
+    const int busy = ::open(path("state/dir-1-3.journal.xYz789").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    // More journals than the limit, each a second older than the one before.
+    const BatchRecord record = sampleRecord();
+    const std::size_t made = kMostJournals + 5;
+    for (std::size_t i = 0; i < made; ++i) {
+        const std::string name = path("state/dir-9-" + std::to_string(i) + ".journal");
+        writeJournal(name, record);
+        const struct timespec times[2] = {{1'000'000 + std::time_t(i), 0}, {1'000'000 + std::time_t(i), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+    }
+    writeJournal(journal, record);
+    ::close(busy);
+    const Names kept = dir->namesOnDisk("state");
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), "dir-1-2.journal.aBc123"), 0);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), "dir-1-3.journal.xYz789"), 1);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), "dir.journal"), 1);
+    // The newest kMostJournals - 1 of the others stay, with the one just written.
+    std::size_t others = 0;
+    for (std::size_t i = 0; i < made; ++i) {
+        const bool stays = std::count(kept.begin(), kept.end(), "dir-9-" + std::to_string(i) + ".journal") == 1;
+        EXPECT_EQ(stays, i >= made - (kMostJournals - 1)) << i;
+        others += stays ? 1 : 0;
+    }
+    EXPECT_EQ(others + 1, kMostJournals);
+}
+
+TEST_F(JournalFile, JournalOfADirectoryGoneGoes)
+{
+    ASSERT_EQ(::mkdir(path("gone").c_str(), 0755), 0);
+    std::string goneJournal;
+    {
+        CurrentDirectoryScope inside(path("gone"));
+        if (journalHere(path("state")).volume.uuid.empty())
+            GTEST_SKIP() << "the scratch folder's volume has no UUID that can be read (tmpfs, overlay)";
+        writeFile(path("gone/a1"), "a1");
+        goneJournal = writeBatchJournal(path("state"), NameList::of({"a1"}), {1}, {"a", "b", LowerCase::Off});
+    }
+    ASSERT_EQ(::unlink(path("gone/a1").c_str()), 0);
+    ASSERT_EQ(::rmdir(path("gone").c_str()), 0);
+    writeJournal(journal, sampleRecord());
+    EXPECT_NE(::access(goneJournal.c_str(), F_OK), 0) << goneJournal;
+    EXPECT_EQ(::access(journal.c_str(), F_OK), 0);
+}
+
 TEST_F(JournalFile, ReplacementIsNeverSeenInPart)
 {
     BatchRecord first = sampleRecord();
