@@ -1,6 +1,6 @@
-// The batch journal: the file in which the command line keeps the last
-// batch done in a directory, so that `--undo` can put it back later, even
-// after the batch was stopped or killed. Where it lives, its format, its
+// The batch journal: the file in which the command line and the window keep
+// the last batch done in a directory, so that `--undo` and Edit > Undo
+// Rename can put it back later, even after the batch was stopped or killed. Where it lives, its format, its
 // atomic replacement, and reading it back with every check.
 //
 //   const std::string path = writeBatchJournal(journalDirectory(), names, inodes, request); // before the first rename
@@ -11,9 +11,12 @@
 //
 // Location: $XDG_STATE_HOME/marvolettiskand/, or ~/.local/state/marvolettiskand/
 // where XDG_STATE_HOME is unset, empty or relative (the XDG base directory
-// rules); missing folders are made with mode 0700. One journal per directory,
-// named after the directory's st_dev and st_ino: "dir-<dev>-<ino>.journal",
-// both in decimal. A later batch in the same directory replaces it.
+// rules); missing folders are made with mode 0700, and only the user's own
+// folder and files are used (StateOwnership.h). One journal per directory,
+// named after its volume's UUID where one can be read (journalPathFor), else
+// after the directory's st_dev and st_ino: "dir-<dev>-<ino>.journal", both
+// in decimal. A later batch in the same directory replaces it; the folder is
+// kept small (StatePruning.h).
 //
 // Format, version 1. Integers are little-endian; offsets in bytes.
 //   Header (kJournalHeaderSize = 72 bytes):
@@ -59,8 +62,8 @@
 // never rewrites what is already written. A file that carries them has a
 // higher version number, which this reader reports as another version and
 // does not use. The steps of multi-step renames are not kept here but in
-// step logs of their own (StepLog.h): the window keeps no journal, and a
-// journal is replaced whole by the next batch.
+// step logs of their own (StepLog.h): a journal is replaced whole by the
+// next batch.
 #pragma once
 
 #include "batch/BatchRecord.h"
