@@ -1,11 +1,17 @@
 #include "batch/BatchJournal.h"
 
 #include "batch/JournalFiles.h"
+#include "batch/StateOwnership.h"
+#include "batch/StatePruning.h"
 
 #include "core/RenameOperation.h"
+#include "sys/CurrentDirectory.h"
+#include "volumes/VolumeIdentity.h"
+#include "volumes/VolumeRules.h"
 #include "core/Exception.h"
 #include "core/FileDescriptor.h"
 #include "core/NameRewrite.h"
+#include "core/NameDisplay.h"
 #include "core/NameRule.h"
 
 #include <cerrno>
@@ -16,6 +22,7 @@
 #include <linux/magic.h>
 #include <mutex>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <thread>
@@ -29,6 +36,8 @@ namespace {
 
 constexpr char kMagic[8] = {'M', 'A', 'R', 'V', 'J', 'R', 'N', 'L'};
 constexpr std::uint8_t kPlannedRenameKind = 1;
+constexpr std::uint8_t kVolumeKind = 2;
+constexpr std::size_t kRecordCrcSize = 4;
 constexpr std::uint32_t kBirthTimeKnown = 1;
 constexpr std::size_t kRecordFrameSize = 5;      // kind and body length
 constexpr std::size_t kPlannedRenameFixed = 12;  // inode and listed name length
@@ -134,12 +143,52 @@ private:
     PlanSummary m_summary;
 };
 
-std::string headerFor(const DirectoryIdentity& directory, const PlanSummary& plan)
+bool hasVolume(const VolumeIdentity& volume)
+{
+    return !volume.uuid.empty() || !volume.pathFromRoot.empty();
+}
+
+// The version-2 record of the volume, with its CRC; empty without one.
+std::string volumeRecordFor(const VolumeIdentity& volume)
+{
+    if (!hasVolume(volume))
+        return {};
+    const std::size_t body = 4 + volume.uuid.size() + volume.pathFromRoot.size();
+    std::string bytes(kRecordFrameSize + 4, '\0');
+    bytes[0] = static_cast<char>(kVolumeKind);
+    putLittleEndian(bytes.data() + 1, body, 4);
+    putLittleEndian(bytes.data() + kRecordFrameSize, volume.uuid.size(), 4);
+    bytes.append(volume.uuid).append(volume.pathFromRoot);
+    char crc[kRecordCrcSize];
+    putLittleEndian(crc, crc32Of(bytes), kRecordCrcSize);
+    return bytes.append(crc, kRecordCrcSize);
+}
+
+// Reads the volume record that makes up all of `bytes`; false when it is not one.
+bool decodeVolumeRecord(std::string_view bytes, VolumeIdentity& volume)
+{
+    if (bytes.size() < kRecordFrameSize + 4 + kRecordCrcSize || static_cast<std::uint8_t>(bytes[0]) != kVolumeKind)
+        return false;
+    const std::uint64_t body = getLittleEndian(bytes, 1, 4);
+    if (body != bytes.size() - kRecordFrameSize - kRecordCrcSize)
+        return false;
+    const std::string_view record = bytes.substr(0, bytes.size() - kRecordCrcSize);
+    if (crc32Of(record) != getLittleEndian(bytes, record.size(), kRecordCrcSize))
+        return false;
+    const std::uint64_t uuidLength = getLittleEndian(record, kRecordFrameSize, 4);
+    if (uuidLength > body - 4)
+        return false;
+    volume.uuid = record.substr(kRecordFrameSize + 4, static_cast<std::size_t>(uuidLength));
+    volume.pathFromRoot = record.substr(kRecordFrameSize + 4 + static_cast<std::size_t>(uuidLength));
+    return true;
+}
+
+std::string headerFor(const DirectoryIdentity& directory, const PlanSummary& plan, std::uint32_t version)
 {
     std::string bytes(kJournalHeaderSize, '\0');
     char* header = bytes.data();
     std::memcpy(header, kMagic, sizeof kMagic);
-    putLittleEndian(header + kVersionAt, kJournalVersion, 4);
+    putLittleEndian(header + kVersionAt, version, 4);
     putLittleEndian(header + kHeaderSizeAt, kJournalHeaderSize, 4);
     putLittleEndian(header + kDeviceAt, directory.device, 8);
     putLittleEndian(header + kInodeAt, directory.inode, 8);
@@ -227,20 +276,28 @@ Durability durabilityForCurrentDirectory()
 // Writes a journal at `path` atomically with the plan that `addPairs` gives
 // the encoder (see writeJournal), durable as `durability` says.
 template <typename AddPairs>
-void writeJournalWith(const std::string& path, const DirectoryIdentity& directory, Durability durability,
-                      AddPairs addPairs)
+void writeJournalWith(const std::string& path, const DirectoryIdentity& directory, const VolumeIdentity& volume,
+                      Durability durability, AddPairs addPairs)
 {
     // One journal at a time: a flush still under way of an earlier one is
     // the old journal's, which the rename below replaces.
     backgroundFlush().wait();
     const std::string folder = parentOf(path);
-    if (const Result<void> made = makeFolders(folder); !made)
+    StateRefusal refused;
+    if (const Result<void> made = makeStateFolder(folder, refused); !made)
         raiseInOutErrorFromErrno(made.error(), folder);
+    if (refused)
+        throw Exception(refused.text());
+    pruneStateFolder(folder, path);
     std::string temporary = path + ".XXXXXX";
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!file.valid())
         raiseInOutErrorFromErrno(errno, path);
     const int fd = file.get();
+    // Held until the rename (by a second descriptor, which outlives the
+    // close below): a prune that can take it knows the writer died.
+    static_cast<void>(::flock(fd, LOCK_EX));
+    const FileDescriptor lockHolder(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     const auto failWith = [&](int error) {
         ::unlink(temporary.c_str());
         raiseInOutErrorFromErrno(error, path);
@@ -259,7 +316,11 @@ void writeJournalWith(const std::string& path, const DirectoryIdentity& director
         ::unlink(temporary.c_str());
         throw;
     }
-    const std::string header = headerFor(directory, plan.finish());
+    const PlanSummary summary = plan.finish();
+    const std::string volumeRecord = volumeRecordFor(volume);
+    if (error == 0)
+        error = writeAll(fd, volumeRecord).error();
+    const std::string header = headerFor(directory, summary, volumeRecord.empty() ? kJournalFirstVersion : kJournalVersion);
     if (error == 0 && ::pwrite(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
         error = errno != 0 ? errno : EIO;
     if (durability == Durability::BeforeTheProcessEnds) {
@@ -344,12 +405,63 @@ std::string journalPathFor(const std::string& journalDirectory, const DirectoryI
         + ".journal";
 }
 
+namespace {
+
+// 64 bits of a path, for a file name: the journal's own record of the path
+// decides, so a collision only makes a journal be found and turned down.
+std::string hashOfPath(const std::string& path)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a
+    for (const char c : path) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        hex[static_cast<std::size_t>(i)] = kDigits[hash & 0xf];
+    return hex;
+}
+
+// A UUID as a part of a file name: its letters, digits and dashes.
+std::string fileNamePartOf(const std::string& uuid)
+{
+    std::string part = uuid;
+    for (char& c : part)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'))
+            c = '_';
+    return part;
+}
+
+} // namespace
+
+std::string journalPathFor(const std::string& journalDirectory, const DirectoryIdentity& directory,
+                           const VolumeIdentity& volume, InodeStability stability)
+{
+    if (volume.uuid.empty())
+        return journalPathFor(journalDirectory, directory);
+    const std::string within = stability == InodeStability::Stable ? "ino-" + std::to_string(directory.inode)
+                                                                   : "path-" + hashOfPath(volume.pathFromRoot);
+    return journalDirectory + "/vol-" + fileNamePartOf(volume.uuid) + "-" + within + ".journal";
+}
+
+JournalHere journalHere(const std::string& journalDirectory)
+{
+    JournalHere here;
+    here.directory = identityOfCurrentDirectory();
+    const std::string path = currentDirectory();
+    here.volume = volumeIdentityOf(path);
+    here.stability = volumeRulesFor(path).inodes;
+    here.path = journalPathFor(journalDirectory, here.directory, here.volume, here.stability);
+    return here;
+}
+
 std::size_t journalSize(const BatchRecord& record)
 {
     std::size_t size = kJournalHeaderSize;
     for (const PlannedRename& pair : record.pairs)
         size += kJournalBytesPerPair + pair.listedName.size() + pair.newName.size();
-    return size;
+    return size + volumeRecordFor(record.volume).size();
 }
 
 std::string encodeJournal(const BatchRecord& record)
@@ -359,9 +471,11 @@ std::string encodeJournal(const BatchRecord& record)
     PlanEncoder plan([&](std::string_view chunk) { bytes.append(chunk); });
     for (const PlannedRename& pair : record.pairs)
         plan.add(pair.listedName, pair.newName, pair.inode);
-    const std::string header = headerFor(record.directory, plan.finish());
+    const std::string volumeRecord = volumeRecordFor(record.volume);
+    const std::string header
+        = headerFor(record.directory, plan.finish(), volumeRecord.empty() ? kJournalFirstVersion : kJournalVersion);
     bytes.replace(0, header.size(), header);
-    return bytes;
+    return bytes.append(volumeRecord);
 }
 
 JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity& expected)
@@ -375,7 +489,7 @@ JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity&
         || crc32Of(bytes.substr(0, headerSize - 4)) != getLittleEndian(bytes, headerSize - 4, 4))
         return withStatus(JournalStatus::Damaged);
     const auto version = static_cast<std::uint32_t>(getLittleEndian(bytes, kVersionAt, 4));
-    if (version != kJournalVersion) {
+    if (version < kJournalFirstVersion || version > kJournalVersion) {
         JournalReadResult result = withStatus(JournalStatus::OtherVersion);
         result.version = version;
         return result;
@@ -383,13 +497,18 @@ JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity&
     if (headerSize != kJournalHeaderSize)
         return withStatus(JournalStatus::Damaged);
 
-    const std::string_view plan = bytes.substr(kJournalHeaderSize);
+    const std::string_view afterHeader = bytes.substr(kJournalHeaderSize);
+    const std::uint64_t planLength = getLittleEndian(bytes, kPlanLengthAt, 8);
+    if (planLength > afterHeader.size() || (version == kJournalFirstVersion && planLength != afterHeader.size()))
+        return withStatus(JournalStatus::Damaged);
+    const std::string_view plan = afterHeader.substr(0, static_cast<std::size_t>(planLength));
     const std::uint32_t flags = static_cast<std::uint32_t>(getLittleEndian(bytes, kFlagsAt, 4));
-    if (getLittleEndian(bytes, kPlanLengthAt, 8) != plan.size() || crc32Of(plan) != getLittleEndian(bytes, kPlanCrcAt, 4)
-        || (flags & ~kBirthTimeKnown) != 0)
+    if (crc32Of(plan) != getLittleEndian(bytes, kPlanCrcAt, 4) || (flags & ~kBirthTimeKnown) != 0)
         return withStatus(JournalStatus::Damaged);
 
     JournalReadResult result = withStatus(JournalStatus::Read);
+    if (version >= 2 && !decodeVolumeRecord(afterHeader.substr(plan.size()), result.batch.volume))
+        return withStatus(JournalStatus::Damaged);
     DirectoryIdentity& directory = result.batch.directory;
     directory.device = getLittleEndian(bytes, kDeviceAt, 8);
     directory.inode = getLittleEndian(bytes, kInodeAt, 8);
@@ -429,9 +548,10 @@ JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity&
     if (result.batch.pairs.size() != count)
         return withStatus(JournalStatus::Damaged);
 
-    if (!isSameDirectory(directory, expected)) {
+    if (result.batch.volume.uuid.empty() && !isSameDirectory(directory, expected)) {
         JournalReadResult other = withStatus(JournalStatus::OtherDirectory);
         other.batch.directory = directory;
+        other.batch.volume = result.batch.volume;
         return other;
     }
     return result;
@@ -439,7 +559,7 @@ JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity&
 
 void writeJournal(const std::string& path, const BatchRecord& record)
 {
-    writeJournalWith(path, record.directory, Durability::BeforeTheRenames, [&](PlanEncoder& plan) {
+    writeJournalWith(path, record.directory, record.volume, Durability::BeforeTheRenames, [&](PlanEncoder& plan) {
         for (const PlannedRename& pair : record.pairs)
             plan.add(pair.listedName, pair.newName, pair.inode);
     });
@@ -450,10 +570,10 @@ std::string writeBatchJournal(const std::string& journalDirectory, const NameLis
 {
     if (inodes.size() != names.size())
         throw Exception("The batch journal needs one inode number per listed name");
-    const DirectoryIdentity directory = identityOfCurrentDirectory();
-    const std::string path = journalPathFor(journalDirectory, directory);
+    const JournalHere here = journalHere(journalDirectory);
+    const std::string& path = here.path;
     const NameRule rule(request);
-    writeJournalWith(path, directory, durabilityForCurrentDirectory(), [&](PlanEncoder& plan) {
+    writeJournalWith(path, here.directory, here.volume, durabilityForCurrentDirectory(), [&](PlanEncoder& plan) {
         for (std::size_t i = 0; i < names.size(); ++i)
             plan.add(names[i], rule.newNameFor(names[i], i), inodes[i]);
     });
@@ -463,13 +583,17 @@ std::string writeBatchJournal(const std::string& journalDirectory, const NameLis
 JournalReadResult readJournal(const std::string& path, const DirectoryIdentity& expected)
 {
     // Not blocking: a FIFO put where the journal should be must not hang the reader.
-    const Result<FileDescriptor> file = openFile(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    StateRefusal refused;
+    const Result<FileDescriptor> file = openStateFile(path, O_RDONLY, refused);
     if (!file) {
         const int error = file.error();
         if (error == ENOENT)
             return withStatus(JournalStatus::Missing);
-        if (error == ELOOP) // a link where the journal should be: not one we wrote
-            return withStatus(JournalStatus::Damaged);
+        if (refused) {
+            JournalReadResult result = withStatus(JournalStatus::NotOurs);
+            result.refusal = refused.text();
+            return result;
+        }
         JournalReadResult result = withStatus(JournalStatus::Unreadable);
         result.errnoValue = error;
         return result;
@@ -484,6 +608,62 @@ JournalReadResult readJournal(const std::string& path, const DirectoryIdentity& 
         return result;
     }
     return decodeJournal(bytes, expected);
+}
+
+std::optional<JournalPlace> readJournalPlace(const std::string& path)
+{
+    StateRefusal refused;
+    const Result<FileDescriptor> file = openStateFile(path, O_RDONLY, refused);
+    struct stat info {};
+    if (!file || ::fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode)
+        || static_cast<std::uint64_t>(info.st_size) < kJournalHeaderSize)
+        return std::nullopt;
+    std::string header(kJournalHeaderSize, '\0');
+    if (::pread(file->get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())
+        || std::memcmp(header.data(), kMagic, sizeof kMagic) != 0
+        || getLittleEndian(header, kHeaderSizeAt, 4) != kJournalHeaderSize
+        || crc32Of(std::string_view(header).substr(0, kHeaderCrcAt)) != getLittleEndian(header, kHeaderCrcAt, 4))
+        return std::nullopt;
+    const auto version = static_cast<std::uint32_t>(getLittleEndian(header, kVersionAt, 4));
+    if (version < kJournalFirstVersion || version > kJournalVersion)
+        return std::nullopt;
+    JournalPlace place;
+    const std::uint32_t flags = static_cast<std::uint32_t>(getLittleEndian(header, kFlagsAt, 4));
+    place.directory.device = getLittleEndian(header, kDeviceAt, 8);
+    place.directory.inode = getLittleEndian(header, kInodeAt, 8);
+    place.directory.hasBirthTime = (flags & kBirthTimeKnown) != 0;
+    place.directory.birthSeconds = static_cast<std::int64_t>(getLittleEndian(header, kBirthSecondsAt, 8));
+    place.directory.birthNanoseconds = static_cast<std::uint32_t>(getLittleEndian(header, kBirthNanosecondsAt, 4));
+    if (version == kJournalFirstVersion)
+        return place;
+    const std::uint64_t planEnd = kJournalHeaderSize + getLittleEndian(header, kPlanLengthAt, 8);
+    const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+    // A volume record holds a UUID and a path: far below this.
+    constexpr std::uint64_t kLongestVolumeRecord = 64 * 1024;
+    if (planEnd > size || size - planEnd > kLongestVolumeRecord)
+        return std::nullopt;
+    std::string tail(static_cast<std::size_t>(size - planEnd), '\0');
+    if (::pread(file->get(), tail.data(), tail.size(), static_cast<off_t>(planEnd)) != static_cast<ssize_t>(tail.size())
+        || !decodeVolumeRecord(tail, place.volume))
+        return std::nullopt;
+    return place;
+}
+
+bool journalBelongsHere(const JournalPlace& place, const JournalHere& here)
+{
+    const bool samePath = place.volume.pathFromRoot.empty() || place.volume.pathFromRoot == here.volume.pathFromRoot;
+    const bool birthTells = place.directory.hasBirthTime && here.directory.hasBirthTime;
+    if (place.volume.uuid.empty()) {
+        // Only the numbers (and the path) tell: a journal of an earlier version, or a volume without a UUID.
+        return isSameDirectory(place.directory, here.directory) && (birthTells || samePath);
+    }
+    if (place.volume.uuid != here.volume.uuid)
+        return false;
+    if (here.stability == InodeStability::Unstable)
+        return samePath;
+    DirectoryIdentity numbers = place.directory;
+    numbers.device = here.directory.device; // a remount gives the volume another one
+    return isSameDirectory(numbers, here.directory) && (birthTells || samePath);
 }
 
 void removeJournal(const std::string& path)
@@ -506,8 +686,16 @@ std::string journalProblemText(const JournalReadResult& result, const std::strin
             + ", which this version of marvolettiskand does not read";
     case JournalStatus::OtherDirectory:
         return "the journal " + path + " belongs to another directory";
+    case JournalStatus::OtherVolume:
+        return "the journal " + path + " belongs to a directory on another volume (UUID "
+            + escapeForDisplay(result.batch.volume.uuid) + "; this directory's volume "
+            + (result.volumeHere.empty() ? std::string("has no UUID that can be read")
+                                         : "is " + escapeForDisplay(result.volumeHere))
+            + ")";
     case JournalStatus::Unreadable:
         return "cannot read the journal " + path + ": " + std::strerror(result.errnoValue);
+    case JournalStatus::NotOurs:
+        return result.refusal;
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "batch/BatchRecord.h"
 
+#include "sys/CurrentDirectory.h"
+
 #include "core/DirectoryReader.h"
 #include "core/Exception.h"
 #include "core/NameRewrite.h"
@@ -180,7 +182,9 @@ std::vector<std::uint64_t> listedInodes(const NameList& names)
 
 BatchRecord recordBatch(const NameList& names, const RenameRequest& request)
 {
-    return recordOf(names, request);
+    BatchRecord record = recordOf(names, request);
+    record.volume = volumeIdentityOf(currentDirectory());
+    return record;
 }
 
 } // namespace marv

@@ -10,6 +10,7 @@
 
 #include "core/NameList.h"
 #include "core/RenameRun.h"
+#include "volumes/VolumeIdentity.h"
 
 #include <cstdint>
 #include <string>
@@ -51,6 +52,9 @@ struct DirectoryIdentity {
 
 struct [[nodiscard]] BatchRecord {
     DirectoryIdentity directory;
+    // The volume it is on, where known: tells another volume that got the
+    // same device number, and the directory after a remount.
+    VolumeIdentity volume;
     std::vector<PlannedRename> pairs; // in batch order, one per listed name
 
     bool operator==(const BatchRecord&) const = default;
@@ -64,7 +68,8 @@ struct [[nodiscard]] BatchRecord {
 
 // The batch that renameRun(names, request, ...) is about to carry out in the
 // current directory (the window's file list): the new names as the run
-// computes them, and the inode numbers from listedInodes(). Raises
+// computes them, the inode numbers from listedInodes() and the volume's
+// identity (VolumeIdentity.h). Raises
 // EInOutError when the directory cannot be read.
 [[nodiscard]] BatchRecord recordBatch(const NameList& names, const RenameRequest& request);
 

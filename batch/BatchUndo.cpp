@@ -182,6 +182,12 @@ UndoResult carryOut(const UndoPlan& plan, RenameObserver* observer, StepRecorder
         return result;
     };
     for (const UndoStep& step : plan.steps) {
+        if (observer && observer->stopRequested()) {
+            result.stopped = true;
+            return result;
+        }
+        if (observer)
+            observer->starting(result.undone, plan.steps.size(), step.fromName);
         const Result<FileSnapshot> now = takeSnapshot(step.fromName);
         if (!now)
             return fail(UndoFailure {UndoStop::FileGone, step.pairIndex, step.fromName, step.toName,

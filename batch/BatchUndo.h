@@ -98,6 +98,9 @@ struct [[nodiscard]] UndoPlan {
 
 struct [[nodiscard]] UndoResult {
     std::size_t undone = 0; // steps carried out
+    // The observer asked to stop (Cancel): the steps after `undone` were not
+    // tried; the journal stays, and a later undo finds the rest to put back.
+    bool stopped = false;
     std::optional<UndoFailure> failure;
     bool ok() const { return !failure; }
 };
@@ -112,7 +115,9 @@ struct [[nodiscard]] UndoResult {
 // Carries out the steps of `plan` in order with renameEntry(), each only
 // while its new name still holds the file it held at planning (the same
 // inode where stable), then ends with the plan's stop, if any. The first
-// failure ends it; `observer` hears of each rename and of the failure. Each
+// failure ends it; `observer` hears of each rename and of the failure, is
+// told of each before it is tried (starting) and asked before it whether to
+// stop (stopRequested), which ends the undo after the rename in hand. Each
 // rename records its steps in `steps` (the process's step log).
 [[nodiscard]] UndoResult carryOut(const UndoPlan& plan, RenameObserver* observer = nullptr,
                                   StepRecorder* steps = nullptr);

@@ -1,6 +1,7 @@
 #include "batch/StepLog.h"
 
 #include "batch/JournalFiles.h"
+#include "batch/StateOwnership.h"
 
 #include <cerrno>
 #include <chrono>
@@ -166,7 +167,11 @@ void StepLog::settled()
 
 Result<void> StepLog::openFor(dev_t device, ino_t inode)
 {
-    MARV_TRY(makeFolders(m_folder));
+    // A folder of someone else's would let them see and change the steps.
+    StateRefusal refused;
+    MARV_TRY(makeStateFolder(m_folder, refused));
+    if (refused)
+        return Errno(EPERM);
     // The time tells apart a later process that is given the same number:
     // the log of a dead one is never opened for writing again.
     const auto now = std::chrono::system_clock::now().time_since_epoch();

@@ -3,6 +3,10 @@
 #include "batch/JournalFiles.h"
 #include "core/NameDisplay.h"
 #include "batch/StepLog.h"
+#include "batch/StateOwnership.h"
+#include "batch/UndoStability.h"
+#include "core/Exception.h"
+#include "sys/CurrentDirectory.h"
 #include "core/IoErrorTexts.h"
 #include "core/RenameOperation.h"
 #include "core/DirectoryReader.h"
@@ -16,10 +20,15 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace marv {
 namespace {
+
+// The steps of one rename: a few records of three names each, every name
+// within the longest a volume takes (4 KiB of bytes at most), with room to spare.
+constexpr std::uint64_t kLongestStepLog = 1024 * 1024;
 
 struct OwnedLog {
     std::string path;
@@ -40,6 +49,10 @@ std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<Repai
     struct stat here {};
     if (folder.empty() || ::fstatat(AT_FDCWD, "", &here, AT_EMPTY_PATH) != 0)
         return logs;
+    if (const StateRefusal refused = checkStateFolder(folder)) {
+        notes.push_back({RepairOutcome::Refused, refused.text()});
+        return logs;
+    }
     const std::string prefix = stepLogPrefixFor(folder, here.st_dev, here.st_ino);
     const std::string namePrefix = prefix.substr(folder.size() + 1);
     Result<DirectoryReader> dir = DirectoryReader::open(folder.c_str());
@@ -53,12 +66,26 @@ std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<Repai
             return;
         OwnedLog log;
         log.path = folder + "/" + std::string(name);
-        Result<FileDescriptor> opened = openFile(AT_FDCWD, log.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        StateRefusal refused;
+        Result<FileDescriptor> opened = openStateFile(log.path, O_RDONLY, refused);
+        if (refused) {
+            notes.push_back({RepairOutcome::Refused, refused.text()});
+            return;
+        }
         if (!opened)
             return;
         log.fd = std::move(opened).value();
         if (::flock(log.fd.get(), LOCK_EX | LOCK_NB) != 0)
             return; // its process is at work
+        // A log holds the steps of one rename at a time: one longer than that
+        // could ever be is damage, and is not read into memory.
+        struct stat info {};
+        if (::fstat(log.fd.get(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) > kLongestStepLog) {
+            notes.push_back({RepairOutcome::LeftAlone, "the step log " + shown(log.path) + " is longer ("
+                                                           + std::to_string(info.st_size) + " bytes) than any rename "
+                                                           "could leave: it is damaged, and kept as it is"});
+            return;
+        }
         std::string bytes;
         if (const Result<void> logRead = readAll(log.fd.get(), bytes); !logRead) {
             notes.push_back({RepairOutcome::LeftAlone, "the step log " + shown(log.path) + " cannot be read: "
@@ -93,22 +120,35 @@ Result<std::unordered_set<std::string>> entriesHere()
 class Repair {
 public:
     // `entries`: the directory's entries as it holds them now.
-    Repair(std::vector<RepairNote>& notes, std::unordered_set<std::string> entries, StepRecorder* steps)
-        : m_notes(notes), m_entries(std::move(entries)), m_steps(steps)
+    Repair(std::vector<RepairNote>& notes, std::unordered_set<std::string> entries, StepRecorder* steps,
+           InodeStability stability)
+        : m_notes(notes), m_entries(std::move(entries)), m_steps(steps), m_stability(stability)
     {
     }
 
-    // Second links and placeholders, the last step of a log first.
+    // Whether something the logs describe could not be put right now (a
+    // removal or a rename the system refused): the logs then stay for the next time.
+    [[nodiscard]] bool unfinished() const { return m_unfinished; }
+
+    // Second links and placeholders, the last step of a log first. One pass:
+    // going backwards, the latest later step about each placeholder's name
+    // is known when its reservation is met.
     void removeLeftovers(const std::vector<LoggedStep>& steps)
     {
+        std::unordered_map<std::string_view, bool> inodeRecordedLater; // name -> the next step about it recorded its inode
         for (std::size_t i = steps.size(); i-- > 0;) {
             const LoggedStep& step = steps[i];
-            if (step.step == RenameStep::LinkThenUnlink)
+            if (step.step == RenameStep::LinkThenUnlink) {
                 removeSecondLink(step);
-            else if (step.step == RenameStep::NameReserved)
+            } else if (step.step == RenameStep::NameReserved) {
                 removePlaceholder(step, PlaceholderProof::RecordedInode);
-            else if (step.step == RenameStep::ReserveName && !inodeRecordedAfter(steps, i))
-                removePlaceholder(step, PlaceholderProof::MadeAfterRecord);
+                inodeRecordedLater[step.to] = true;
+            } else if (step.step == RenameStep::ReserveName) {
+                const auto later = inodeRecordedLater.find(step.to);
+                if (later == inodeRecordedLater.end() || !later->second)
+                    removePlaceholder(step, PlaceholderProof::MadeAfterRecord);
+                inodeRecordedLater[step.to] = false;
+            }
         }
     }
 
@@ -125,6 +165,7 @@ public:
                 m_entries.insert(step.from);
                 note(RepairOutcome::Repaired, "gave " + shown(step.temporary) + " its name back: " + shown(step.from));
             } else {
+                m_unfinished = true;
                 note(RepairOutcome::LeftAlone, shown(step.temporary) + " holds the file that was " + shown(step.from)
                                                    + ", whose name cannot be given back: "
                                                    + displayText(ioErrorText(back.code)));
@@ -137,17 +178,6 @@ private:
 
     // FAT keeps modification times to 2 seconds, rounded down.
     static constexpr std::int64_t kCoarsestClock = 2'000'000'000;
-
-    static bool inodeRecordedAfter(const std::vector<LoggedStep>& steps, std::size_t reserve)
-    {
-        for (std::size_t i = reserve + 1; i < steps.size(); ++i) {
-            if (steps[i].step == RenameStep::NameReserved && steps[i].to == steps[reserve].to)
-                return true;
-            if (steps[i].step == RenameStep::ReserveName && steps[i].to == steps[reserve].to)
-                return false;
-        }
-        return false;
-    }
 
     bool isEntry(const std::string& name) const { return m_entries.count(name) != 0; }
 
@@ -170,6 +200,7 @@ private:
             return;
         }
         if (::unlinkat(AT_FDCWD, step.to.c_str(), 0) != 0) {
+            m_unfinished = true;
             note(RepairOutcome::LeftAlone, "the second name " + shown(step.to) + " of " + shown(step.from)
                                                + " cannot be removed: " + std::strerror(errno));
             return;
@@ -188,6 +219,12 @@ private:
             return;
         const bool emptyFile = S_ISREG(there.st_mode) && there.st_size == 0;
         bool ours = false;
+        // Where the volume keeps no inode numbers (fusefat gives a file
+        // another at each look-up), the recorded one proves nothing: the
+        // placeholder is told by what the volume does keep, as where the
+        // kill came before its inode was recorded.
+        if (proof == PlaceholderProof::RecordedInode && m_stability == InodeStability::Unstable)
+            proof = PlaceholderProof::MadeAfterRecord;
         if (proof == PlaceholderProof::RecordedInode) {
             ours = emptyFile && static_cast<std::uint64_t>(there.st_dev) == step.device
                    && static_cast<std::uint64_t>(there.st_ino) == step.inode;
@@ -197,10 +234,17 @@ private:
             // kill fell between making it and recording its inode.
             struct stat file {};
             const std::int64_t madeAt = std::int64_t(there.st_mtim.tv_sec) * 1'000'000'000 + there.st_mtim.tv_nsec;
-            ours = emptyFile && madeAt >= step.recordedAt - kCoarsestClock && isEntry(step.from) && step.from != step.to
-                   && look(step.from, file) && (file.st_dev != there.st_dev || file.st_ino != there.st_ino);
-            if (!ours)
-                return; // most likely someone's empty file, which the step found in its way
+            const bool fileBeside = isEntry(step.from) && step.from != step.to && look(step.from, file)
+                                    && (file.st_dev != there.st_dev || file.st_ino != there.st_ino);
+            const bool madeSince = madeAt >= step.recordedAt - kCoarsestClock;
+            ours = emptyFile && madeSince && fileBeside;
+            if (!ours) {
+                // Written into since it was made: whoever wrote it keeps it, and is told.
+                if (fileBeside && madeSince && S_ISREG(there.st_mode) && there.st_size > 0)
+                    note(RepairOutcome::LeftAlone, shown(step.to) + " was the empty file an interrupted rename of "
+                                                       + shown(step.from) + " made, but has been written to since; it is kept");
+                return; // else most likely someone's empty file, which the step found in its way
+            }
         }
         if (!ours) {
             // After the rename over it, the name holds the file: nothing to say.
@@ -210,6 +254,7 @@ private:
             return;
         }
         if (::unlinkat(AT_FDCWD, step.to.c_str(), 0) != 0) {
+            m_unfinished = true;
             note(RepairOutcome::LeftAlone, "the empty file " + shown(step.to) + " cannot be removed: "
                                                + std::strerror(errno));
             return;
@@ -224,15 +269,34 @@ private:
     std::vector<RepairNote>& m_notes;
     std::unordered_set<std::string> m_entries;
     StepRecorder* m_steps;
+    InodeStability m_stability;
+    bool m_unfinished = false;
 };
 
 } // namespace
+
+bool anyRefused(const std::vector<RepairNote>& notes)
+{
+    return std::any_of(notes.begin(), notes.end(),
+                       [](const RepairNote& note) { return note.outcome == RepairOutcome::Refused; });
+}
+
+std::vector<RepairNote> stateRefusals(const std::string& folder)
+{
+    std::vector<RepairNote> notes;
+    static_cast<void>(abandonedLogs(folder, notes));
+    notes.erase(std::remove_if(notes.begin(), notes.end(),
+                               [](const RepairNote& note) { return note.outcome != RepairOutcome::Refused; }),
+                notes.end());
+    return notes;
+}
 
 std::vector<RepairNote> repairInterruptedRenames(const std::string& folder, StepRecorder* steps)
 {
     std::vector<RepairNote> notes;
     std::vector<OwnedLog> logs = abandonedLogs(folder, notes);
-    if (logs.empty())
+    // One log planted among ours could describe anything: none is obeyed.
+    if (logs.empty() || anyRefused(notes))
         return notes;
     bool anySteps = false;
     for (const OwnedLog& log : logs)
@@ -247,11 +311,20 @@ std::vector<RepairNote> repairInterruptedRenames(const std::string& folder, Step
                                                            + std::strerror(entries.error())});
             return notes;
         }
-        Repair repair(notes, std::move(entries).value(), steps);
+        InodeStability stability = InodeStability::Stable;
+        try {
+            stability = inodeStabilityFor(currentDirectory());
+        } catch (const Exception&) {
+            stability = InodeStability::Unstable; // the safe side: the inode proves nothing
+        }
+        Repair repair(notes, std::move(entries).value(), steps, stability);
         for (const OwnedLog& log : logs)
             repair.removeLeftovers(log.steps);
         for (const OwnedLog& log : logs)
             repair.giveNamesBack(log.steps);
+        // A log goes only once nothing it describes is left to put right.
+        if (repair.unfinished())
+            return notes;
     }
     for (OwnedLog& log : logs) {
         ::unlink(log.path.c_str());

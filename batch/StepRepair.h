@@ -20,7 +20,15 @@
 //    replacing anything (a rename of its own, which records its own steps).
 // Placeholders and links go first, temporary names after, so that a
 // placeholder in the way of a name is gone when that name is given back.
-// What does not match is left as it is and reported; the log is then removed.
+// Where the volume keeps no inode numbers (VolumeRules.h), a placeholder is
+// told by its name, emptiness and time and the file beside it, never by the
+// recorded inode. What does not match is left as it is and reported (one
+// written to since, too); the logs are then removed, unless the system
+// refused a removal or a rename they call for: then they stay for the next time.
+// Only the user's own logs are read (StateOwnership.h): when the folder or
+// any log of the directory is not, nothing is repaired, every log is kept,
+// and each refusal is a note (RepairOutcome::Refused), after which a caller
+// renames nothing either.
 #pragma once
 
 #include "core/RenameOperation.h"
@@ -30,7 +38,7 @@
 
 namespace marv {
 
-enum class RepairOutcome { Repaired, LeftAlone };
+enum class RepairOutcome { Repaired, LeftAlone, Refused };
 
 struct RepairNote {
     RepairOutcome outcome = RepairOutcome::Repaired;
@@ -44,5 +52,12 @@ struct RepairNote {
 // and kept.
 [[nodiscard]] std::vector<RepairNote> repairInterruptedRenames(const std::string& folder,
                                                                StepRecorder* steps = nullptr);
+
+// The refusals alone, with nothing repaired: for a batch that is about to
+// start in the current directory (the window's, listed a while ago).
+[[nodiscard]] std::vector<RepairNote> stateRefusals(const std::string& folder);
+
+// Whether `notes` hold a refusal: the state is not the user's own.
+[[nodiscard]] bool anyRefused(const std::vector<RepairNote>& notes);
 
 } // namespace marv

@@ -13,6 +13,7 @@
 #include "batch/BatchJournal.h"
 #include "batch/StepLog.h"
 #include "batch/StepRepair.h"
+#include "batch/StateOwnership.h"
 #include "volumes/Volumes.h"
 #include "core/Exception.h"
 #include "core/FileDescriptor.h"
@@ -66,11 +67,38 @@ std::optional<std::string> enterDirectory(const CliOptions& options, BatchOutput
 
 enum class Repair { First, Never };
 
+constexpr const char* kNothingDone = trLater("%1; nothing renamed or repaired");
+
 // Puts right what a killed process left half-way in the current directory.
-void repairInterruptedRenames(StepLog& steps, BatchOutput& output)
+// False when the state there is not the user's own: then nothing was done,
+// and nothing may be renamed.
+[[nodiscard]] bool repairInterruptedRenames(StepLog& steps, BatchOutput& output)
 {
-    for (const RepairNote& note : marv::repairInterruptedRenames(steps.folder(), &steps))
-        output.problem(fill(note.outcome == RepairOutcome::Repaired ? tr("repaired: %1") : tr("left alone: %1"), {note.text}));
+    const std::vector<RepairNote> notes = marv::repairInterruptedRenames(steps.folder(), &steps);
+    for (const RepairNote& note : notes) {
+        switch (note.outcome) {
+        case RepairOutcome::Repaired:
+            output.problem(fill(tr("repaired: %1"), {note.text}));
+            break;
+        case RepairOutcome::LeftAlone:
+            output.problem(fill(tr("left alone: %1"), {note.text}));
+            break;
+        case RepairOutcome::Refused:
+            output.problem(fill(tr(kNothingDone), {note.text}));
+            break;
+        }
+    }
+    return !anyRefused(notes);
+}
+
+// Whether the state folder, where it exists, is the user's own; says why not.
+[[nodiscard]] bool stateFolderIsOurs(const StepLog& steps, BatchOutput& output)
+{
+    if (const StateRefusal refused = checkStateFolder(steps.folder())) {
+        output.problem(fill(tr(kNothingDone), {refused.text()}));
+        return false;
+    }
+    return true;
 }
 
 std::optional<Listing> enterAndList(const CliOptions& options, Repair repair, StepLog& steps, BatchOutput& output)
@@ -80,8 +108,8 @@ std::optional<Listing> enterAndList(const CliOptions& options, Repair repair, St
         return std::nullopt;
     // Before the listing, which would otherwise show what a killed batch
     // left: its placeholder as a file to rename, its temporary name as a name.
-    if (repair == Repair::First)
-        repairInterruptedRenames(steps, output);
+    if (repair == Repair::First && !repairInterruptedRenames(steps, output))
+        return std::nullopt;
     Listing listing;
     listing.directory = std::move(*directory);
     try {
@@ -246,8 +274,8 @@ int runBatch(const CliOptions& options)
         if (!directory)
             return ExitStatus::Trouble;
         output.setDirectory(*directory);
-        if (changesFiles)
-            repairInterruptedRenames(steps, output);
+        if (changesFiles && (!stateFolderIsOurs(steps, output) || !repairInterruptedRenames(steps, output)))
+            return ExitStatus::Trouble;
         JournalOutput journalOutput(output);
         const int status = undoLastBatch(*directory, options.mode, journalOutput, &steps);
         if (!output.finish())
@@ -255,6 +283,9 @@ int runBatch(const CliOptions& options)
         return status;
     }
 
+    // Before anything: a folder of someone else's is not written into or read.
+    if (changesFiles && !stateFolderIsOurs(steps, output))
+        return ExitStatus::Trouble;
     std::optional<Listing> listing
         = enterAndList(options, changesFiles ? Repair::First : Repair::Never, steps, output);
     if (!listing)

@@ -44,7 +44,7 @@ bool journalBatch(const NameList& names, const std::vector<std::uint64_t>& inode
     std::string path;
     try {
         const std::string folder = journalDirectory();
-        path = journalPathFor(folder, identityOfCurrentDirectory());
+        path = journalHere(folder).path;
         static_cast<void>(writeBatchJournal(folder, names, inodes, request));
     } catch (const Exception& error) {
         reporter.problem(fill(tr("cannot write %1: %2 (with --no-journal the batch runs without one, and cannot be undone)"),
@@ -83,7 +83,7 @@ int undoLastBatch(const std::string& directory, RunMode mode, JournalReporter& r
         }
         return ExitStatus::Success;
     }
-    if (!outcome.result.ok())
+    if (!outcome.result.ok() || outcome.result.stopped)
         return ExitStatus::RenameFailed;
     // Undone in full: nothing is left to put back, and a journal kept would
     // let a second --undo move files that were renamed by hand since.

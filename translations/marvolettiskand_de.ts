@@ -428,6 +428,22 @@ Dank an alle, die Dateien in großer Zahl umbenennen und uns erzählen, wie es l
         <source>Outcome not known yet.</source>
         <translation>Ergebnis noch nicht bekannt.</translation>
     </message>
+    <message>
+        <source>Files in the program&apos;s state folder belong to another user or can be changed by others, so they are not used. Nothing was renamed or repaired in this folder.
+
+%1</source>
+        <translation>Dateien im Zustandsordner des Programms gehören einem anderen Benutzer oder können von anderen geändert werden und werden daher nicht verwendet. In diesem Ordner wurde nichts umbenannt oder repariert.
+
+%1</translation>
+    </message>
+    <message>
+        <source>Renames that were interrupted in this folder have been put right where that was safe; what was left as it is is listed in the details.</source>
+        <translation>Unterbrochene Umbenennungen in diesem Ordner wurden in Ordnung gebracht, wo das sicher war; was so gelassen wurde, steht in den Details.</translation>
+    </message>
+    <message>
+        <source>This batch cannot be undone: its journal could not be written (%1).</source>
+        <translation>Dieser Stapel kann nicht rückgängig gemacht werden: Sein Journal konnte nicht geschrieben werden (%1).</translation>
+    </message>
 </context>
 <context>
     <name>marv</name>

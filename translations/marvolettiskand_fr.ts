@@ -428,6 +428,22 @@ Merci à tous ceux qui renomment des fichiers en masse et nous racontent comment
         <source>Outcome not known yet.</source>
         <translation>Résultat pas encore connu.</translation>
     </message>
+    <message>
+        <source>Files in the program&apos;s state folder belong to another user or can be changed by others, so they are not used. Nothing was renamed or repaired in this folder.
+
+%1</source>
+        <translation>Des fichiers du dossier d&apos;état du programme appartiennent à un autre utilisateur ou peuvent être modifiés par d&apos;autres ; ils ne sont donc pas utilisés. Rien n&apos;a été renommé ni réparé dans ce dossier.
+
+%1</translation>
+    </message>
+    <message>
+        <source>Renames that were interrupted in this folder have been put right where that was safe; what was left as it is is listed in the details.</source>
+        <translation>Les renommages interrompus dans ce dossier ont été remis en ordre là où c&apos;était sûr ; ce qui a été laissé tel quel figure dans les détails.</translation>
+    </message>
+    <message>
+        <source>This batch cannot be undone: its journal could not be written (%1).</source>
+        <translation>Ce lot ne peut pas être annulé : son journal n&apos;a pas pu être écrit (%1).</translation>
+    </message>
 </context>
 <context>
     <name>marv</name>

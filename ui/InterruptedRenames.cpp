@@ -18,6 +18,33 @@ namespace {
 
 const char* const kObjectName = "interruptedRenames";
 
+QString textOf(const std::string& bytes)
+{
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+QString refusalDetails(const std::vector<RepairNote>& notes)
+{
+    QString details;
+    for (const RepairNote& note : notes)
+        if (note.outcome == RepairOutcome::Refused)
+            details += textOf(note.text) + QLatin1Char('\n');
+    return details;
+}
+
+// The box for state that is not the user's own: its own words, the paths
+// and reasons in the details.
+void showRefusal(QWidget* over, const QString& details)
+{
+    QMessageBox box(QMessageBox::Critical, applicationTitle(),
+                    QCoreApplication::translate("Window", "Files in the program's state folder belong to another "
+                                                          "user or can be changed by others, so they are not used. "
+                                                          "Nothing was renamed or repaired in this folder.\n\n%1")
+                        .arg(details.trimmed()),
+                    QMessageBox::Ok, over);
+    box.exec();
+}
+
 } // namespace
 
 // The journal folder, where the command line keeps its logs too.
@@ -37,10 +64,20 @@ bool InterruptedRenames::repairHere(QWidget* parent)
     const std::vector<RepairNote> notes = repairInterruptedRenames(m_log.folder(), &m_log);
     if (notes.empty())
         return false;
+    if (anyRefused(notes)) {
+        QPointer<QWidget> over(parent);
+        const QString details = refusalDetails(notes);
+        QTimer::singleShot(0, this, [over, details] { showRefusal(over.data(), details); });
+        return false; // nothing was changed
+    }
     bool leftAlone = false;
+    bool temporaryNameLeft = false;
     QString details;
     for (const RepairNote& note : notes) {
         leftAlone = leftAlone || note.outcome == RepairOutcome::LeftAlone;
+        temporaryNameLeft = temporaryNameLeft
+                            || (note.outcome == RepairOutcome::LeftAlone
+                                && note.text.find("whose name cannot be given back") != std::string::npos);
         const QString text = QString::fromUtf8(note.text.data(), qsizetype(note.text.size()));
         details += (note.outcome == RepairOutcome::Repaired
                         ? QCoreApplication::translate("Window", "Repaired: %1\n")
@@ -50,15 +87,30 @@ bool InterruptedRenames::repairHere(QWidget* parent)
     // Shown from the event loop: a directory may be listed while the window
     // is still being built.
     QPointer<QWidget> over(parent);
-    QTimer::singleShot(0, this, [over, leftAlone, details] {
-        QMessageBox box(leftAlone ? QMessageBox::Warning : QMessageBox::Information, applicationTitle(),
-                        leftAlone ? QStringLiteral("Renames that were interrupted in this folder could not all be "
-                                                   "finished. Some files may be under a temporary name.")
-                                  : QStringLiteral("Renames that were interrupted in this folder have been put right."),
+    // What the box says is what the notes say: a temporary name only when
+    // a file is still under one.
+    const QString text
+        = temporaryNameLeft ? QStringLiteral("Renames that were interrupted in this folder could not all be "
+                                             "finished. Some files may be under a temporary name.")
+        : leftAlone ? QCoreApplication::translate("Window", "Renames that were interrupted in this folder have been "
+                                                            "put right where that was safe; what was left as it is "
+                                                            "is listed in the details.")
+                    : QStringLiteral("Renames that were interrupted in this folder have been put right.");
+    QTimer::singleShot(0, this, [over, leftAlone, text, details] {
+        QMessageBox box(leftAlone ? QMessageBox::Warning : QMessageBox::Information, applicationTitle(), text,
                         QMessageBox::Ok, over.data());
         box.setDetailedText(details);
         box.exec();
     });
+    return true;
+}
+
+bool InterruptedRenames::refusesState(QWidget* parent)
+{
+    const std::vector<RepairNote> notes = stateRefusals(m_log.folder());
+    if (notes.empty())
+        return false;
+    showRefusal(parent, refusalDetails(notes));
     return true;
 }
 

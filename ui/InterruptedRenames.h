@@ -31,6 +31,11 @@ public:
     // when anything was found (the directory may have changed: read it again).
     [[nodiscard]] bool repairHere(QWidget* parent);
 
+    // Whether the state folder, or a step log of the current directory, is
+    // not the user's own (StateOwnership.h): then a box over `parent` says
+    // which and why, and nothing is to be renamed here.
+    [[nodiscard]] bool refusesState(QWidget* parent);
+
     // Where every rename of the window records its steps.
     [[nodiscard]] StepRecorder* steps() { return &m_log; }
 

@@ -1,9 +1,17 @@
 #include "ui/LastBatch.h"
 
+#include "batch/BatchJournal.h"
 #include "batch/BatchUndo.h"
+#include "batch/JournalUndo.h"
+#include "batch/StateOwnership.h"
 #include "batch/UndoStability.h"
 #include "core/Exception.h"
 #include "ui/RunReport.h"
+#include "sys/CurrentDirectory.h"
+#include "volumes/VolumeIdentity.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace marv {
 
@@ -11,9 +19,10 @@ namespace {
 const char* const kObjectName = "lastBatch";
 }
 
-LastBatch::LastBatch(QObject* window) : QObject(window)
+LastBatch::LastBatch(QObject* window) : QObject(window), m_folder(journalDirectoryIfAny())
 {
     setObjectName(QString::fromLatin1(kObjectName));
+    lookHere();
 }
 
 LastBatch* LastBatch::of(const QObject& window)
@@ -21,20 +30,45 @@ LastBatch* LastBatch::of(const QObject& window)
     return window.findChild<LastBatch*>(QString::fromLatin1(kObjectName), Qt::FindDirectChildrenOnly);
 }
 
-void LastBatch::keep(std::optional<BatchRecord> record)
+void LastBatch::setUndoable(bool undoable)
 {
-    const bool before = canUndo();
-    m_record = std::move(record);
-    if (before != canUndo())
-        emit undoableChanged(canUndo());
+    if (undoable == m_undoable)
+        return;
+    m_undoable = undoable;
+    emit undoableChanged(undoable);
 }
 
-LastBatch::Undone LastBatch::undo(const std::string& directory, StepRecorder* steps)
+void LastBatch::lookHere()
 {
-    if (!m_record)
+    bool found = false;
+    if (!m_folder.empty() && !checkStateFolder(m_folder)) {
+        try {
+            const JournalHere here = journalHere(m_folder);
+            // Only a journal of this very directory: one left by a folder
+            // deleted since, whose inode number this one got, is not.
+            std::optional<JournalPlace> place = readJournalPlace(here.path);
+            if (!place) // one an earlier version wrote
+                place = readJournalPlace(journalPathFor(m_folder, here.directory));
+            found = place && journalBelongsHere(*place, here);
+        } catch (const EInOutError&) {
+            // A directory that cannot be examined has nothing to undo.
+        }
+    }
+    setUndoable(found);
+}
+
+LastBatch::Undone LastBatch::undo(const std::string& directory, RenameObserver* observer, StepRecorder* steps)
+{
+    if (m_folder.empty())
         return {};
-    const UndoPlan plan = planUndo(*m_record, inodeStabilityFor(directory));
-    const UndoResult result = carryOut(plan, nullptr, steps);
+    const JournalUndoOutcome outcome
+        = undoJournaledBatch(m_folder, inodeStabilityFor(directory), UndoMode::Rename, observer, steps);
+    if (outcome.journal.status != JournalStatus::Read) {
+        lookHere();
+        throw Exception(journalProblemText(outcome.journal, outcome.journalPath) + "; nothing renamed");
+    }
+    const UndoPlan& plan = outcome.plan;
+    const UndoResult& result = outcome.result;
     // The renames that took place: those the plan puts back, and where it
     // must stop, that pair and every one before it.
     std::size_t total = plan.steps.size();
@@ -47,32 +81,48 @@ LastBatch::Undone LastBatch::undo(const std::string& directory, StepRecorder* st
         error.setDetails(undoFailureDetails(*result.failure, directory, result.undone, total));
         throw error;
     }
-    keep(std::nullopt);
-    return {result.undone, total};
+    if (!result.stopped) {
+        // Undone in full: a journal kept would let a second undo move files
+        // renamed by hand since.
+        removeJournal(outcome.journalPath);
+    }
+    lookHere();
+    return {result.undone, total, result.stopped};
 }
 
 LastBatch::Recording::Recording(LastBatch& owner, const NameList& names,
                                 const RenameRequest& request, RenameObserver* inner)
-    : m_owner(owner), m_inner(inner)
+    : m_owner(owner), m_inner(inner), m_names(names.size())
 {
     // An empty list runs nothing and looks nothing up.
     if (names.empty())
         return;
+    if (owner.m_folder.empty()) {
+        m_whyNot = "there is no home folder to keep the journal in";
+        return;
+    }
     try {
-        m_record = recordBatch(names, request);
-    } catch (const EInOutError&) {
-        // The run meets the same directory and reports it; without a record
-        // there is only nothing to undo.
+        const BatchRecord record = recordBatch(names, request);
+        const std::string path = journalHere(owner.m_folder).path;
+        writeJournal(path, record);
+        m_journal = path;
+    } catch (const Exception& error) {
+        // The run goes on as it always has; only its undo is lost.
+        m_whyNot = error.message();
     }
 }
 
 LastBatch::Recording::~Recording()
 {
-    // A run that renamed nothing changed nothing: the batch before it stays
-    // undoable. One that renamed something but has no record makes the old
-    // one stale: its names are no longer what the directory holds.
-    if (m_renamed > 0)
-        m_owner.keep(std::move(m_record));
+    // A run that renamed nothing changed nothing: its journal would offer
+    // an undo that does nothing.
+    if (m_journal && m_renamed == 0) {
+        try {
+            removeJournal(*m_journal);
+        } catch (const Exception&) {
+        }
+    }
+    m_owner.lookHere();
 }
 
 bool LastBatch::Recording::stopRequested()

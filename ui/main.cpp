@@ -23,6 +23,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -229,6 +230,9 @@ void connectHandlers(TForm1& form)
                      guarded([f] { f->UndoRename1Click(f->UndoRename1); }));
     QObject::connect(marv::LastBatch::of(*f), &marv::LastBatch::undoableChanged, f,
                      [f](bool undoable) { setItemEnabled(f->Edit1, f->UndoRename1, undoable); });
+    // A batch of the command line's may have come since: the menu looks again as it opens.
+    QObject::connect(f->Edit1, &QMenu::aboutToShow, f, [f] { marv::LastBatch::of(*f)->lookHere(); });
+    setItemEnabled(f->Edit1, f->UndoRename1, marv::LastBatch::of(*f)->canUndo());
     QObject::connect(f->search, &QLineEdit::textChanged, f, guarded([f] { f->searchChange(f->search); }));
     QObject::connect(f->replace, &QLineEdit::textChanged, f, guarded([f] { f->replaceChange(f->replace); }));
 }
@@ -311,10 +315,15 @@ void TForm1::dirboxChange(QObject* /*Sender*/)
     // list shows the directory as it is then.
     if (marv::InterruptedRenames::of(*this)->repairHere(this))
         filebox->reread();
+    // Undo Rename offers the last batch of the folder now shown, if any.
+    marv::LastBatch::of(*this)->lookHere();
 }
 
 void TForm1::BitBtn1Click(QObject* /*Sender*/)
 {
+    // Someone else's step log or journal folder is never followed or written.
+    if (marv::InterruptedRenames::of(*this)->refusesState(this))
+        return;
     const marv::RenameRequest request = marv::requestFromWindow(*this);
     // An expression the rules refuse renames nothing: the preview that
     // shows the options says why.
@@ -323,6 +332,7 @@ void TForm1::BitBtn1Click(QObject* /*Sender*/)
     // What a run stopped by Cancel says; one stopped by a signal ends the
     // program instead, and one that ran to its end says nothing.
     QString stoppedText;
+    QString notUndoable; // why this batch cannot be undone, when it cannot
     {
         // A run that goes on for a second shows its progress and can be
         // cancelled; the dialog is gone before any box opens.
@@ -331,6 +341,8 @@ void TForm1::BitBtn1Click(QObject* /*Sender*/)
         marv::RunNote note(&progress);
         // Kept for Edit > "Undo Rename" when the run renames something.
         marv::LastBatch::Recording recording(*marv::LastBatch::of(*this), filebox->list().names(), request, &note);
+        if (!recording.journaled())
+            notUndoable = QString::fromStdString(recording.whyNotJournaled());
         try {
             const marv::RunOutcome outcome = filebox->runRename(request, &recording, marv::InterruptedRenames::of(*this)->steps());
             if (outcome.end == marv::RunEnd::Stopped && marv::stopSignal() == 0)
@@ -342,6 +354,10 @@ void TForm1::BitBtn1Click(QObject* /*Sender*/)
     }
     if (!stoppedText.isEmpty())
         marv::showRunReport(stoppedText);
+    if (!notUndoable.isEmpty())
+        marv::showRunReport(QCoreApplication::translate("Window", "This batch cannot be undone: its journal could "
+                                                                  "not be written (%1).")
+                                .arg(notUndoable));
 }
 
 std::string TForm1::repl(std::string_view listed, std::string_view searchText, std::string_view replacement)
@@ -388,12 +404,17 @@ void TForm1::Preview1Click(QObject* /*Sender*/)
 void TForm1::UndoRename1Click(QObject* /*Sender*/)
 {
     marv::LastBatch* lastBatch = marv::LastBatch::of(*this);
-    if (lastBatch == nullptr || !lastBatch->canUndo())
+    if (lastBatch == nullptr)
+        return;
+    lastBatch->lookHere();
+    if (!lastBatch->canUndo() || marv::InterruptedRenames::of(*this)->refusesState(this))
         return;
     std::exception_ptr failure;
     marv::LastBatch::Undone undone;
     try {
-        undone = lastBatch->undo(filebox->directory(), marv::InterruptedRenames::of(*this)->steps());
+        // A long undo shows its progress and Cancel, as a batch does.
+        marv::RunProgress progress(this);
+        undone = lastBatch->undo(filebox->directory(), &progress, marv::InterruptedRenames::of(*this)->steps());
     } catch (...) {
         failure = std::current_exception();
     }

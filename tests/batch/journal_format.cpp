@@ -5,7 +5,9 @@
 #include "journal_fixture.h"
 
 #include "batch/BatchJournal.h"
+#include "batch/JournalFiles.h"
 #include "batch/JournalUndo.h"
+#include "batch/StatePruning.h"
 #include "listing/Listing.h"
 #include "listing/MaskList.h"
 #include "filelist_fixture.h"
@@ -20,7 +22,11 @@
 #include <dirent.h>
 #include <fstream>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <ctime>
+#include <fcntl.h>
+#include <algorithm>
 #include <thread>
 #include <unistd.h>
 #include <zlib.h>
@@ -95,6 +101,13 @@ BatchRecord sampleRecord()
         {std::string(255, 'n'), std::string(4000, 'm'), kUnknownInode},
         {"same", "same", 14},
     };
+    return record;
+}
+
+// The same batch with the identity of the volume it ran on.
+BatchRecord onAVolume(BatchRecord record)
+{
+    record.volume = {"C2A3-1F07", "/DCIM/caf\xe9"};
     return record;
 }
 
@@ -349,9 +362,22 @@ std::string withVersion(std::string bytes, std::uint32_t version)
     return bytes;
 }
 
+TEST(JournalChecks, VersionTwoCarriesTheVolumeAndVersionOneIsStillRead)
+{
+    for (const BatchRecord& record : {sampleRecord(), onAVolume(sampleRecord())}) {
+        const std::string bytes = encodeJournal(record);
+        EXPECT_EQ(bytes.size(), journalSize(record));
+        EXPECT_EQ(getLittleEndian(bytes, 8, 4), record.volume.uuid.empty() ? 1u : 2u);
+        const JournalReadResult read = decodeJournal(bytes, record.directory);
+        ASSERT_EQ(read.status, JournalStatus::Read) << record.volume.uuid;
+        EXPECT_EQ(read.batch, record);
+    }
+}
+
 TEST(JournalChecks, EveryChangedByteIsDamage)
 {
-    const BatchRecord record = sampleRecord();
+  for (const BatchRecord& record : {sampleRecord(), onAVolume(sampleRecord())}) {
+    SCOPED_TRACE(record.volume.uuid);
     const std::string intact = encodeJournal(record);
     ASSERT_EQ(decodeJournal(intact, record.directory).status, JournalStatus::Read);
     for (std::size_t at = 0; at < intact.size(); ++at) {
@@ -362,11 +388,13 @@ TEST(JournalChecks, EveryChangedByteIsDamage)
                 << "byte " << at << " ^ " << int(flip);
         }
     }
+  }
 }
 
 TEST(JournalChecks, EveryCutIsDamage)
 {
-    const BatchRecord record = sampleRecord();
+  for (const BatchRecord& record : {sampleRecord(), onAVolume(sampleRecord())}) {
+    SCOPED_TRACE(record.volume.uuid);
     const std::string intact = encodeJournal(record);
     for (std::size_t length = 0; length < intact.size(); ++length)
         ASSERT_EQ(decodeJournal(std::string_view(intact).substr(0, length), record.directory).status,
@@ -374,12 +402,13 @@ TEST(JournalChecks, EveryCutIsDamage)
             << "cut at " << length;
     EXPECT_EQ(decodeJournal(intact + '\0', record.directory).status, JournalStatus::Damaged);
     EXPECT_EQ(decodeJournal("a list of names\n", record.directory).status, JournalStatus::Damaged);
+  }
 }
 
 TEST(JournalChecks, AnotherVersionIsToldApartFromDamage)
 {
     const BatchRecord record = sampleRecord();
-    for (const std::uint32_t version : {0u, 2u, 0xffffffffu}) {
+    for (const std::uint32_t version : {0u, kJournalVersion + 1, 0xffffffffu}) {
         const JournalReadResult read = decodeJournal(withVersion(encodeJournal(record), version), record.directory);
         EXPECT_EQ(read.status, JournalStatus::OtherVersion) << version;
         EXPECT_EQ(read.version, version);
@@ -387,7 +416,7 @@ TEST(JournalChecks, AnotherVersionIsToldApartFromDamage)
     // A later header may be longer; it still proves itself whole first.
     std::string longer = encodeJournal(record);
     longer.insert(68, 8, '\0');
-    put32(longer, 8, 2);
+    put32(longer, 8, kJournalVersion + 1);
     put32(longer, 12, 80);
     put32(longer, 76, crc(std::string_view(longer).substr(0, 76)));
     EXPECT_EQ(decodeJournal(longer, record.directory).status, JournalStatus::OtherVersion);
@@ -426,7 +455,10 @@ TEST_F(JournalFile, WhatIsNotAJournalFileIsDamage)
     ASSERT_EQ(::rmdir(journal.c_str()), 0);
     writeJournal(path("state/real.journal"), sampleRecord());
     ASSERT_EQ(::symlink("real.journal", journal.c_str()), 0);
-    EXPECT_EQ(readJournal(journal, sampleRecord().directory).status, JournalStatus::Damaged);
+    // A link is refused with its reason: someone else may have put it there.
+    const JournalReadResult link = readJournal(journal, sampleRecord().directory);
+    EXPECT_EQ(link.status, JournalStatus::NotOurs);
+    EXPECT_NE(link.refusal.find("is a symbolic link"), std::string::npos) << link.refusal;
 }
 
 TEST_F(JournalFile, MissingAndUnreadableAreToldApart)
@@ -489,6 +521,17 @@ TEST_F(UnusableJournal, RenamesNothing)
              writeJournal(j, other);
          },
          JournalStatus::OtherDirectory, "belongs to another directory"},
+        // Another volume that got this directory's device and inode numbers
+        // (FUSE roots are inode 1, device numbers are reused).
+        {"another volume's",
+         [&](const std::string& j) {
+             JournalReadResult read = readJournal(j, identityOfCurrentDirectory());
+             ASSERT_EQ(read.status, JournalStatus::Read);
+             read.batch.volume = {"0000-BAD0", "/"};
+             ASSERT_EQ(::unlink(j.c_str()), 0);
+             writeJournal(j, read.batch);
+         },
+         JournalStatus::OtherVolume, "on another volume (UUID 0000-BAD0"},
     };
     for (const Trouble& t : troubles) {
         SCOPED_TRACE(t.what);
@@ -530,6 +573,57 @@ TEST_F(UnusableJournal, DryRunRenamesNothing)
 
 // Readers racing a writer that replaces one large journal by another see
 // one or the other whole, never a part; no temporary file stays behind.
+TEST_F(JournalFile, StateStaysSmall)
+{
+    // Leftovers of killed writes go, unless their writer still holds them.
+    writeFile(path("state/dir-1-2.journal.aBc123"), "cut short");
+    writeFile(path("state/dir-1-3.journal.xYz789"), "being written");
+    const int busy = ::open(path("state/dir-1-3.journal.xYz789").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    // More journals than the limit, each a second older than the one before.
+    const BatchRecord record = sampleRecord();
+    const std::size_t made = kMostJournals + 5;
+    for (std::size_t i = 0; i < made; ++i) {
+        const std::string name = path("state/dir-9-" + std::to_string(i) + ".journal");
+        writeJournal(name, record);
+        const struct timespec times[2] = {{1'000'000 + std::time_t(i), 0}, {1'000'000 + std::time_t(i), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+    }
+    writeJournal(journal, record);
+    ::close(busy);
+    const Names kept = dir->namesOnDisk("state");
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), "dir-1-2.journal.aBc123"), 0);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), "dir-1-3.journal.xYz789"), 1);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), "dir.journal"), 1);
+    // The newest kMostJournals - 1 of the others stay, with the one just written.
+    std::size_t others = 0;
+    for (std::size_t i = 0; i < made; ++i) {
+        const bool stays = std::count(kept.begin(), kept.end(), "dir-9-" + std::to_string(i) + ".journal") == 1;
+        EXPECT_EQ(stays, i >= made - (kMostJournals - 1)) << i;
+        others += stays ? 1 : 0;
+    }
+    EXPECT_EQ(others + 1, kMostJournals);
+}
+
+TEST_F(JournalFile, JournalOfADirectoryGoneGoes)
+{
+    ASSERT_EQ(::mkdir(path("gone").c_str(), 0755), 0);
+    std::string goneJournal;
+    {
+        CurrentDirectoryScope inside(path("gone"));
+        if (journalHere(path("state")).volume.uuid.empty())
+            GTEST_SKIP() << "the scratch folder's volume has no UUID that can be read (tmpfs, overlay)";
+        writeFile(path("gone/a1"), "a1");
+        goneJournal = writeBatchJournal(path("state"), NameList::of({"a1"}), {1}, {"a", "b", LowerCase::Off});
+    }
+    ASSERT_EQ(::unlink(path("gone/a1").c_str()), 0);
+    ASSERT_EQ(::rmdir(path("gone").c_str()), 0);
+    writeJournal(journal, sampleRecord());
+    EXPECT_NE(::access(goneJournal.c_str(), F_OK), 0) << goneJournal;
+    EXPECT_EQ(::access(journal.c_str(), F_OK), 0);
+}
+
 TEST_F(JournalFile, ReplacementIsNeverSeenInPart)
 {
     BatchRecord first = sampleRecord();

@@ -156,6 +156,13 @@ TEST_F(KilledBatch, UndoAfterAKillAtAnyRenameBringsBackTheOriginalTree)
 
 TEST_F(KilledBatch, KillWhileJournalingKeepsTheOldJournalWhole)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the sanitizer the tool's write() calls include the sanitizer's
+    // own (the pipe it probes memory with, used by the look-up of the
+    // volume's identity before the journal is written), so "the 2nd write"
+    // is not the journal's. The optimised build's pass holds it.
+    GTEST_SKIP() << "write() is counted with the sanitizer's own calls";
+#endif
     makeWorkFiles({"a1", "a2"});
     ASSERT_EQ(tool({"batch", work(), "a", "b"}).exitCode, 0);
     const JournalReadResult first = journal();
@@ -179,6 +186,13 @@ TEST_F(KilledBatch, KillWhileJournalingKeepsTheOldJournalWhole)
 // the old journal stays and no temporary file is left.
 TEST_F(KilledBatch, FailedJournalWriteLeavesTheOldJournal)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the sanitizer the tool's write() calls include the sanitizer's
+    // own (the pipe it probes memory with, used by the look-up of the
+    // volume's identity before the journal is written), so "the 2nd write"
+    // is not the journal's. The optimised build's pass holds it.
+    GTEST_SKIP() << "write() is counted with the sanitizer's own calls";
+#endif
     makeWorkFiles({"a1", "a2"});
     ASSERT_EQ(tool({"batch", work(), "a", "b"}).exitCode, 0);
     const JournalReadResult first = journal();

@@ -66,12 +66,17 @@ private:
     std::string m_bytes;
 };
 
+// What becomes of the log: it goes once nothing it describes is left to put
+// right, and stays while a file is still under a temporary name.
+enum class LogAfter { Removed, Kept };
+
 struct RepairCase {
     const char* name;
     // Lays out the directory (the current one) and writes the log's steps.
     std::function<void(const std::string& dir, DeadLog& log)> killedAt;
     const char* after;                  // describeDirectory() once repaired
     std::vector<std::string> notes;     // "+" repaired, "-" left alone, then the start of the text
+    LogAfter logAfter = LogAfter::Removed;
 };
 
 void empty(const std::string& path)
@@ -109,7 +114,8 @@ TEST_P(Repair, PutsRightWhatTheKillLeftAndNothingElse)
         const char sign = notes[i].outcome == RepairOutcome::Repaired ? '+' : '-';
         EXPECT_EQ(std::string(1, sign) + notes[i].text.substr(0, c.notes[i].size() - 1), c.notes[i]);
     }
-    EXPECT_FALSE(test::readFile(logPath).has_value()) << "the log is removed once read";
+    EXPECT_EQ(test::readFile(logPath).has_value(), c.logAfter == LogAfter::Kept)
+        << "the log goes once nothing is left to put right, and only then";
 }
 
 INSTANTIATE_TEST_SUITE_P(KilledAt, Repair, ::testing::Values(
@@ -129,6 +135,15 @@ INSTANTIATE_TEST_SUITE_P(KilledAt, Repair, ::testing::Values(
          empty(d + "/b");
      },
      "a=A", {"+removed the empty file b"}},
+    // Someone wrote into the placeholder before the repair came: it is
+    // theirs now, and the repair says it kept it.
+    RepairCase{"placeholder_written_to_since",
+     [](const std::string& d, DeadLog& log) {
+         test::writeFile(d + "/a", "A");
+         log.add(RenameStep::ReserveName, "a", "b", {}, {}, nowNs());
+         test::writeFile(d + "/b", "notes");
+     },
+     "a=A b=notes", {"-b was the empty file an interrupted rename of a made, but has been written to since"}},
     RepairCase{"someones_old_empty_file_in_the_way",
      [](const std::string& d, DeadLog& log) {
          test::writeFile(d + "/a", "A");
@@ -191,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(KilledAt, Repair, ::testing::Values(
          log.add(RenameStep::ViaTemporaryName, "A", "a", "A~renaming-99-0");
      },
      "A=someone else's A~renaming-99-0=A",
-     {"-A~renaming-99-0 holds the file that was A, whose name cannot be given back: I/O error 183."}},
+     {"-A~renaming-99-0 holds the file that was A, whose name cannot be given back: I/O error 183."},
+     LogAfter::Kept},
     // The second step's placeholder stands at the new name when the file is
     // on the temporary name: it goes first, then the file gets its name back.
     RepairCase{"second_step_reserved_its_name",
@@ -238,6 +254,27 @@ INSTANTIATE_TEST_SUITE_P(KilledAt, Repair, ::testing::Values(
      },
      "a=A", {"+removed the second name b of a"}}),
     [](const ::testing::TestParamInfo<RepairCase>& info) { return std::string(info.param.name); });
+
+TEST(RepairOfAHugeLog, ReportsItDamagedWithoutReadingIt)
+{
+    // A sparse log far longer than the steps of one rename: it is not read
+    // into memory, nothing is done, and it stays for a person to look at.
+    test::ScratchDirectory dir;
+    test::ScratchDirectory state;
+    test::CurrentDirectoryScope inside{dir.path()};
+    test::writeFile(dir.path() + "/a", "A");
+    DeadLog log(state.path());
+    log.add(RenameStep::LinkThenUnlink, "a", "b");
+    const std::string logPath = log.write();
+    ASSERT_EQ(::truncate(logPath.c_str(), 1536ll * 1024 * 1024), 0);
+    const std::vector<RepairNote> notes = repairInterruptedRenames(state.path());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].outcome, RepairOutcome::LeftAlone);
+    EXPECT_NE(notes[0].text.find("is longer (1610612736 bytes) than any rename could leave"), std::string::npos)
+        << notes[0].text;
+    EXPECT_EQ(::access(logPath.c_str(), F_OK), 0);
+    EXPECT_EQ(test::describeDirectory(dir.path()), "a=A");
+}
 
 TEST(RepairOfALiveLog, LeavesTheLogAndTheDirectoryAlone)
 {

@@ -223,7 +223,7 @@ TEST_P(UnusableJournal, RenamesNothingAndExitsWithTwo)
         break;
     case Spoil::RaiseTheVersion: {
         // A later format: the version raised, the header's own check made anew.
-        bytes[8] = 2;
+        bytes[8] = 3;
         const uLong crc = ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), 68);
         for (int i = 0; i < 4; ++i)
             bytes[68 + i] = char((crc >> (8 * i)) & 0xff);
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Journals, UnusableJournal, testing::Values(
     SpoiltCase{"none", Spoil::Remove, "no batch of this directory is journaled"},
     SpoiltCase{"a changed byte", Spoil::FlipAByte, "is damaged"},
     SpoiltCase{"cut short", Spoil::CutShort, "is damaged"},
-    SpoiltCase{"another version", Spoil::RaiseTheVersion, "format version 2"},
+    SpoiltCase{"another version", Spoil::RaiseTheVersion, "format version 3"},
     SpoiltCase{"another directory's", Spoil::MoveToAnotherDirectory, "belongs to another directory"}));
 
 TEST(JournalWritten, OnlyByARealBatchThatAsksForOne)

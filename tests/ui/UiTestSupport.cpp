@@ -41,6 +41,11 @@ std::vector<std::string> ScratchDirectory::filesOnDisk() const
 
 std::unique_ptr<TForm1> openMainWindow()
 {
+    // The window writes batch journals: into a folder of the tests' own,
+    // never the user's, unless a test chose one.
+    static const testsupport::ScratchDirectory stateHome;
+    if (qEnvironmentVariableIsEmpty("XDG_STATE_HOME"))
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(stateHome.path()));
     if (marv::applicationTitle().isEmpty())
         marv::setApplicationTitle(marv::titleFromExecutablePath(marv::runningExecutablePath()));
     auto window = std::make_unique<TForm1>();
