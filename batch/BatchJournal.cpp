@@ -591,7 +591,7 @@ JournalReadResult readJournal(const std::string& path, const DirectoryIdentity& 
             return withStatus(JournalStatus::Missing);
         if (refused) {
             JournalReadResult result = withStatus(JournalStatus::NotOurs);
-            result.refusal = refused.text();
+            result.refusal = refused.words();
             return result;
         }
         JournalReadResult result = withStatus(JournalStatus::Unreadable);
@@ -672,28 +672,31 @@ void removeJournal(const std::string& path)
         raiseInOutErrorFromErrno(errno);
 }
 
-std::string journalProblemText(const JournalReadResult& result, const std::string& path)
+Phrase journalProblem(const JournalReadResult& result, const std::string& path)
 {
     switch (result.status) {
     case JournalStatus::Read:
         return {};
     case JournalStatus::Missing:
-        return "no batch of this directory is journaled (" + path + " does not exist)";
+        return {MARV_PHRASE("no batch of this directory is journaled (%1 does not exist)"), {path}};
     case JournalStatus::Damaged:
-        return "the journal " + path + " is damaged";
+        return {MARV_PHRASE("the journal %1 is damaged"), {path}};
     case JournalStatus::OtherVersion:
-        return "the journal " + path + " was written in format version " + std::to_string(result.version)
-            + ", which this version of marvolettiskand does not read";
+        return {MARV_PHRASE("the journal %1 was written in format version %2, which this version of marvolettiskand "
+                            "does not read"),
+                {path, std::to_string(result.version)}};
     case JournalStatus::OtherDirectory:
-        return "the journal " + path + " belongs to another directory";
+        return {MARV_PHRASE("the journal %1 belongs to another directory"), {path}};
     case JournalStatus::OtherVolume:
-        return "the journal " + path + " belongs to a directory on another volume (UUID "
-            + escapeForDisplay(result.batch.volume.uuid) + "; this directory's volume "
-            + (result.volumeHere.empty() ? std::string("has no UUID that can be read")
-                                         : "is " + escapeForDisplay(result.volumeHere))
-            + ")";
+        if (result.volumeHere.empty())
+            return {MARV_PHRASE("the journal %1 belongs to a directory on another volume (UUID %2; this directory's "
+                                "volume has no UUID that can be read)"),
+                    {path, escapeForDisplay(result.batch.volume.uuid)}};
+        return {MARV_PHRASE("the journal %1 belongs to a directory on another volume (UUID %2; this directory's "
+                            "volume is %3)"),
+                {path, escapeForDisplay(result.batch.volume.uuid), escapeForDisplay(result.volumeHere)}};
     case JournalStatus::Unreadable:
-        return "cannot read the journal " + path + ": " + std::strerror(result.errnoValue);
+        return {MARV_PHRASE("cannot read the journal %1: %2"), {path, std::strerror(result.errnoValue)}};
     case JournalStatus::NotOurs:
         return result.refusal;
     }

@@ -66,6 +66,8 @@
 // next batch.
 #pragma once
 
+#include "core/Phrase.h"
+
 #include "batch/BatchRecord.h"
 #include "core/NameList.h"
 #include "volumes/VolumeRules.h"
@@ -100,7 +102,7 @@ struct [[nodiscard]] JournalReadResult {
     BatchRecord batch;          // with Read
     std::uint32_t version = 0;  // with OtherVersion: the version it carries
     int errnoValue = 0;         // with Unreadable
-    std::string refusal;        // with NotOurs: the path and the reason, escaped for display
+    Phrase refusal;             // with NotOurs: the path and the reason, escaped for display
     std::string volumeHere;     // with OtherVolume: the UUID of the current directory's volume
 };
 
@@ -201,6 +203,6 @@ void removeJournal(const std::string& path);
 // What a user is told when the journal at `path` cannot be used, e.g.
 // "the journal /home/u/.local/state/marvolettiskand/dir-2049-131.journal is damaged".
 // Empty for Read.
-[[nodiscard]] std::string journalProblemText(const JournalReadResult& result, const std::string& path);
+[[nodiscard]] Phrase journalProblem(const JournalReadResult& result, const std::string& path);
 
 } // namespace marv

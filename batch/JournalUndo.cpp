@@ -16,7 +16,7 @@ JournalUndoOutcome undoJournaledBatch(const std::string& journalDirectory, Inode
     outcome.journalPath = here.path;
     if (const StateRefusal refused = checkStateFolder(journalDirectory)) {
         outcome.journal.status = JournalStatus::NotOurs;
-        outcome.journal.refusal = refused.text();
+        outcome.journal.refusal = refused.words();
         return outcome;
     }
     outcome.journal = readJournal(outcome.journalPath, here.directory);

@@ -5,7 +5,7 @@
 //
 //   const JournalUndoOutcome outcome = undoJournaledBatch(journalDirectory(), stability, UndoMode::Rename);
 //   if (outcome.journal.status != JournalStatus::Read)
-//       report(journalProblemText(outcome.journal, outcome.journalPath)); // exit status 2
+//       report(english(journalProblem(outcome.journal, outcome.journalPath))); // exit status 2
 //   else if (!outcome.result.ok())
 //       report(*outcome.result.failure);                                    // exit status 1
 #pragma once

@@ -12,39 +12,65 @@ namespace {
 
 // What is at `path` when opening it with O_NOFOLLOW failed with ELOOP or
 // ENOTDIR: a link, or another kind of entry.
-std::string reasonForRefusedOpen(const std::string& path, StateEntry kind)
+StateFault faultOfRefusedOpen(const std::string& path)
 {
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
-        return "is a symbolic link";
-    return kind == StateEntry::Folder ? "is not a folder" : "is not a regular file";
+        return StateFault::SymbolicLink;
+    return StateFault::WrongKind;
 }
+
+// The sentence of each fault, for a folder and for a file: %1 the path, %2
+// and %3 the numbers.
+struct FaultWords {
+    StateFault fault;
+    const char* folder;
+    const char* file;
+};
+constexpr FaultWords kFaultWords[] = {
+    {StateFault::SymbolicLink, MARV_PHRASE("the state folder %1 is a symbolic link, so it is not used"),
+     MARV_PHRASE("the state file %1 is a symbolic link, so it is not used")},
+    {StateFault::WrongKind, MARV_PHRASE("the state folder %1 is not a folder, so it is not used"),
+     MARV_PHRASE("the state file %1 is not a regular file, so it is not used")},
+    {StateFault::OtherOwner, MARV_PHRASE("the state folder %1 is owned by user %2, not by user %3, so it is not used"),
+     MARV_PHRASE("the state file %1 is owned by user %2, not by user %3, so it is not used")},
+    {StateFault::GroupWritable, MARV_PHRASE("the state folder %1 is writable by its group, so it is not used"),
+     MARV_PHRASE("the state file %1 is writable by its group, so it is not used")},
+    {StateFault::WorldWritable, MARV_PHRASE("the state folder %1 is writable by every user, so it is not used"),
+     MARV_PHRASE("the state file %1 is writable by every user, so it is not used")},
+    {StateFault::HardLinks, MARV_PHRASE("the state folder %1 has %2 hard links, so it is not used"),
+     MARV_PHRASE("the state file %1 has %2 hard links, where the program makes one, so it is not used")},
+};
 
 } // namespace
 
-std::string StateRefusal::text() const
+Phrase StateRefusal::words() const
 {
-    return std::string(kind == StateEntry::Folder ? "the state folder " : "the state file ") + escapeForDisplay(path) + " "
-        + reason
-        + ", so it is not used";
+    for (const FaultWords& row : kFaultWords) {
+        if (row.fault != fault)
+            continue;
+        return {kind == StateEntry::Folder ? row.folder : row.file,
+                {escapeForDisplay(path), std::to_string(number), std::to_string(::geteuid())}};
+    }
+    return {};
 }
 
-std::string notOwnReason(const struct stat& info, StateEntry kind)
+StateFaultFound notOwnReason(const struct stat& info, StateEntry kind)
 {
     // What kind of file stands where a state file should is for its reader
     // to judge (not one of ours: damage); a folder must be one.
     if (kind == StateEntry::Folder && !S_ISDIR(info.st_mode))
-        return "is not a folder";
+        return {StateFault::WrongKind};
     if (info.st_uid != ::geteuid())
-        return "is owned by user " + std::to_string(info.st_uid) + ", not by user " + std::to_string(::geteuid());
+        return {StateFault::OtherOwner, info.st_uid};
     if ((info.st_mode & S_IWGRP) != 0)
-        return "is writable by its group";
+        return {StateFault::GroupWritable};
     if ((info.st_mode & S_IWOTH) != 0)
-        return "is writable by every user";
+        return {StateFault::WorldWritable};
     // 0 links is a file replaced since it was opened (a journal renamed over
     // it): it was ours, and what it holds is whole.
     if (kind == StateEntry::File && S_ISREG(info.st_mode) && info.st_nlink > 1)
-        return "has " + std::to_string(info.st_nlink) + " hard links, where the program makes one";
+        return {StateFault::HardLinks, info.st_nlink};
     return {};
 }
 
@@ -61,12 +87,12 @@ StateRefusal checkStateFolder(const std::string& folder)
         struct stat info {};
         if ((opened.error() == ELOOP || opened.error() == ENOTDIR) && ::lstat(folder.c_str(), &info) == 0
             && S_ISLNK(info.st_mode))
-            refused.reason = "is a symbolic link";
+            refused.fault = StateFault::SymbolicLink;
         return refused;
     }
     struct stat info {};
     if (::fstat(opened->get(), &info) == 0)
-        refused.reason = notOwnReason(info, StateEntry::Folder);
+        refused.take(notOwnReason(info, StateEntry::Folder));
     return refused;
 }
 
@@ -83,7 +109,7 @@ Result<FileDescriptor> openStateFile(const std::string& path, int flags, StateRe
     Result<FileDescriptor> opened = openFile(AT_FDCWD, path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (!opened) {
         if (opened.error() == ELOOP) {
-            refused.reason = reasonForRefusedOpen(path, StateEntry::File);
+            refused.fault = faultOfRefusedOpen(path);
             return Errno(EPERM);
         }
         return opened;
@@ -91,7 +117,7 @@ Result<FileDescriptor> openStateFile(const std::string& path, int flags, StateRe
     struct stat info {};
     if (::fstat(opened->get(), &info) != 0)
         return lastErrno();
-    refused.reason = notOwnReason(info, StateEntry::File);
+    refused.take(notOwnReason(info, StateEntry::File));
     if (refused)
         return Errno(EPERM);
     return opened;

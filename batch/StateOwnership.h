@@ -14,7 +14,9 @@
 #pragma once
 
 #include "core/FileDescriptor.h"
+#include "core/Phrase.h"
 
+#include <cstdint>
 #include <string>
 #include <sys/stat.h>
 
@@ -22,22 +24,49 @@ namespace marv {
 
 enum class StateEntry { Folder, File };
 
+struct StateFaultFound;
+
+// Why a state folder or file is not used.
+enum class StateFault {
+    None,
+    SymbolicLink,
+    WrongKind,      // a folder that is not one, a file that is not a regular file
+    OtherOwner,     // `number`: its owner's uid
+    GroupWritable,
+    WorldWritable,
+    HardLinks,      // `number`: its count of links
+};
+
 // A state folder or file that is not used, and why.
 struct [[nodiscard]] StateRefusal {
     StateEntry kind = StateEntry::File;
     std::string path;
-    std::string reason; // e.g. "is owned by user 65534, not by user 0"; empty: nothing refused
+    StateFault fault = StateFault::None; // None: nothing refused
+    std::uint64_t number = 0;
 
-    explicit operator bool() const { return !reason.empty(); }
-    // "the state file PATH is owned by user 65534, not by user 0, so it is not used"
-    // (the path escaped for display)
-    [[nodiscard]] std::string text() const;
+    explicit operator bool() const { return fault != StateFault::None; }
+    void take(const StateFaultFound& found);
+    // "the state file PATH is owned by user 65534, not by user 0, so it is
+    // not used" (the path escaped for display), to be given in the user's
+    // language; text() is it in English.
+    [[nodiscard]] Phrase words() const;
+    [[nodiscard]] std::string text() const { return english(words()); }
 };
 
 // Why `info` (from fstat) is not the effective user's own `kind` of entry;
-// empty when it is. A file that is not a regular one is not refused here:
+// None when it is. A file that is not a regular one is not refused here:
 // its reader tells it as damage.
-[[nodiscard]] std::string notOwnReason(const struct stat& info, StateEntry kind);
+struct StateFaultFound {
+    StateFault fault = StateFault::None;
+    std::uint64_t number = 0;
+};
+[[nodiscard]] StateFaultFound notOwnReason(const struct stat& info, StateEntry kind);
+
+inline void StateRefusal::take(const StateFaultFound& found)
+{
+    fault = found.fault;
+    number = found.number;
+}
 
 // Checks the state folder `folder` (by opening it with O_NOFOLLOW). A missing
 // folder, or one that cannot be looked at, is no refusal: whoever makes it

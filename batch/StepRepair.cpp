@@ -24,6 +24,9 @@
 #include <unordered_set>
 
 namespace marv {
+
+const char* const kTemporaryNameLeft
+    = MARV_PHRASE("%1 holds the file that was %2, whose name cannot be given back: %3");
 namespace {
 
 // The steps of one rename: a few records of three names each, every name
@@ -50,7 +53,7 @@ std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<Repai
     if (folder.empty() || ::fstatat(AT_FDCWD, "", &here, AT_EMPTY_PATH) != 0)
         return logs;
     if (const StateRefusal refused = checkStateFolder(folder)) {
-        notes.push_back({RepairOutcome::Refused, refused.text()});
+        notes.push_back({RepairOutcome::Refused, refused.words()});
         return logs;
     }
     const std::string prefix = stepLogPrefixFor(folder, here.st_dev, here.st_ino);
@@ -69,7 +72,7 @@ std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<Repai
         StateRefusal refused;
         Result<FileDescriptor> opened = openStateFile(log.path, O_RDONLY, refused);
         if (refused) {
-            notes.push_back({RepairOutcome::Refused, refused.text()});
+            notes.push_back({RepairOutcome::Refused, refused.words()});
             return;
         }
         if (!opened)
@@ -81,15 +84,17 @@ std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<Repai
         // could ever be is damage, and is not read into memory.
         struct stat info {};
         if (::fstat(log.fd.get(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) > kLongestStepLog) {
-            notes.push_back({RepairOutcome::LeftAlone, "the step log " + shown(log.path) + " is longer ("
-                                                           + std::to_string(info.st_size) + " bytes) than any rename "
-                                                           "could leave: it is damaged, and kept as it is"});
+            notes.push_back({RepairOutcome::LeftAlone,
+                             {MARV_PHRASE("the step log %1 is longer (%2 bytes) than any rename could leave: it is "
+                                          "damaged, and kept as it is"),
+                              {shown(log.path), std::to_string(info.st_size)}}});
             return;
         }
         std::string bytes;
         if (const Result<void> logRead = readAll(log.fd.get(), bytes); !logRead) {
-            notes.push_back({RepairOutcome::LeftAlone, "the step log " + shown(log.path) + " cannot be read: "
-                                                           + std::strerror(logRead.error())});
+            notes.push_back({RepairOutcome::LeftAlone,
+                             {MARV_PHRASE("the step log %1 cannot be read: %2"),
+                              {shown(log.path), std::strerror(logRead.error())}}});
             return;
         }
         log.steps = decodeStepLog(bytes);
@@ -97,8 +102,9 @@ std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<Repai
     });
     // The logs read before the failure are repaired; the others wait for the next time.
     if (!read)
-        notes.push_back({RepairOutcome::LeftAlone, "the step logs in " + shown(folder) + " cannot all be read: "
-                                                       + std::strerror(read.error())});
+        notes.push_back({RepairOutcome::LeftAlone,
+                         {MARV_PHRASE("the step logs in %1 cannot all be read: %2"),
+                          {shown(folder), std::strerror(read.error())}}});
     // The order does not matter (placeholders and links go before any name
     // is given back, and a repair's own renames record no temporary name);
     // a fixed one keeps the notes the same from run to run.
@@ -163,12 +169,13 @@ public:
             if (back.ok()) {
                 m_entries.erase(step.temporary);
                 m_entries.insert(step.from);
-                note(RepairOutcome::Repaired, "gave " + shown(step.temporary) + " its name back: " + shown(step.from));
+                note(RepairOutcome::Repaired,
+                     {MARV_PHRASE("gave %1 its name back: %2"), {shown(step.temporary), shown(step.from)}});
             } else {
                 m_unfinished = true;
-                note(RepairOutcome::LeftAlone, shown(step.temporary) + " holds the file that was " + shown(step.from)
-                                                   + ", whose name cannot be given back: "
-                                                   + displayText(ioErrorText(back.code)));
+                note(RepairOutcome::LeftAlone,
+                     {kTemporaryNameLeft,
+                      {shown(step.temporary), shown(step.from), displayText(ioErrorText(back.code))}});
             }
         }
     }
@@ -195,19 +202,20 @@ private:
         if (!look(step.from, from) || !look(step.to, to))
             return;
         if (from.st_dev != to.st_dev || from.st_ino != to.st_ino || to.st_nlink < 2) {
-            note(RepairOutcome::LeftAlone, shown(step.to) + " is not a second name of " + shown(step.from)
-                                               + " as an interrupted rename left it; both are kept");
+            note(RepairOutcome::LeftAlone,
+                 {MARV_PHRASE("%1 is not a second name of %2 as an interrupted rename left it; both are kept"),
+                  {shown(step.to), shown(step.from)}});
             return;
         }
         if (::unlinkat(AT_FDCWD, step.to.c_str(), 0) != 0) {
             m_unfinished = true;
-            note(RepairOutcome::LeftAlone, "the second name " + shown(step.to) + " of " + shown(step.from)
-                                               + " cannot be removed: " + std::strerror(errno));
+            note(RepairOutcome::LeftAlone, {MARV_PHRASE("the second name %1 of %2 cannot be removed: %3"),
+                                            {shown(step.to), shown(step.from), std::strerror(errno)}});
             return;
         }
         m_entries.erase(step.to);
-        note(RepairOutcome::Repaired, "removed the second name " + shown(step.to) + " of " + shown(step.from)
-                                          + ", left by an interrupted rename");
+        note(RepairOutcome::Repaired, {MARV_PHRASE("removed the second name %1 of %2, left by an interrupted rename"),
+                                       {shown(step.to), shown(step.from)}});
     }
 
     void removePlaceholder(const LoggedStep& step, PlaceholderProof proof)
@@ -241,30 +249,33 @@ private:
             if (!ours) {
                 // Written into since it was made: whoever wrote it keeps it, and is told.
                 if (fileBeside && madeSince && S_ISREG(there.st_mode) && there.st_size > 0)
-                    note(RepairOutcome::LeftAlone, shown(step.to) + " was the empty file an interrupted rename of "
-                                                       + shown(step.from) + " made, but has been written to since; it is kept");
+                    note(RepairOutcome::LeftAlone,
+                         {MARV_PHRASE("%1 was the empty file an interrupted rename of %2 made, but has been written "
+                                      "to since; it is kept"),
+                          {shown(step.to), shown(step.from)}});
                 return; // else most likely someone's empty file, which the step found in its way
             }
         }
         if (!ours) {
             // After the rename over it, the name holds the file: nothing to say.
             if (isEntry(step.from) && step.from != step.to && emptyFile)
-                note(RepairOutcome::LeftAlone, shown(step.to) + " is not the empty file an interrupted rename of "
-                                                   + shown(step.from) + " made; it is kept");
+                note(RepairOutcome::LeftAlone,
+                     {MARV_PHRASE("%1 is not the empty file an interrupted rename of %2 made; it is kept"),
+                      {shown(step.to), shown(step.from)}});
             return;
         }
         if (::unlinkat(AT_FDCWD, step.to.c_str(), 0) != 0) {
             m_unfinished = true;
-            note(RepairOutcome::LeftAlone, "the empty file " + shown(step.to) + " cannot be removed: "
-                                               + std::strerror(errno));
+            note(RepairOutcome::LeftAlone, {MARV_PHRASE("the empty file %1 cannot be removed: %2"),
+                                            {shown(step.to), std::strerror(errno)}});
             return;
         }
         m_entries.erase(step.to);
-        note(RepairOutcome::Repaired, "removed the empty file " + shown(step.to) + " left by an interrupted rename of "
-                                          + shown(step.from));
+        note(RepairOutcome::Repaired, {MARV_PHRASE("removed the empty file %1 left by an interrupted rename of %2"),
+                                       {shown(step.to), shown(step.from)}});
     }
 
-    void note(RepairOutcome outcome, std::string text) { m_notes.push_back({outcome, std::move(text)}); }
+    void note(RepairOutcome outcome, Phrase words) { m_notes.push_back({outcome, std::move(words)}); }
 
     std::vector<RepairNote>& m_notes;
     std::unordered_set<std::string> m_entries;
@@ -306,9 +317,10 @@ std::vector<RepairNote> repairInterruptedRenames(const std::string& folder, Step
         // records: the logs stay for the next time.
         Result<std::unordered_set<std::string>> entries = entriesHere();
         if (!entries) {
-            notes.push_back({RepairOutcome::LeftAlone, std::string("the folder cannot be read, so what interrupted "
-                                                                   "renames left in it is left as it is: ")
-                                                           + std::strerror(entries.error())});
+            notes.push_back({RepairOutcome::LeftAlone,
+                             {MARV_PHRASE("the folder cannot be read, so what interrupted renames left in it is left "
+                                          "as it is: %1"),
+                              {std::strerror(entries.error())}}});
             return notes;
         }
         InodeStability stability = InodeStability::Stable;

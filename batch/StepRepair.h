@@ -31,6 +31,8 @@
 // renames nothing either.
 #pragma once
 
+#include "core/Phrase.h"
+
 #include "core/RenameOperation.h"
 
 #include <string>
@@ -40,9 +42,17 @@ namespace marv {
 
 enum class RepairOutcome { Repaired, LeftAlone, Refused };
 
+// The note of a file left under the temporary name of a case change, whose
+// name could not be given back.
+extern const char* const kTemporaryNameLeft;
+
 struct RepairNote {
     RepairOutcome outcome = RepairOutcome::Repaired;
-    std::string text; // names escaped for display, e.g. "removed the empty file b.txt left by a rename of a.txt"
+    // Names escaped for display, e.g. "removed the empty file b.txt left by
+    // an interrupted rename of a.txt", for the caller to give in the user's
+    // language; text() is it in English.
+    Phrase words;
+    [[nodiscard]] std::string text() const { return english(words); }
 };
 
 // Repairs what the logs in `folder` record for the current directory; the

@@ -78,13 +78,13 @@ constexpr const char* kNothingDone = trLater("%1; nothing renamed or repaired");
     for (const RepairNote& note : notes) {
         switch (note.outcome) {
         case RepairOutcome::Repaired:
-            output.problem(fill(tr("repaired: %1"), {note.text}));
+            output.problem(fill(tr("repaired: %1"), {say(note.words)}));
             break;
         case RepairOutcome::LeftAlone:
-            output.problem(fill(tr("left alone: %1"), {note.text}));
+            output.problem(fill(tr("left alone: %1"), {say(note.words)}));
             break;
         case RepairOutcome::Refused:
-            output.problem(fill(tr(kNothingDone), {note.text}));
+            output.problem(fill(tr(kNothingDone), {say(note.words)}));
             break;
         }
     }
@@ -95,7 +95,7 @@ constexpr const char* kNothingDone = trLater("%1; nothing renamed or repaired");
 [[nodiscard]] bool stateFolderIsOurs(const StepLog& steps, BatchOutput& output)
 {
     if (const StateRefusal refused = checkStateFolder(steps.folder())) {
-        output.problem(fill(tr(kNothingDone), {refused.text()}));
+        output.problem(fill(tr(kNothingDone), {say(refused.words())}));
         return false;
     }
     return true;

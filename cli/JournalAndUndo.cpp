@@ -71,7 +71,7 @@ int undoLastBatch(const std::string& directory, RunMode mode, JournalReporter& r
     }
     if (outcome.journal.status != JournalStatus::Read) {
         reporter.problem(fill(tr("%1; nothing renamed"),
-                              {journalProblemText(outcome.journal, escapeForDisplay(outcome.journalPath))}));
+                              {say(journalProblem(outcome.journal, escapeForDisplay(outcome.journalPath)))}));
         return ExitStatus::Trouble;
     }
     if (undoMode == UndoMode::DryRun) {

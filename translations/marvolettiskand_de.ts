@@ -444,6 +444,10 @@ Dank an alle, die Dateien in großer Zahl umbenennen und uns erzählen, wie es l
         <source>This batch cannot be undone: its journal could not be written (%1).</source>
         <translation>Dieser Stapel kann nicht rückgängig gemacht werden: Sein Journal konnte nicht geschrieben werden (%1).</translation>
     </message>
+    <message>
+        <source>%1; nothing renamed</source>
+        <translation>%1; nichts umbenannt</translation>
+    </message>
 </context>
 <context>
     <name>marv</name>
@@ -550,6 +554,137 @@ Dank an alle, die Dateien in großer Zahl umbenennen und uns erzählen, wie es l
     <message>
         <source>This is not the folder the renames were made in.</source>
         <translation>Dies ist nicht der Ordner, in dem umbenannt wurde.</translation>
+    </message>
+    <message>
+        <source>no batch of this directory is journaled (%1 does not exist)</source>
+        <translation>für dieses Verzeichnis ist kein Stapel im Journal (%1 gibt es nicht)</translation>
+    </message>
+    <message>
+        <source>the journal %1 is damaged</source>
+        <translation>das Journal %1 ist beschädigt</translation>
+    </message>
+    <message>
+        <source>the journal %1 was written in format version %2, which this version of marvolettiskand does not read</source>
+        <translation>das Journal %1 wurde im Format Version %2 geschrieben, das diese Version von marvolettiskand nicht liest</translation>
+    </message>
+    <message>
+        <source>the journal %1 belongs to another directory</source>
+        <translation>das Journal %1 gehört zu einem anderen Verzeichnis</translation>
+    </message>
+    <message>
+        <source>the journal %1 belongs to a directory on another volume (UUID %2; this directory&apos;s volume has no UUID that can be read)</source>
+        <translation>das Journal %1 gehört zu einem Verzeichnis auf einem anderen Datenträger (UUID %2; der Datenträger dieses Verzeichnisses hat keine lesbare UUID)</translation>
+    </message>
+    <message>
+        <source>the journal %1 belongs to a directory on another volume (UUID %2; this directory&apos;s volume is %3)</source>
+        <translation>das Journal %1 gehört zu einem Verzeichnis auf einem anderen Datenträger (UUID %2; der Datenträger dieses Verzeichnisses ist %3)</translation>
+    </message>
+    <message>
+        <source>cannot read the journal %1: %2</source>
+        <translation>das Journal %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>the state folder %1 is a symbolic link, so it is not used</source>
+        <translation>der Zustandsordner %1 ist ein symbolischer Verweis und wird daher nicht verwendet</translation>
+    </message>
+    <message>
+        <source>the state file %1 is a symbolic link, so it is not used</source>
+        <translation>die Zustandsdatei %1 ist ein symbolischer Verweis und wird daher nicht verwendet</translation>
+    </message>
+    <message>
+        <source>the state folder %1 is not a folder, so it is not used</source>
+        <translation>der Zustandsordner %1 ist kein Ordner und wird daher nicht verwendet</translation>
+    </message>
+    <message>
+        <source>the state file %1 is not a regular file, so it is not used</source>
+        <translation>die Zustandsdatei %1 ist keine gewöhnliche Datei und wird daher nicht verwendet</translation>
+    </message>
+    <message>
+        <source>the state folder %1 is owned by user %2, not by user %3, so it is not used</source>
+        <translation>der Zustandsordner %1 gehört Benutzer %2, nicht Benutzer %3, und wird daher nicht verwendet</translation>
+    </message>
+    <message>
+        <source>the state file %1 is owned by user %2, not by user %3, so it is not used</source>
+        <translation>die Zustandsdatei %1 gehört Benutzer %2, nicht Benutzer %3, und wird daher nicht verwendet</translation>
+    </message>
+    <message>
+        <source>the state folder %1 is writable by its group, so it is not used</source>
+        <translation>der Zustandsordner %1 ist für seine Gruppe beschreibbar und wird daher nicht verwendet</translation>
+    </message>
+    <message>
+        <source>the state file %1 is writable by its group, so it is not used</source>
+        <translation>die Zustandsdatei %1 ist für ihre Gruppe beschreibbar und wird daher nicht verwendet</translation>
+    </message>
+    <message>
+        <source>the state folder %1 is writable by every user, so it is not used</source>
+        <translation>der Zustandsordner %1 ist für jeden Benutzer beschreibbar und wird daher nicht verwendet</translation>
+    </message>
+    <message>
+        <source>the state file %1 is writable by every user, so it is not used</source>
+        <translation>die Zustandsdatei %1 ist für jeden Benutzer beschreibbar und wird daher nicht verwendet</translation>
+    </message>
+    <message>
+        <source>the state folder %1 has %2 hard links, so it is not used</source>
+        <translation>der Zustandsordner %1 hat %2 harte Verweise und wird daher nicht verwendet</translation>
+    </message>
+    <message>
+        <source>the state file %1 has %2 hard links, where the program makes one, so it is not used</source>
+        <translation>die Zustandsdatei %1 hat %2 harte Verweise, wo das Programm einen anlegt, und wird daher nicht verwendet</translation>
+    </message>
+    <message>
+        <source>%1 holds the file that was %2, whose name cannot be given back: %3</source>
+        <translation>%1 enthält die Datei, die %2 war und deren Name nicht wiederhergestellt werden kann: %3</translation>
+    </message>
+    <message>
+        <source>the step log %1 is longer (%2 bytes) than any rename could leave: it is damaged, and kept as it is</source>
+        <translation>das Schrittprotokoll %1 ist länger (%2 Bytes), als ein Umbenennen es hinterlassen könnte: Es ist beschädigt und bleibt, wie es ist</translation>
+    </message>
+    <message>
+        <source>the step log %1 cannot be read: %2</source>
+        <translation>das Schrittprotokoll %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>the step logs in %1 cannot all be read: %2</source>
+        <translation>die Schrittprotokolle in %1 können nicht alle gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>the folder cannot be read, so what interrupted renames left in it is left as it is: %1</source>
+        <translation>der Ordner kann nicht gelesen werden, daher bleibt, was unterbrochene Umbenennungen darin hinterließen, wie es ist: %1</translation>
+    </message>
+</context>
+<context>
+    <name>marv::Repair</name>
+    <message>
+        <source>gave %1 its name back: %2</source>
+        <translation>%1 hat seinen Namen zurückerhalten: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a second name of %2 as an interrupted rename left it; both are kept</source>
+        <translation>%1 ist kein zweiter Name von %2, wie ihn eine unterbrochene Umbenennung hinterließ; beide bleiben</translation>
+    </message>
+    <message>
+        <source>the second name %1 of %2 cannot be removed: %3</source>
+        <translation>der zweite Name %1 von %2 kann nicht entfernt werden: %3</translation>
+    </message>
+    <message>
+        <source>removed the second name %1 of %2, left by an interrupted rename</source>
+        <translation>der zweite Name %1 von %2, den eine unterbrochene Umbenennung hinterließ, wurde entfernt</translation>
+    </message>
+    <message>
+        <source>%1 was the empty file an interrupted rename of %2 made, but has been written to since; it is kept</source>
+        <translation>%1 war die leere Datei, die eine unterbrochene Umbenennung von %2 anlegte, wurde seither aber beschrieben; sie bleibt</translation>
+    </message>
+    <message>
+        <source>%1 is not the empty file an interrupted rename of %2 made; it is kept</source>
+        <translation>%1 ist nicht die leere Datei, die eine unterbrochene Umbenennung von %2 anlegte; sie bleibt</translation>
+    </message>
+    <message>
+        <source>the empty file %1 cannot be removed: %2</source>
+        <translation>die leere Datei %1 kann nicht entfernt werden: %2</translation>
+    </message>
+    <message>
+        <source>removed the empty file %1 left by an interrupted rename of %2</source>
+        <translation>die leere Datei %1, die eine unterbrochene Umbenennung von %2 hinterließ, wurde entfernt</translation>
     </message>
 </context>
 </TS>

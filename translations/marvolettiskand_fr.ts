@@ -444,6 +444,10 @@ Merci à tous ceux qui renomment des fichiers en masse et nous racontent comment
         <source>This batch cannot be undone: its journal could not be written (%1).</source>
         <translation>Ce lot ne peut pas être annulé : son journal n&apos;a pas pu être écrit (%1).</translation>
     </message>
+    <message>
+        <source>%1; nothing renamed</source>
+        <translation>%1 ; rien n&apos;a été renommé</translation>
+    </message>
 </context>
 <context>
     <name>marv</name>
@@ -550,6 +554,137 @@ Merci à tous ceux qui renomment des fichiers en masse et nous racontent comment
     <message>
         <source>This is not the folder the renames were made in.</source>
         <translation>Ce n&apos;est pas le dossier dans lequel les renommages ont été faits.</translation>
+    </message>
+    <message>
+        <source>no batch of this directory is journaled (%1 does not exist)</source>
+        <translation>aucun lot de ce répertoire n&apos;est dans le journal (%1 n&apos;existe pas)</translation>
+    </message>
+    <message>
+        <source>the journal %1 is damaged</source>
+        <translation>le journal %1 est endommagé</translation>
+    </message>
+    <message>
+        <source>the journal %1 was written in format version %2, which this version of marvolettiskand does not read</source>
+        <translation>le journal %1 a été écrit au format version %2, que cette version de marvolettiskand ne lit pas</translation>
+    </message>
+    <message>
+        <source>the journal %1 belongs to another directory</source>
+        <translation>le journal %1 appartient à un autre répertoire</translation>
+    </message>
+    <message>
+        <source>the journal %1 belongs to a directory on another volume (UUID %2; this directory&apos;s volume has no UUID that can be read)</source>
+        <translation>le journal %1 appartient à un répertoire d&apos;un autre volume (UUID %2 ; le volume de ce répertoire n&apos;a pas d&apos;UUID lisible)</translation>
+    </message>
+    <message>
+        <source>the journal %1 belongs to a directory on another volume (UUID %2; this directory&apos;s volume is %3)</source>
+        <translation>le journal %1 appartient à un répertoire d&apos;un autre volume (UUID %2 ; le volume de ce répertoire est %3)</translation>
+    </message>
+    <message>
+        <source>cannot read the journal %1: %2</source>
+        <translation>impossible de lire le journal %1 : %2</translation>
+    </message>
+    <message>
+        <source>the state folder %1 is a symbolic link, so it is not used</source>
+        <translation>le dossier d&apos;état %1 est un lien symbolique, il n&apos;est donc pas utilisé</translation>
+    </message>
+    <message>
+        <source>the state file %1 is a symbolic link, so it is not used</source>
+        <translation>le fichier d&apos;état %1 est un lien symbolique, il n&apos;est donc pas utilisé</translation>
+    </message>
+    <message>
+        <source>the state folder %1 is not a folder, so it is not used</source>
+        <translation>le dossier d&apos;état %1 n&apos;est pas un dossier, il n&apos;est donc pas utilisé</translation>
+    </message>
+    <message>
+        <source>the state file %1 is not a regular file, so it is not used</source>
+        <translation>le fichier d&apos;état %1 n&apos;est pas un fichier ordinaire, il n&apos;est donc pas utilisé</translation>
+    </message>
+    <message>
+        <source>the state folder %1 is owned by user %2, not by user %3, so it is not used</source>
+        <translation>le dossier d&apos;état %1 appartient à l&apos;utilisateur %2, pas à l&apos;utilisateur %3, il n&apos;est donc pas utilisé</translation>
+    </message>
+    <message>
+        <source>the state file %1 is owned by user %2, not by user %3, so it is not used</source>
+        <translation>le fichier d&apos;état %1 appartient à l&apos;utilisateur %2, pas à l&apos;utilisateur %3, il n&apos;est donc pas utilisé</translation>
+    </message>
+    <message>
+        <source>the state folder %1 is writable by its group, so it is not used</source>
+        <translation>le dossier d&apos;état %1 est modifiable par son groupe, il n&apos;est donc pas utilisé</translation>
+    </message>
+    <message>
+        <source>the state file %1 is writable by its group, so it is not used</source>
+        <translation>le fichier d&apos;état %1 est modifiable par son groupe, il n&apos;est donc pas utilisé</translation>
+    </message>
+    <message>
+        <source>the state folder %1 is writable by every user, so it is not used</source>
+        <translation>le dossier d&apos;état %1 est modifiable par tous les utilisateurs, il n&apos;est donc pas utilisé</translation>
+    </message>
+    <message>
+        <source>the state file %1 is writable by every user, so it is not used</source>
+        <translation>le fichier d&apos;état %1 est modifiable par tous les utilisateurs, il n&apos;est donc pas utilisé</translation>
+    </message>
+    <message>
+        <source>the state folder %1 has %2 hard links, so it is not used</source>
+        <translation>le dossier d&apos;état %1 a %2 liens physiques, il n&apos;est donc pas utilisé</translation>
+    </message>
+    <message>
+        <source>the state file %1 has %2 hard links, where the program makes one, so it is not used</source>
+        <translation>le fichier d&apos;état %1 a %2 liens physiques, là où le programme en crée un, il n&apos;est donc pas utilisé</translation>
+    </message>
+    <message>
+        <source>%1 holds the file that was %2, whose name cannot be given back: %3</source>
+        <translation>%1 contient le fichier qui était %2, dont le nom ne peut pas être rétabli : %3</translation>
+    </message>
+    <message>
+        <source>the step log %1 is longer (%2 bytes) than any rename could leave: it is damaged, and kept as it is</source>
+        <translation>le journal des étapes %1 est plus long (%2 octets) que ce qu&apos;un renommage pourrait laisser : il est endommagé et gardé tel quel</translation>
+    </message>
+    <message>
+        <source>the step log %1 cannot be read: %2</source>
+        <translation>le journal des étapes %1 ne peut pas être lu : %2</translation>
+    </message>
+    <message>
+        <source>the step logs in %1 cannot all be read: %2</source>
+        <translation>les journaux des étapes de %1 ne peuvent pas tous être lus : %2</translation>
+    </message>
+    <message>
+        <source>the folder cannot be read, so what interrupted renames left in it is left as it is: %1</source>
+        <translation>le dossier ne peut pas être lu, ce que des renommages interrompus y ont laissé reste donc tel quel : %1</translation>
+    </message>
+</context>
+<context>
+    <name>marv::Repair</name>
+    <message>
+        <source>gave %1 its name back: %2</source>
+        <translation>%1 a retrouvé son nom : %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a second name of %2 as an interrupted rename left it; both are kept</source>
+        <translation>%1 n&apos;est pas un second nom de %2 tel qu&apos;un renommage interrompu l&apos;a laissé ; les deux sont gardés</translation>
+    </message>
+    <message>
+        <source>the second name %1 of %2 cannot be removed: %3</source>
+        <translation>le second nom %1 de %2 ne peut pas être supprimé : %3</translation>
+    </message>
+    <message>
+        <source>removed the second name %1 of %2, left by an interrupted rename</source>
+        <translation>le second nom %1 de %2, laissé par un renommage interrompu, a été supprimé</translation>
+    </message>
+    <message>
+        <source>%1 was the empty file an interrupted rename of %2 made, but has been written to since; it is kept</source>
+        <translation>%1 était le fichier vide créé par un renommage interrompu de %2, mais il a été écrit depuis ; il est gardé</translation>
+    </message>
+    <message>
+        <source>%1 is not the empty file an interrupted rename of %2 made; it is kept</source>
+        <translation>%1 n&apos;est pas le fichier vide créé par un renommage interrompu de %2 ; il est gardé</translation>
+    </message>
+    <message>
+        <source>the empty file %1 cannot be removed: %2</source>
+        <translation>le fichier vide %1 ne peut pas être supprimé : %2</translation>
+    </message>
+    <message>
+        <source>removed the empty file %1 left by an interrupted rename of %2</source>
+        <translation>le fichier vide %1, laissé par un renommage interrompu de %2, a été supprimé</translation>
     </message>
 </context>
 </TS>

@@ -18,17 +18,12 @@ namespace {
 
 const char* const kObjectName = "interruptedRenames";
 
-QString textOf(const std::string& bytes)
-{
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-}
-
 QString refusalDetails(const std::vector<RepairNote>& notes)
 {
     QString details;
     for (const RepairNote& note : notes)
         if (note.outcome == RepairOutcome::Refused)
-            details += textOf(note.text) + QLatin1Char('\n');
+            details += say(note.words) + QLatin1Char('\n');
     return details;
 }
 
@@ -77,8 +72,8 @@ bool InterruptedRenames::repairHere(QWidget* parent)
         leftAlone = leftAlone || note.outcome == RepairOutcome::LeftAlone;
         temporaryNameLeft = temporaryNameLeft
                             || (note.outcome == RepairOutcome::LeftAlone
-                                && note.text.find("whose name cannot be given back") != std::string::npos);
-        const QString text = QString::fromUtf8(note.text.data(), qsizetype(note.text.size()));
+                                && std::string_view(note.words.text) == kTemporaryNameLeft);
+        const QString text = say(note.words);
         details += (note.outcome == RepairOutcome::Repaired
                         ? QCoreApplication::translate("Window", "Repaired: %1\n")
                         : QCoreApplication::translate("Window", "Left alone: %1\n"))

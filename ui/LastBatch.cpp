@@ -7,8 +7,11 @@
 #include "batch/UndoStability.h"
 #include "core/Exception.h"
 #include "ui/RunReport.h"
+#include "ui/Translation.h"
 #include "sys/CurrentDirectory.h"
 #include "volumes/VolumeIdentity.h"
+
+#include <QCoreApplication>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,7 +68,10 @@ LastBatch::Undone LastBatch::undo(const std::string& directory, RenameObserver* 
         = undoJournaledBatch(m_folder, inodeStabilityFor(directory), UndoMode::Rename, observer, steps);
     if (outcome.journal.status != JournalStatus::Read) {
         lookHere();
-        throw Exception(journalProblemText(outcome.journal, outcome.journalPath) + "; nothing renamed");
+        const QByteArray text = QCoreApplication::translate("Window", "%1; nothing renamed")
+                                    .arg(say(journalProblem(outcome.journal, outcome.journalPath)))
+                                    .toUtf8();
+        throw Exception(std::string(text.constData(), std::size_t(text.size())));
     }
     const UndoPlan& plan = outcome.plan;
     const UndoResult& result = outcome.result;

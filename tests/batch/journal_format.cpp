@@ -458,7 +458,7 @@ TEST_F(JournalFile, WhatIsNotAJournalFileIsDamage)
     // A link is refused with its reason: someone else may have put it there.
     const JournalReadResult link = readJournal(journal, sampleRecord().directory);
     EXPECT_EQ(link.status, JournalStatus::NotOurs);
-    EXPECT_NE(link.refusal.find("is a symbolic link"), std::string::npos) << link.refusal;
+    EXPECT_NE(english(link.refusal).find("is a symbolic link"), std::string::npos) << english(link.refusal);
 }
 
 TEST_F(JournalFile, MissingAndUnreadableAreToldApart)
@@ -544,7 +544,7 @@ TEST_F(UnusableJournal, RenamesNothing)
         const JournalUndoOutcome outcome = undoJournaledBatch(path("state"), InodeStability::Stable, UndoMode::Rename);
         EXPECT_EQ(outcome.journalPath, journal);
         EXPECT_EQ(outcome.journal.status, t.status);
-        const std::string text = journalProblemText(outcome.journal, journal);
+        const std::string text = english(journalProblem(outcome.journal, journal));
         EXPECT_NE(text.find(t.text), std::string::npos) << text;
         if (t.status == JournalStatus::Read) {
             EXPECT_TRUE(outcome.result.ok());

@@ -109,10 +109,10 @@ TEST_P(Repair, PutsRightWhatTheKillLeftAndNothingElse)
     const std::vector<RepairNote> notes = repairInterruptedRenames(state.path());
 
     EXPECT_EQ(test::describeDirectory(dir.path()), c.after);
-    ASSERT_EQ(notes.size(), c.notes.size()) << (notes.empty() ? "" : notes[0].text);
+    ASSERT_EQ(notes.size(), c.notes.size()) << (notes.empty() ? "" : notes[0].text());
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const char sign = notes[i].outcome == RepairOutcome::Repaired ? '+' : '-';
-        EXPECT_EQ(std::string(1, sign) + notes[i].text.substr(0, c.notes[i].size() - 1), c.notes[i]);
+        EXPECT_EQ(std::string(1, sign) + notes[i].text().substr(0, c.notes[i].size() - 1), c.notes[i]);
     }
     EXPECT_EQ(test::readFile(logPath).has_value(), c.logAfter == LogAfter::Kept)
         << "the log goes once nothing is left to put right, and only then";
@@ -270,8 +270,8 @@ TEST(RepairOfAHugeLog, ReportsItDamagedWithoutReadingIt)
     const std::vector<RepairNote> notes = repairInterruptedRenames(state.path());
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].outcome, RepairOutcome::LeftAlone);
-    EXPECT_NE(notes[0].text.find("is longer (1610612736 bytes) than any rename could leave"), std::string::npos)
-        << notes[0].text;
+    EXPECT_NE(notes[0].text().find("is longer (1610612736 bytes) than any rename could leave"), std::string::npos)
+        << notes[0].text();
     EXPECT_EQ(::access(logPath.c_str(), F_OK), 0);
     EXPECT_EQ(test::describeDirectory(dir.path()), "a=A");
 }
