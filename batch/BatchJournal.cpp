@@ -464,20 +464,6 @@ std::size_t journalSize(const BatchRecord& record)
     return size + volumeRecordFor(record.volume).size();
 }
 
-std::string encodeJournal(const BatchRecord& record)
-{
-    std::string bytes(kJournalHeaderSize, '\0');
-    bytes.reserve(journalSize(record));
-    PlanEncoder plan([&](std::string_view chunk) { bytes.append(chunk); });
-    for (const PlannedRename& pair : record.pairs)
-        plan.add(pair.listedName, pair.newName, pair.inode);
-    const std::string volumeRecord = volumeRecordFor(record.volume);
-    const std::string header
-        = headerFor(record.directory, plan.finish(), volumeRecord.empty() ? kJournalFirstVersion : kJournalVersion);
-    bytes.replace(0, header.size(), header);
-    return bytes.append(volumeRecord);
-}
-
 JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity& expected)
 {
     if (bytes.size() < kFixedPrefixSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)

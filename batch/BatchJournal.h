@@ -142,8 +142,7 @@ struct JournalHere {
 // Raises EInOutError when the current directory cannot be examined.
 [[nodiscard]] JournalHere journalHere(const std::string& journalDirectory);
 
-// The bytes of the journal of `record`, and its size without making them.
-[[nodiscard]] std::string encodeJournal(const BatchRecord& record);
+// The size of the journal of `record`, without making it.
 [[nodiscard]] std::size_t journalSize(const BatchRecord& record);
 
 // Checks `bytes` as a journal of the directory `expected` (a journal that

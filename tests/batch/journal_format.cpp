@@ -34,6 +34,22 @@
 namespace marv::test {
 namespace {
 
+// The bytes the writer makes of `record`, read back from a folder of their own.
+std::string journalBytesOf(const BatchRecord& record)
+{
+    const char* temporary = std::getenv("TMPDIR");
+    std::string folder = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp")
+                         + "/marv-journal-bytes.XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr)
+        return {};
+    const std::string path = folder + "/record.journal";
+    writeJournal(path, record);
+    std::string bytes = readFile(path).value_or(std::string());
+    ::unlink(path.c_str());
+    ::rmdir(folder.c_str());
+    return bytes;
+}
+
 // The directory's entries in the order it gives them.
 std::vector<std::string> listInDirectoryOrder()
 {
@@ -258,7 +274,7 @@ TEST_F(JournalFile, BatchJournalIsTheRecordsJournal)
         SCOPED_TRACE(way.from);
         const std::string written = way.write();
         EXPECT_EQ(written, journalPathFor(path("state"), record.directory));
-        EXPECT_EQ(readFile(written), encodeJournal(record));
+        EXPECT_EQ(readFile(written), journalBytesOf(record));
     }
 }
 
@@ -285,7 +301,7 @@ TEST(TmpfsBatchJournal, IsWholeAtOnceAndReplacedWhole)
     for (const RenameRequest& request : {RenameRequest {"IMG", "img", LowerCase::Off},
                                          RenameRequest {"IMG", "picture", LowerCase::On}}) {
         written = writeBatchJournal(state.path(), listed, inodes, request);
-        EXPECT_EQ(readFile(written), encodeJournal(recordBatch(listed, request))) << request.replacement;
+        EXPECT_EQ(readFile(written), journalBytesOf(recordBatch(listed, request))) << request.replacement;
     }
     EXPECT_EQ(state.namesOnDisk(), Names {written.substr(written.rfind('/') + 1)});
 }
@@ -365,7 +381,7 @@ std::string withVersion(std::string bytes, std::uint32_t version)
 TEST(JournalChecks, VersionTwoCarriesTheVolumeAndVersionOneIsStillRead)
 {
     for (const BatchRecord& record : {sampleRecord(), onAVolume(sampleRecord())}) {
-        const std::string bytes = encodeJournal(record);
+        const std::string bytes = journalBytesOf(record);
         EXPECT_EQ(bytes.size(), journalSize(record));
         EXPECT_EQ(getLittleEndian(bytes, 8, 4), record.volume.uuid.empty() ? 1u : 2u);
         const JournalReadResult read = decodeJournal(bytes, record.directory);
@@ -378,7 +394,7 @@ TEST(JournalChecks, EveryChangedByteIsDamage)
 {
   for (const BatchRecord& record : {sampleRecord(), onAVolume(sampleRecord())}) {
     SCOPED_TRACE(record.volume.uuid);
-    const std::string intact = encodeJournal(record);
+    const std::string intact = journalBytesOf(record);
     ASSERT_EQ(decodeJournal(intact, record.directory).status, JournalStatus::Read);
     for (std::size_t at = 0; at < intact.size(); ++at) {
         for (const unsigned char flip : {0x01, 0x80, 0xff}) {
@@ -395,7 +411,7 @@ TEST(JournalChecks, EveryCutIsDamage)
 {
   for (const BatchRecord& record : {sampleRecord(), onAVolume(sampleRecord())}) {
     SCOPED_TRACE(record.volume.uuid);
-    const std::string intact = encodeJournal(record);
+    const std::string intact = journalBytesOf(record);
     for (std::size_t length = 0; length < intact.size(); ++length)
         ASSERT_EQ(decodeJournal(std::string_view(intact).substr(0, length), record.directory).status,
                   JournalStatus::Damaged)
@@ -409,12 +425,12 @@ TEST(JournalChecks, AnotherVersionIsToldApartFromDamage)
 {
     const BatchRecord record = sampleRecord();
     for (const std::uint32_t version : {0u, kJournalVersion + 1, 0xffffffffu}) {
-        const JournalReadResult read = decodeJournal(withVersion(encodeJournal(record), version), record.directory);
+        const JournalReadResult read = decodeJournal(withVersion(journalBytesOf(record), version), record.directory);
         EXPECT_EQ(read.status, JournalStatus::OtherVersion) << version;
         EXPECT_EQ(read.version, version);
     }
     // A later header may be longer; it still proves itself whole first.
-    std::string longer = encodeJournal(record);
+    std::string longer = journalBytesOf(record);
     longer.insert(68, 8, '\0');
     put32(longer, 8, kJournalVersion + 1);
     put32(longer, 12, 80);
@@ -425,7 +441,7 @@ TEST(JournalChecks, AnotherVersionIsToldApartFromDamage)
 TEST(JournalChecks, AnotherDirectoryIsToldApart)
 {
     const BatchRecord record = sampleRecord();
-    const std::string bytes = encodeJournal(record);
+    const std::string bytes = journalBytesOf(record);
     const DirectoryIdentity ours = record.directory;
     struct DirectoryCase {
         const char* what;

@@ -15,7 +15,9 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,7 +104,13 @@ public:
         record.directory = identityOfCurrentDirectory();
         EXPECT_EQ(::chdir(back.c_str()), 0);
         record.pairs.push_back({"was-notes.txt", "notes.txt", notes.st_ino});
-        return encodeJournal(record);
+        // Made by the program's own writer, in a folder of root's, to be planted elsewhere.
+        const std::string written = m_staging.path() + "/planted.journal";
+        writeJournal(written, record);
+        std::ifstream in(written, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ::unlink(written.c_str());
+        return bytes;
     }
 
     // Root's own state folder, closed to others.
