@@ -131,8 +131,8 @@ const OptionRow kOptions[] = {
          return batchOnly(p, "--ignore-case");
      }},
     {"case", CaseOption, "MODE", trLater("give the new names the letter case MODE: lower,\n  upper or title (capitalised words)"), takeCase},
-    {"number", NumberOption, "SPEC",
-     trLater("number the names in list order (SPEC: START[,STEP\n  [,WIDTH]], default 1,1,1): each run of '#' in\n  REPLACE becomes START + position * STEP, with at\n  least WIDTH digits"),
+    {"number", NumberOption, "FORM",
+     trLater("number the names in list order (FORM: START[,STEP\n  [,WIDTH]], default 1,1,1): each run of '#' in\n  REPLACE becomes START + position * STEP, with at\n  least WIDTH digits"),
      takeNumbering},
     {"dry-run", 'n', nullptr, trLater("show what would happen; change nothing"),
      [](ParsedCommandLine& p, const char*) { p.options.mode = RunMode::DryRun; return AfterOption::Continue; }},

@@ -89,7 +89,7 @@ TEST(CommandLineUsage, HelpAndVersionInTheGnuForm)
         "  -i, --ignore-case     ignore letter case in SEARCH\n"
         "      --case=MODE       give the new names the letter case MODE: lower,\n"
         "                          upper or title (capitalised words)\n"
-        "      --number=SPEC     number the names in list order (SPEC: START[,STEP\n"
+        "      --number=FORM     number the names in list order (FORM: START[,STEP\n"
         "                          [,WIDTH]], default 1,1,1): each run of '#' in\n"
         "                          REPLACE becomes START + position * STEP, with at\n"
         "                          least WIDTH digits\n"
