@@ -1,7 +1,7 @@
 // What the rename-run benchmarks share: timing a pass in wall and thread CPU
 // time, the physical floor of a batch (one renameat2 NOREPLACE per name), the
 // plain listing the floor starts from (and the same packed for the run),
-// medians, and clearing a scratch tree.
+// medians, and the scratch directory of files the passes rename.
 //
 //   const marv::bench::PassTime floor = marv::bench::timed([&] {
 //       marv::bench::renameFloor(marv::bench::listNames(), "file", "item");
@@ -11,6 +11,7 @@
 #include "core/NameList.h"
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -115,5 +117,55 @@ inline int removeEntry(const char* path, const struct stat*, int, struct FTW*)
     ::remove(path);
     return 0;
 }
+
+// A fresh directory under `parent`, made the current one and removed with
+// everything in it when the benchmark ends. Exits on failure: a benchmark
+// that cannot make its scratch directory has nothing to measure.
+class ScratchDirectory {
+public:
+    explicit ScratchDirectory(const char* parent)
+    {
+        std::string made = std::string(parent) + "/marv-bench-XXXXXX";
+        char resolved[PATH_MAX];
+        if (::mkdtemp(made.data()) == nullptr || ::realpath(made.c_str(), resolved) == nullptr
+            || ::chdir(resolved) != 0) {
+            std::perror(parent);
+            std::exit(1);
+        }
+        m_path = resolved;
+    }
+    ~ScratchDirectory()
+    {
+        [[maybe_unused]] const int ignored = ::chdir("/");
+        ::nftw(m_path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+    // Makes the current directory hold exactly `count` empty files
+    // "file0000000.dat"... (each pass renames them back to these names).
+    void holdFiles(int count)
+    {
+        for (; m_files < count; ++m_files) {
+            char name[64];
+            std::snprintf(name, sizeof name, "file%07d.dat", m_files);
+            ::close(::open(name, O_CREAT | O_WRONLY | O_EXCL, 0644));
+        }
+        for (; m_files > count; --m_files) {
+            char name[64];
+            std::snprintf(name, sizeof name, "file%07d.dat", m_files - 1);
+            ::unlink(name);
+        }
+    }
+
+private:
+    std::string m_path;
+    int m_files = 0;
+};
+
+// How many rounds of passes a size gets: fewer for the large ones.
+inline int roundsFor(int count) { return count >= 100000 ? 7 : 11; }
 
 } // namespace marv::bench

@@ -30,7 +30,6 @@ namespace {
 using marv::bench::listNames;
 using marv::bench::median;
 using marv::bench::PassTime;
-using marv::bench::removeEntry;
 using marv::bench::timed;
 
 PassTime floorPass(const char* from, const char* to)
@@ -64,43 +63,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s PARENT_DIR COUNT...\n", argv[0]);
         return 2;
     }
-    std::string dir = std::string(argv[1]) + "/marv-bench-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    char resolved[PATH_MAX];
-    if (::realpath(dir.c_str(), resolved) == nullptr || ::chdir(resolved) != 0)
-        return 1;
-    const std::string directory = resolved;
+    marv::bench::ScratchDirectory scratch(argv[1]);
     std::printf("watched rename run vs the same run unwatched and the floor, in %s\n", argv[1]);
     std::printf("(medians of alternating passes; CPU time of the thread, which the other programs on a\n"
                 " shared machine disturb less; ns/rename: what the watch adds to each rename)\n");
     std::printf("%10s %10s %12s %12s %8s %12s\n", "files", "floor cpu", "unwatched", "watched", "ratio",
                 "ns/rename");
-    int created = 0;
     for (int a = 2; a < argc; ++a) {
         const int count = std::atoi(argv[a]);
-        for (; created < count; ++created) {
-            char name[64];
-            std::snprintf(name, sizeof name, "file%07d.dat", created);
-            ::close(::open(name, O_CREAT | O_WRONLY | O_EXCL, 0644));
-        }
-        for (; created > count; --created) {
-            char name[64];
-            std::snprintf(name, sizeof name, "file%07d.dat", created - 1);
-            ::unlink(name);
-        }
-        const int rounds = count >= 100000 ? 7 : 11;
+        scratch.holdFiles(count);
+        const int rounds = marv::bench::roundsFor(count);
         std::vector<double> floorCpu, unwatchedCpu, watchedCpu;
         floorPass("file", "item");
         floorPass("item", "file"); // warm the caches
         for (int r = 0; r < rounds; ++r) {
             floorCpu.push_back(floorPass("file", "item").cpu);
             unwatchedCpu.push_back(unwatchedPass("item", "file").cpu);
-            watchedCpu.push_back(watchedPass(directory, "file", "item").cpu);
+            watchedCpu.push_back(watchedPass(scratch.path(), "file", "item").cpu);
             unwatchedCpu.push_back(unwatchedPass("item", "file").cpu);
-            watchedCpu.push_back(watchedPass(directory, "file", "item").cpu);
+            watchedCpu.push_back(watchedPass(scratch.path(), "file", "item").cpu);
             floorCpu.push_back(floorPass("item", "file").cpu);
         }
         const double unwatched = median(unwatchedCpu), watched = median(watchedCpu);
@@ -108,7 +89,5 @@ int main(int argc, char** argv)
                     watched / unwatched, (watched - unwatched) * 1e6 / count);
         std::fflush(stdout);
     }
-    [[maybe_unused]] const int ignored = ::chdir("/");
-    ::nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     return 0;
 }

@@ -24,7 +24,6 @@ namespace {
 
 using marv::bench::median;
 using marv::bench::PassTime;
-using marv::bench::removeEntry;
 using marv::bench::timed;
 
 // The floor: the same listing, then one renameat2 per name, new names made
@@ -47,32 +46,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s PARENT_DIR COUNT...\n", argv[0]);
         return 2;
     }
-    std::string dir = std::string(argv[1]) + "/marv-bench-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    if (::chdir(dir.c_str()) != 0)
-        return 1;
+    marv::bench::ScratchDirectory scratch(argv[1]);
     std::printf("rename run vs floor (list once + renameat2 NOREPLACE per file) in %s\n", argv[1]);
     std::printf("(medians of alternating passes; wall time, and CPU time of the thread, which the other\n"
                 " programs on a shared machine disturb less)\n");
     std::printf("%10s %12s %12s %8s %12s %12s %8s\n", "files", "floor ms", "run ms", "ratio", "floor cpu", "run cpu",
                 "ratio");
-    int created = 0;
     for (int a = 2; a < argc; ++a) {
         const int count = std::atoi(argv[a]);
-        for (; created < count; ++created) {
-            char name[64];
-            std::snprintf(name, sizeof name, "file%07d.dat", created);
-            ::close(::open(name, O_CREAT | O_WRONLY | O_EXCL, 0644));
-        }
-        for (; created > count; --created) {
-            char name[64];
-            std::snprintf(name, sizeof name, "file%07d.dat", created - 1);
-            ::unlink(name);
-        }
-        const int rounds = count >= 100000 ? 7 : 11;
+        scratch.holdFiles(count);
+        const int rounds = marv::bench::roundsFor(count);
         std::vector<double> floorWall, runWall, floorCpu, runCpu;
         const auto add = [](std::vector<double>& wall, std::vector<double>& cpu, PassTime t) {
             wall.push_back(t.wall);
@@ -91,7 +74,5 @@ int main(int argc, char** argv)
                     median(runCpu) / median(floorCpu));
         std::fflush(stdout);
     }
-    [[maybe_unused]] const int ignored = ::chdir("/");
-    ::nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     return 0;
 }
