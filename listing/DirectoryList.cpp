@@ -94,8 +94,10 @@ public:
 
     void restore() const
     {
+        // Best effort: a directory held open by descriptor can always be
+        // entered again unless it was removed, and then there is no better place.
         if (m_fd.valid())
-            (void)::fchdir(m_fd.get());
+            [[maybe_unused]] const int ignored = ::fchdir(m_fd.get());
     }
 
 private:

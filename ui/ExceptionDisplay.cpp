@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "core/IoErrorTexts.h"
+#include "core/Phrase.h"
 #include "ui/ApplicationTitle.h"
 #include "ui/ShownName.h"
 #include "ui/Translation.h"
@@ -17,7 +18,9 @@
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
+#include <string_view>
 #include <typeinfo>
+#include <vector>
 
 namespace marv {
 
@@ -99,20 +102,29 @@ QString detailsOf(const std::exception_ptr& error)
 
 } // namespace
 
+namespace {
+
+// The critical box both failures are shown in: plain text, one plain OK
+// button, what the text leaves out under "Show Details...", and no owner:
+// like the system's message box, it is modal for the whole program and sits
+// at the centre of the screen.
+void showCriticalBox(const QString& title, const QString& text, const std::exception_ptr& error)
+{
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    if (const QString details = detailsOf(error); !details.isEmpty())
+        box.setDetailedText(details);
+    plainOkButton(box);
+    frameAsDialog(box);
+    execCentredOnScreen(box);
+}
+
+} // namespace
+
 void showException(const std::exception_ptr& error) noexcept
 {
     try {
-        const QString text = QString::fromUtf8(displayText(exceptionMessage(error)));
-        // No owner: like the system's message box, it is modal for the whole
-        // program and sits at the centre of the screen.
-        QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok);
-        box.setTextFormat(Qt::PlainText);
-        // The text stays the one for the code; the rest goes under "Show Details...".
-        if (const QString details = detailsOf(error); !details.isEmpty())
-            box.setDetailedText(details);
-        plainOkButton(box);
-        frameAsDialog(box);
-        execCentredOnScreen(box);
+        showCriticalBox(applicationTitle(), QString::fromUtf8(displayText(exceptionMessage(error))), error);
     } catch (...) {
         // Showing failed (out of memory): the window goes on regardless.
     }
@@ -126,16 +138,7 @@ std::string startupFailureText(const std::string& className, const std::string& 
     // The template in the user's language; the names' bytes go in as they are.
     const std::string pattern =
         QCoreApplication::translate("Window", "Exception %1 in module %2 at %3.\n").toStdString();
-    const std::string values[] = {className, moduleName, addressText};
-    std::string text;
-    for (std::size_t at = 0; at < pattern.size(); ++at) {
-        if (pattern[at] == '%' && at + 1 < pattern.size() && pattern[at + 1] >= '1' && pattern[at + 1] <= '3') {
-            text += values[pattern[at + 1] - '1'];
-            ++at;
-        } else {
-            text += pattern[at];
-        }
-    }
+    const std::string text = fillTemplate(pattern, std::vector<std::string_view> {className, moduleName, addressText});
     std::string shownMessage = message;
     if (message.empty() || message.back() != '.')
         shownMessage += '.';
@@ -155,15 +158,7 @@ void showStartupFailure(const std::exception_ptr& error, const void* address) no
         const std::string moduleName = path.substr(path.find_last_of('/') + 1);
         const std::string text =
             startupFailureText(exceptionClassName(error), moduleName, address, exceptionMessage(error));
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), QString::fromUtf8(text),
-                        QMessageBox::Ok);
-        box.setTextFormat(Qt::PlainText);
-        // The text stays the one for the code; the rest goes under "Show Details...".
-        if (const QString details = detailsOf(error); !details.isEmpty())
-            box.setDetailedText(details);
-        plainOkButton(box);
-        frameAsDialog(box);
-        execCentredOnScreen(box);
+        showCriticalBox(QStringLiteral("Application Error"), QString::fromUtf8(text), error);
     } catch (...) {
     }
 }
