@@ -21,8 +21,27 @@ namespace {
 
 const std::string kTool = MARV_JOURNAL_TOOL;
 
+// The tests that count the tool's write() calls ("the 2nd write is the
+// journal's"). Under the sanitizer those calls include the sanitizer's own
+// (the pipe it probes memory with, used by the look-up of the volume's
+// identity before the journal is written), so they are left to the
+// optimised build's pass.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WHERE_THE_SANITIZER_WRITES() GTEST_SKIP() << "write() is counted with the sanitizer's own calls"
+#else
+#define SKIP_WHERE_THE_SANITIZER_WRITES() static_cast<void>(0)
+#endif
+
 class KilledBatch : public BatchDirectoryTest {
 protected:
+    // a1 and a2 renamed to b1 and b2 by a batch that ended, and its journal.
+    JournalReadResult firstBatchJournaled()
+    {
+        makeWorkFiles({"a1", "a2"});
+        EXPECT_EQ(tool({"batch", work(), "a", "b"}).exitCode, 0);
+        return journal();
+    }
+
     void SetUp() override
     {
         if (!onPath("strace"))
@@ -156,16 +175,8 @@ TEST_F(KilledBatch, UndoAfterAKillAtAnyRenameBringsBackTheOriginalTree)
 
 TEST_F(KilledBatch, KillWhileJournalingKeepsTheOldJournalWhole)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizer the tool's write() calls include the sanitizer's
-    // own (the pipe it probes memory with, used by the look-up of the
-    // volume's identity before the journal is written), so "the 2nd write"
-    // is not the journal's. The optimised build's pass holds it.
-    GTEST_SKIP() << "write() is counted with the sanitizer's own calls";
-#endif
-    makeWorkFiles({"a1", "a2"});
-    ASSERT_EQ(tool({"batch", work(), "a", "b"}).exitCode, 0);
-    const JournalReadResult first = journal();
+    SKIP_WHERE_THE_SANITIZER_WRITES();
+    const JournalReadResult first = firstBatchJournaled();
     ASSERT_EQ(first.status, JournalStatus::Read);
 
     // The second write is the journal's (the first says "ready"), into a
@@ -186,16 +197,8 @@ TEST_F(KilledBatch, KillWhileJournalingKeepsTheOldJournalWhole)
 // the old journal stays and no temporary file is left.
 TEST_F(KilledBatch, FailedJournalWriteLeavesTheOldJournal)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizer the tool's write() calls include the sanitizer's
-    // own (the pipe it probes memory with, used by the look-up of the
-    // volume's identity before the journal is written), so "the 2nd write"
-    // is not the journal's. The optimised build's pass holds it.
-    GTEST_SKIP() << "write() is counted with the sanitizer's own calls";
-#endif
-    makeWorkFiles({"a1", "a2"});
-    ASSERT_EQ(tool({"batch", work(), "a", "b"}).exitCode, 0);
-    const JournalReadResult first = journal();
+    SKIP_WHERE_THE_SANITIZER_WRITES();
+    const JournalReadResult first = firstBatchJournaled();
     ASSERT_EQ(first.status, JournalStatus::Read);
     struct Injection {
         const char* rule;
