@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "ui/ApplicationTitle.h"
+#include "ui/DirectoryListBox.h"
 #include "ui/FileListBox.h"
 #include "ui/main.h"
 
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -180,6 +182,23 @@ QStringList shownRows(const TForm1& window)
     for (int row = 0; row < model->rowCount(); ++row)
         rows << model->index(row, 0).data().toString();
     return rows;
+}
+
+void typeInto(QLineEdit* field, const QString& text)
+{
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+}
+
+int rowOf(const marv::DirectoryListBox& dirbox, const std::string& text)
+{
+    const auto& rows = dirbox.list().rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].text == text)
+            return int(i);
+    return -1;
 }
 
 } // namespace marv::test

@@ -16,6 +16,11 @@
 #include <vector>
 
 class TForm1;
+class QLineEdit;
+
+namespace marv {
+class DirectoryListBox;
+}
 
 namespace marv::test {
 
@@ -86,5 +91,11 @@ bool reranWithoutRoot();
 
 std::vector<std::string> entriesOf(const TForm1& window);
 QStringList shownRows(const TForm1& window); // the file list view's rows as displayed
+
+// Types `text` into `field` as a user does: focus, select all, delete, keys.
+void typeInto(QLineEdit* field, const QString& text);
+
+// The row of the directory list that shows `text`; -1 where none does.
+int rowOf(const marv::DirectoryListBox& dirbox, const std::string& text);
 
 } // namespace marv::test

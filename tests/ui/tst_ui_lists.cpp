@@ -26,7 +26,9 @@
 #include <unistd.h>
 
 using marv::test::BoxCounter;
+using marv::test::rowOf;
 using marv::test::ScratchDirectory;
+using marv::test::typeInto;
 using Names = std::vector<std::string>;
 
 namespace {
@@ -66,23 +68,6 @@ private:
     QStringList m_faults;
     int m_resets = 0;
 };
-
-void typeInto(QLineEdit* field, const QString& text)
-{
-    field->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(field, Qt::Key_Delete);
-    QTest::keyClicks(field, text);
-}
-
-int rowOf(const marv::DirectoryListBox& dirbox, const std::string& text)
-{
-    const auto& rows = dirbox.list().rows();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].text == text)
-            return int(i);
-    return -1;
-}
 
 void doubleClickRow(marv::DirectoryListBox& dirbox, int row)
 {

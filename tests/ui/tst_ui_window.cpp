@@ -30,6 +30,7 @@
 #include <cmath>
 #include <unistd.h>
 
+using marv::test::rowOf;
 using marv::test::ScratchDirectory;
 using marv::test::SeenBox;
 using Names = std::vector<std::string>;
@@ -52,15 +53,6 @@ QWidget* focused()
 void clickButton(TForm1& window)
 {
     QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
-}
-
-int rowOf(const marv::DirectoryListBox& dirbox, const std::string& text)
-{
-    const auto& rows = dirbox.list().rows();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].text == text)
-            return int(i);
-    return -1;
 }
 
 QPoint rowCentre(marv::DirectoryListBox& dirbox, int row)
