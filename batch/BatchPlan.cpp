@@ -48,6 +48,7 @@ PlayOutcome playBatch(DirectoryModel& model, const NameList& names, const Rename
     bool stopped = false;
     const std::size_t total = names.size();
     const NameRule rule(request);
+    model.playNewNamesOf(names, rule);
     std::vector<std::string> newNames;
     std::vector<const char*> moved;        // the listed names of a run that a rename would move
     std::vector<std::size_t> movedAt;      // their places in the run
@@ -93,8 +94,8 @@ PlayOutcome playBatch(DirectoryModel& model, const NameList& names, const Rename
             // twice, or one the volume refuses, fails there as it does on
             // disk. After the stop it is asked as if the batch got that far.
             const int refusal = refusalOf[index - first];
-            ModelledRename planned = refusal >= 0 ? model.rename(step.listedName, step.newName, refusal)
-                                                  : model.rename(step.listedName, step.newName);
+            ModelledRename planned
+                = model.renameListed(index, step.listedName, step.newName, refusal >= 0 ? &refusal : nullptr);
             if (stopped) {
                 step.outcome = PlannedOutcome::NotReached;
                 if (!planned.result.ok())
