@@ -206,15 +206,34 @@ int DirectoryModel::refusalFrom(std::uint32_t uid, std::uint64_t attributes, std
 
 void DirectoryModel::refusalsOf(const std::vector<const char*>& names, std::vector<int>& refusals)
 {
-    refusals.assign(names.size(), m_writeError);
-    if (m_writeError != 0 || (!m_sticky && !m_asksAttributes))
+    askRefusalsOf(names)->answersInto(refusals);
+}
+
+std::unique_ptr<DirectoryModel::RefusalQuestion> DirectoryModel::askRefusalsOf(std::vector<const char*> names) const
+{
+    auto question = std::make_unique<RefusalQuestion>();
+    question->m_model = this;
+    question->m_names = std::move(names);
+    if (asksAboutFiles()) {
+        question->m_answers.resize(question->m_names.size());
+        question->m_batch.start(m_directory.get(), question->m_names, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+                                STATX_UID, question->m_answers);
+    }
+    return question;
+}
+
+void DirectoryModel::RefusalQuestion::answersInto(std::vector<int>& refusals)
+{
+    m_batch.wait();
+    const DirectoryModel& model = *m_model;
+    refusals.assign(m_names.size(), model.m_writeError);
+    if (!model.asksAboutFiles())
         return;
-    m_answers.resize(names.size());
-    StatxBatch().ask(m_directory.get(), names, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID, m_answers);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        refusals[i] = m_answers[i].error != 0 ? 0
-                                               : refusalFrom(m_answers[i].uid, m_answers[i].attributes,
-                                                             m_answers[i].attributesMask); // a failed call: the rename will tell
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        const StatxAnswer& answer = m_answers[i];
+        // A failed call: the rename will tell.
+        refusals[i] = answer.error != 0 ? 0 : model.refusalFrom(answer.uid, answer.attributes, answer.attributesMask);
+    }
 }
 
 ModelledRename DirectoryModel::rename(const std::string& listedName, const std::string& newName)

@@ -104,6 +104,24 @@ public:
     // value, or 0), asked of the volume in one batch over a few cores (sys/StatxBatch.h).
     void refusalsOf(const std::vector<const char*>& names, std::vector<int>& refusals);
 
+    // refusalsOf() in two halves: the question put to the volume on threads
+    // of its own, and later its answers, so that the caller plays the model
+    // meanwhile (a play changes nothing on disk, so asking ahead gives what
+    // asking at each name would). The model must outlive the question.
+    class RefusalQuestion {
+    public:
+        // What refuses to move each of the names asked about, as refusalsOf() gives it.
+        void answersInto(std::vector<int>& refusals);
+
+    private:
+        friend class DirectoryModel;
+        const DirectoryModel* m_model = nullptr;
+        std::vector<const char*> m_names;
+        std::vector<StatxAnswer> m_answers;
+        StatxBatch m_batch;
+    };
+    [[nodiscard]] std::unique_ptr<RefusalQuestion> askRefusalsOf(std::vector<const char*> names) const;
+
 private:
     [[nodiscard]] bool folds() const { return m_rules.folding != CaseFolding::None; }
     // The entry that `name` finds, or NameTable::npos.
@@ -138,7 +156,6 @@ private:
     bool m_sticky = false;
     bool m_asksAttributes = true; // the volume keeps and reports immutable and append-only files
     std::unordered_set<std::string> m_mountedOn; // names in the directory that are mount points
-    std::vector<StatxAnswer> m_answers;
     std::unique_ptr<ListedNewNames> m_newNames; // where the played list's new names come from
 };
 

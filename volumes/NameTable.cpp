@@ -35,8 +35,6 @@ void NameTable::clear()
     m_bytes.reset();
     m_used = m_capacity = 0;
     m_slots.clear();
-    m_hashBytes.clear();
-    m_distances.clear();
     m_count = 0;
 }
 
@@ -52,27 +50,29 @@ std::size_t NameTable::homeOf(std::uint64_t hash) const
     return std::size_t((unsigned __int128)hash * m_slots.size() >> 64);
 }
 
-std::string_view NameTable::keyAt(Slot slot) const
+std::string_view NameTable::keyOf(std::uint32_t held, std::string& made) const
 {
-    const std::uint32_t held = m_slots[slot];
     switch (held & kPlaceBits) {
     case kOwn:
         return m_bytes.get() + held - 1;
     case kBorrowed:
         return m_borrowed + (held & ~kPlaceBits);
-    default: {
-        m_lastMade ^= 1;
-        std::string& name = m_made[m_lastMade];
-        m_maker->make(held & ~kPlaceBits, name);
-        return name;
+    default:
+        m_maker->make(held & ~kPlaceBits, made);
+        return made;
     }
-    }
+}
+
+std::string_view NameTable::keyAt(Slot slot) const
+{
+    m_lastMade ^= 1;
+    return keyOf(m_slots[slot].reference, m_made[m_lastMade]);
 }
 
 std::size_t NameTable::distanceOf(std::size_t at) const
 {
-    if (m_distances[at] != kFarAway)
-        return m_distances[at];
+    if (m_slots[at].distance != kFarAway)
+        return m_slots[at].distance;
     const std::size_t size = m_slots.size();
     return (at + size - homeOf(hashOf(keyAt(at)))) % size;
 }
@@ -85,10 +85,11 @@ NameTable::Slot NameTable::find(std::string_view key) const
     const std::uint8_t hashByte = hashByteOf(hash);
     const std::size_t size = m_slots.size();
     for (std::size_t at = homeOf(hash);; at = at + 1 == size ? 0 : at + 1) {
-        const std::uint32_t held = m_slots[at];
+        const SlotEntry& entry = m_slots[at];
+        const std::uint32_t held = entry.reference;
         if (held == 0)
             return npos;
-        if (m_hashBytes[at] != hashByte)
+        if (entry.hashByte != hashByte)
             continue;
         if ((held & kPlaceBits) == kMade) {
             if (keyAt(at) == key)
@@ -158,33 +159,18 @@ void NameTable::place(std::uint32_t reference, std::uint64_t hash)
     const std::size_t size = m_slots.size();
     std::size_t at = homeOf(hash);
     std::size_t distance = 0;
-    for (; m_slots[at] != 0; ++distance)
+    for (; m_slots[at].reference != 0; ++distance)
         at = at + 1 == size ? 0 : at + 1;
-    m_slots[at] = reference;
-    m_hashBytes[at] = hashByteOf(hash);
-    m_distances[at] = std::uint8_t(std::min<std::size_t>(distance, kFarAway));
+    m_slots[at] = SlotEntry{reference, hashByteOf(hash), std::uint8_t(std::min<std::size_t>(distance, kFarAway))};
 }
 
 void NameTable::grow(std::size_t capacity)
 {
-    const std::vector<std::uint32_t> old = std::move(m_slots);
-    m_slots.assign(capacity, 0);
-    m_hashBytes.assign(capacity, 0);
-    m_distances.assign(capacity, 0);
-    const auto keyOf = [this](std::uint32_t held) -> std::string_view {
-        switch (held & kPlaceBits) {
-        case kOwn:
-            return m_bytes.get() + held - 1;
-        case kBorrowed:
-            return m_borrowed + (held & ~kPlaceBits);
-        default:
-            m_maker->make(held & ~kPlaceBits, m_made[0]);
-            return m_made[0];
-        }
-    };
-    for (const std::uint32_t held : old)
-        if (held != 0)
-            place(held, hashOf(keyOf(held)));
+    const std::vector<SlotEntry> old = std::move(m_slots);
+    m_slots.assign(capacity, SlotEntry{});
+    for (const SlotEntry& entry : old)
+        if (entry.reference != 0)
+            place(entry.reference, hashOf(keyOf(entry.reference, m_made[0])));
 }
 
 void NameTable::makeRoomForOneMore()
@@ -209,7 +195,7 @@ void NameTable::insertBorrowed(std::uint32_t start)
 
 void NameTable::replace(Slot slot, std::string_view key, std::string_view spelling)
 {
-    const std::uint32_t held = m_slots[slot];
+    const std::uint32_t held = m_slots[slot].reference;
     erase(slot);
     if ((held & kPlaceBits) == kOwn) {
         const std::uint32_t start = held - 1;
@@ -237,11 +223,12 @@ void NameTable::replaceWithMade(Slot slot, std::uint32_t number, std::string_vie
 void NameTable::keepMadeNames()
 {
     for (std::size_t at = 0; at < m_slots.size(); ++at) {
-        if ((m_slots[at] & kPlaceBits) != kMade)
+        const std::uint32_t held = m_slots[at].reference;
+        if ((held & kPlaceBits) != kMade)
             continue;
-        m_maker->make(m_slots[at] & ~kPlaceBits, m_made[0]);
-        // The same key: the entry keeps its slot.
-        m_slots[at] = store(m_made[0], m_made[0]) + 1;
+        m_maker->make(held & ~kPlaceBits, m_made[0]);
+        // The same key: the entry keeps its slot and its bytes.
+        m_slots[at].reference = store(m_made[0], m_made[0]) + 1;
     }
 }
 
@@ -252,17 +239,17 @@ void NameTable::erase(Slot slot)
     // Their distances tell where their homes are, without their names.
     const std::size_t size = m_slots.size();
     std::size_t hole = slot;
-    m_slots[hole] = 0;
-    for (std::size_t at = hole + 1 == size ? 0 : hole + 1; m_slots[at] != 0; at = at + 1 == size ? 0 : at + 1) {
+    m_slots[hole] = SlotEntry{};
+    for (std::size_t at = hole + 1 == size ? 0 : hole + 1; m_slots[at].reference != 0;
+         at = at + 1 == size ? 0 : at + 1) {
         const std::size_t gap = (at + size - hole) % size;
         const std::size_t distance = distanceOf(at);
         // A home within (hole, at]: the entry stays.
         if (distance < gap)
             continue;
         m_slots[hole] = m_slots[at];
-        m_hashBytes[hole] = m_hashBytes[at];
-        m_distances[hole] = std::uint8_t(std::min<std::size_t>(distance - gap, kFarAway));
-        m_slots[at] = 0;
+        m_slots[hole].distance = std::uint8_t(std::min<std::size_t>(distance - gap, kFarAway));
+        m_slots[at] = SlotEntry{};
         hole = at;
     }
     --m_count;

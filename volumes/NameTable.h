@@ -107,14 +107,20 @@ private:
     std::unique_ptr<char, FreeBytes> m_bytes;
     std::size_t m_used = 0;
     std::size_t m_capacity = 0;
-    // Per slot: 0 when free; else where the entry's bytes are (the top two
-    // bits tell which place, the rest the position or number).
-    std::vector<std::uint32_t> m_slots;
-    // Per slot: the low byte of the entry's hash, which spares most compares
-    // (and most names made again), and its distance from its home slot (255:
-    // that far or more), which spares the hash on an erase.
-    std::vector<std::uint8_t> m_hashBytes;
-    std::vector<std::uint8_t> m_distances;
+    // One slot in 6 bytes, so that a look-up meets one cache line, not three.
+    struct [[gnu::packed]] SlotEntry {
+        // 0 when free; else where the entry's bytes are (the top two bits
+        // tell which place, the rest the position or number).
+        std::uint32_t reference = 0;
+        // The low byte of the entry's hash, which spares most compares (and
+        // most names made again).
+        std::uint8_t hashByte = 0;
+        // Its distance from its home slot (255: that far or more), which
+        // spares the hash on an erase.
+        std::uint8_t distance = 0;
+    };
+    [[nodiscard]] std::string_view keyOf(std::uint32_t reference, std::string& made) const;
+    std::vector<SlotEntry> m_slots;
     std::size_t m_count = 0;
     const char* m_borrowed = nullptr;
     const NameMaker* m_maker = nullptr;
