@@ -14,9 +14,12 @@ namespace {
 
 // Names are played in runs: each run's new names are made first, so that
 // the files they would move are asked about in one batch of calls. The
-// first runs are short, so that a batch that stops early asks little.
+// first runs are short, so that a batch that stops early asks little. Two
+// runs are held at once (one played, the next asked about): at 16,384 names
+// a run they took 2.6 MB, a third of a dry run's memory beyond its list at
+// 100,000 names; at 4,096 each of four threads still asks 1,024 names.
 constexpr std::size_t kFirstRun = 64;
-constexpr std::size_t kLongestRun = 16384;
+constexpr std::size_t kLongestRun = 4096;
 
 } // namespace
 
