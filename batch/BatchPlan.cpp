@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <utility>
 
 namespace marv {
@@ -13,9 +14,12 @@ namespace {
 
 // Names are played in runs: each run's new names are made first, so that
 // the files they would move are asked about in one batch of calls. The
-// first runs are short, so that a batch that stops early asks little.
+// first runs are short, so that a batch that stops early asks little. Two
+// runs are held at once (one played, the next asked about): at 16,384 names
+// a run they took 2.6 MB, a third of a dry run's memory beyond its list at
+// 100,000 names; at 4,096 each of four threads still asks 1,024 names.
 constexpr std::size_t kFirstRun = 64;
-constexpr std::size_t kLongestRun = 16384;
+constexpr std::size_t kLongestRun = 4096;
 
 } // namespace
 
@@ -39,6 +43,65 @@ void FileRefusals::set(std::size_t index, int refusal)
         m_known[index] = kNotPermitted;
 }
 
+namespace {
+
+// One run of names: its new names, made first, and what the files a rename
+// would move answer when asked whether anything refuses to move them.
+struct Run {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    std::vector<std::string> newNames;
+    std::vector<std::size_t> movedAt; // places in the run of the files asked about
+    std::vector<int> refusalOf;       // per place in the run: -1 where nothing was asked
+    std::unique_ptr<DirectoryModel::RefusalQuestion> question;
+};
+
+// Makes the run's new names and puts its question to the volume, which is
+// answered on threads of its own while the run before is played.
+void prepareRun(Run& run, std::size_t first, std::size_t end, DirectoryModel& model, const NameList& names,
+                const NameRule& rule, const FileRefusals* known)
+{
+    run.first = first;
+    run.end = end;
+    run.newNames.resize(end - first);
+    for (std::size_t index = first; index < end; ++index)
+        run.newNames[index - first] = rule.newNameFor(names[index], index);
+    run.refusalOf.assign(end - first, -1);
+    run.movedAt.clear();
+    run.question.reset();
+    if (!model.asksAboutFiles())
+        return;
+    // Only a file that a rename would move is asked about.
+    std::vector<const char*> moved;
+    for (std::size_t index = first; index < end; ++index) {
+        if (run.newNames[index - first] == names[index])
+            continue;
+        if (known != nullptr && known->at(index) >= 0) {
+            run.refusalOf[index - first] = known->at(index);
+            continue;
+        }
+        moved.push_back(names.c_str(index));
+        run.movedAt.push_back(index - first);
+    }
+    run.question = model.askRefusalsOf(std::move(moved));
+}
+
+// Takes the answers of the run's question.
+void settleRun(Run& run, std::vector<int>& refusals, FileRefusals* known)
+{
+    if (run.question == nullptr)
+        return;
+    run.question->answersInto(refusals);
+    run.question.reset();
+    for (std::size_t i = 0; i < run.movedAt.size(); ++i) {
+        run.refusalOf[run.movedAt[i]] = refusals[i];
+        if (known != nullptr)
+            known->set(run.first + run.movedAt[i], refusals[i]);
+    }
+}
+
+} // namespace
+
 PlayOutcome playBatch(DirectoryModel& model, const NameList& names, const RenameRequest& request,
                       PlanVisitor& visitor, AfterTheStop afterTheStop, FileRefusals* known)
 {
@@ -48,53 +111,41 @@ PlayOutcome playBatch(DirectoryModel& model, const NameList& names, const Rename
     bool stopped = false;
     const std::size_t total = names.size();
     const NameRule rule(request);
-    std::vector<std::string> newNames;
-    std::vector<const char*> moved;        // the listed names of a run that a rename would move
-    std::vector<std::size_t> movedAt;      // their places in the run
-    std::vector<int> refusals;             // what the volume answered for each of them
-    std::vector<int> refusalOf;            // per place in the run: -1 where nothing was asked
+    model.playNewNamesOf(names, rule);
+    std::vector<int> refusals; // what the volume answered for the files of a run
     PlannedStep step;
-    for (std::size_t first = 0, run = kFirstRun; first < total; first += run, run = std::min(run * 2, kLongestRun)) {
-        const std::size_t end = std::min(total, first + run);
-        newNames.resize(end - first);
-        for (std::size_t index = first; index < end; ++index)
-            newNames[index - first] = rule.newNameFor(names[index], index);
-        refusalOf.assign(end - first, -1);
-        if (model.asksAboutFiles()) {
-            // Only a file that a rename would move is asked about; the disk
-            // does not change while the batch is played, so asking ahead
-            // gives what asking at each name would.
-            moved.clear();
-            movedAt.clear();
-            for (std::size_t index = first; index < end; ++index) {
-                if (newNames[index - first] == names[index])
-                    continue;
-                if (known != nullptr && known->at(index) >= 0) {
-                    refusalOf[index - first] = known->at(index);
-                    continue;
-                }
-                moved.push_back(names.c_str(index));
-                movedAt.push_back(index - first);
-            }
-            model.refusalsOf(moved, refusals);
-            for (std::size_t i = 0; i < movedAt.size(); ++i) {
-                refusalOf[movedAt[i]] = refusals[i];
-                if (known != nullptr)
-                    known->set(first + movedAt[i], refusals[i]);
-            }
+    // Two runs in turn: the next one's files are asked about while this one
+    // is played. The disk does not change while the batch is played, so
+    // asking ahead gives what asking at each name would. Each run's
+    // question is answered (or its threads joined) on every way out.
+    Run runs[2];
+    std::size_t length = kFirstRun;
+    prepareRun(runs[0], 0, std::min(total, length), model, names, rule, known);
+    for (unsigned current = 0;; current ^= 1) {
+        Run& run = runs[current];
+        if (run.first >= run.end)
+            break; // every name played
+        settleRun(run, refusals, known);
+        length = std::min(length * 2, kLongestRun);
+        Run& next = runs[current ^ 1];
+        if (run.end < total) {
+            prepareRun(next, run.end, std::min(total, run.end + length), model, names, rule, known);
+        } else {
+            next.first = next.end = total;
+            next.question.reset();
         }
-        for (std::size_t index = first; index < end; ++index) {
+        for (std::size_t index = run.first; index < run.end; ++index) {
             if (visitor.stopRequested())
                 return stopped ? outcome : PlayOutcome{PlayEnd::Stopped, index};
             step.listedName.assign(names[index]);
-            step.newName = std::move(newNames[index - first]);
+            step.newName = std::move(run.newNames[index - run.first]);
             step.result = {};
             // The model is asked even for a name that stays: a name listed
             // twice, or one the volume refuses, fails there as it does on
             // disk. After the stop it is asked as if the batch got that far.
-            const int refusal = refusalOf[index - first];
-            ModelledRename planned = refusal >= 0 ? model.rename(step.listedName, step.newName, refusal)
-                                                  : model.rename(step.listedName, step.newName);
+            const int refusal = run.refusalOf[index - run.first];
+            ModelledRename planned
+                = model.renameListed(index, step.listedName, step.newName, refusal >= 0 ? &refusal : nullptr);
             if (stopped) {
                 step.outcome = PlannedOutcome::NotReached;
                 if (!planned.result.ok())

@@ -69,6 +69,9 @@ public:
     [[nodiscard]] Starts takeStarts() noexcept { return std::exchange(m_starts, {}); }
     // The name at a start position.
     const char* at(std::uint32_t start) const { return m_bytes.get() + start; }
+    // Every byte held, the names of entries and the names only stored alike,
+    // each with its NUL, in the order they came.
+    std::string_view bytes() const { return {m_bytes.get(), m_used}; }
 
 private:
     struct FreeBytes {

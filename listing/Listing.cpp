@@ -321,6 +321,11 @@ bool listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::
     if (selection.takesNothing())
         return false;
     NameList taken;
+    // Where the model can, it keeps positions in the list's bytes rather
+    // than copies: every name is stored there, the list's entries and the
+    // rest alike, and handed over once the bytes have their place.
+    const bool modelTakesBytes = model != nullptr && model->takesListedBytes();
+    std::size_t storedForTheModel = 0;
     {
         Result<DirectoryReader> directory = DirectoryReader::open(".");
         if (!directory)
@@ -328,17 +333,26 @@ bool listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::
         const int fd = directory->fd();
         const Result<void> read = directory->forEach([&](const dirent& entry) {
             const char* name = entry.d_name;
-            if (model != nullptr && !(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))))
-                model->addName(name);
+            const std::string_view nameView(name);
+            std::uint32_t stored = 0;
+            if (model != nullptr && !(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))) {
+                if (modelTakesBytes) {
+                    stored = taken.store(nameView); // std::bad_alloc as the model's own copy raised
+                    ++storedForTheModel;
+                } else {
+                    model->addName(name);
+                }
+            }
             if (isHiddenName(name))
                 return true;
-            const std::string_view nameView(name);
             const std::size_t times = selection.timesFor(nameView);
             if (times == 0)
                 return true;
             // After the masks: a link costs a look-up only where a mask takes its name.
             if (entryKindOf(fd, name, entry.d_type) != EntryKind::File)
                 return true;
+            if (modelTakesBytes)
+                return selection.take(nameView, times, entry.d_ino, [stored] { return stored; });
             return selection.take(nameView, times, entry.d_ino, [&] { return taken.store(nameView); });
         });
         if (!read)
@@ -346,6 +360,9 @@ bool listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::
     }
     taken.shrinkToFit();
     selection.sortInto(taken, entries, inodes);
+    // The bytes moved with the list and stay where they are from here on.
+    if (modelTakesBytes)
+        model->adoptListedNames(entries.bytes(), storedForTheModel);
     return model != nullptr;
 }
 

@@ -4,14 +4,22 @@
 // after another. (io_uring's IORING_OP_STATX was measured too: the kernel
 // hands each call to a worker of its own, which cost 2.3 us a name on tmpfs,
 // twice the plain call.) Small batches are asked on the calling thread.
+// A batch can also be started and its answers taken later, so that the
+// caller works meanwhile (the dry run plays one run of names while the next
+// is asked).
 //
 //   StatxBatch batch;
 //   std::vector<StatxAnswer> answers(names.size());
 //   batch.ask(directoryFd, names, AT_SYMLINK_NOFOLLOW, STATX_UID, answers);
+//
+//   batch.start(directoryFd, names, AT_SYMLINK_NOFOLLOW, STATX_UID, answers);
+//   ...                                   // names and answers left alone
+//   batch.wait();                         // answers filled in
 #pragma once
 
 #include <cstdint>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace marv {
@@ -27,10 +35,24 @@ struct StatxAnswer {
 
 class StatxBatch {
 public:
+    StatxBatch() = default;
+    StatxBatch(const StatxBatch&) = delete;
+    StatxBatch& operator=(const StatxBatch&) = delete;
+    ~StatxBatch() { wait(); }
+
     // statx(directoryFd, names[i], flags, mask), kept in answers[i] (which must
     // have as many places as there are names), for every i.
     void ask(int directoryFd, const std::vector<const char*>& names, int flags, unsigned mask,
              std::vector<StatxAnswer>& answers);
+    // The same on threads of the batch's own (a small batch at once, here),
+    // answered once wait() returns; `names` and `answers` must stay as they
+    // are until then.
+    void start(int directoryFd, const std::vector<const char*>& names, int flags, unsigned mask,
+               std::vector<StatxAnswer>& answers);
+    void wait();
+
+private:
+    std::vector<std::thread> m_helpers;
 };
 
 } // namespace marv

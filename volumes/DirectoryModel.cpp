@@ -6,13 +6,28 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace marv {
 namespace {
+
+// Whether the process holds `capability` in its effective set (capget(2): a
+// question the C library has no call for). Where the kernel does not answer,
+// root is taken to hold every capability.
+bool hasEffectiveCapability(int capability)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return ::geteuid() == 0;
+    return (data[capability / 32].effective >> (capability % 32)) & 1u;
+}
 
 // The names directly inside `directory` that something is mounted on.
 std::unordered_set<std::string> namesMountedOnIn(const std::string& directory, const std::vector<MountEntry>& mounts)
@@ -91,16 +106,22 @@ Result<void> DirectoryModel::prepare(FileDescriptor directoryFd, const std::stri
 
     m_writeError = ::faccessat(at, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 
-    struct stat self {};
-    m_sticky = ::fstat(at, &self) == 0 && (self.st_mode & S_ISVTX) && ::geteuid() != 0
-               && self.st_uid != ::geteuid();
-
-    // Only a volume that reports the immutable and append-only attributes
-    // can hold them; elsewhere no file needs asking about.
+    // The directory is asked once; what it answers decides which files need asking.
     struct statx here {};
+    const bool asked = ::statx(at, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MODE | STATX_UID, &here) == 0;
     const auto locked = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    m_asksAttributes = ::statx(at, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, 0, &here) != 0
-                       || (here.stx_attributes_mask & locked) != 0;
+    // An append-only directory lets no name in it go, root's renames included
+    // (the access check above passes it; the rename meets it with the file's own refusals).
+    if (m_writeError == 0 && asked && (here.stx_attributes & here.stx_attributes_mask & STATX_ATTR_APPEND))
+        m_writeError = EPERM;
+    // Another's file in a sticky directory may move only for the directory's
+    // owner or someone with CAP_FOWNER, as the kernel's sticky check says.
+    m_sticky = asked && (here.stx_mode & S_ISVTX) && here.stx_uid != ::geteuid()
+               && !hasEffectiveCapability(CAP_FOWNER);
+    // Only where the volume keeps the immutable and append-only attributes
+    // (its row) and tells them (the directory's attributes mask) can a file
+    // refuse by its own flags; elsewhere no file needs asking about for them.
+    m_asksAttributes = m_rules.fileFlags == FileFlags::MayRefuse && (!asked || (here.stx_attributes_mask & locked) != 0);
 
     m_mountedOn = namesMountedOnIn(directoryPath, mounts);
     return {};
@@ -118,15 +139,42 @@ void DirectoryModel::addName(const char* name)
     }
 }
 
+void DirectoryModel::adoptListedNames(std::string_view bytes, std::size_t count)
+{
+    m_names.borrow(bytes.data());
+    m_names.reserve(m_names.size() + count);
+    for (std::size_t start = 0, taken = 0; start < bytes.size() && taken < count; ++taken) {
+        const char* name = bytes.data() + start;
+        const std::size_t length = std::strlen(name);
+        if (start <= NameTable::kMostReference)
+            m_names.insertBorrowed(std::uint32_t(start));
+        else
+            addName(name); // past what a reference reaches: a copy
+        start += length + 1;
+    }
+}
+
+void DirectoryModel::playNewNamesOf(const NameList& names, const NameRule& rule)
+{
+    if (folds())
+        return; // a key is no name there: the new names are kept as they fold
+    if (m_newNames != nullptr)
+        m_names.keepMadeNames(); // the names an earlier play made stay as they were
+    m_newNames = std::make_unique<ListedNewNames>(names, rule);
+    m_names.makeNamesWith(m_newNames.get());
+}
+
 NameTable::Slot DirectoryModel::entryFor(const std::string& name) const
 {
     return folds() ? m_names.find(foldedKey(m_rules, name)) : m_names.find(name);
 }
 
-void DirectoryModel::take(NameTable::Slot listedEntry, const std::string& newName)
+void DirectoryModel::take(NameTable::Slot listedEntry, const std::string& newName, std::size_t listIndex)
 {
     if (folds())
         m_names.replace(listedEntry, foldedKey(m_rules, newName), storedForm(m_rules, newName));
+    else if (m_newNames != nullptr && listIndex <= NameTable::kMostReference)
+        m_names.replaceWithMade(listedEntry, std::uint32_t(listIndex), newName);
     else
         m_names.replace(listedEntry, newName, {});
 }
@@ -158,29 +206,54 @@ int DirectoryModel::refusalFrom(std::uint32_t uid, std::uint64_t attributes, std
 
 void DirectoryModel::refusalsOf(const std::vector<const char*>& names, std::vector<int>& refusals)
 {
-    refusals.assign(names.size(), m_writeError);
-    if (m_writeError != 0 || (!m_sticky && !m_asksAttributes))
+    askRefusalsOf(names)->answersInto(refusals);
+}
+
+std::unique_ptr<DirectoryModel::RefusalQuestion> DirectoryModel::askRefusalsOf(std::vector<const char*> names) const
+{
+    auto question = std::make_unique<RefusalQuestion>();
+    question->m_model = this;
+    question->m_names = std::move(names);
+    if (asksAboutFiles()) {
+        question->m_answers.resize(question->m_names.size());
+        question->m_batch.start(m_directory.get(), question->m_names, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+                                STATX_UID, question->m_answers);
+    }
+    return question;
+}
+
+void DirectoryModel::RefusalQuestion::answersInto(std::vector<int>& refusals)
+{
+    m_batch.wait();
+    const DirectoryModel& model = *m_model;
+    refusals.assign(m_names.size(), model.m_writeError);
+    if (!model.asksAboutFiles())
         return;
-    m_answers.resize(names.size());
-    StatxBatch().ask(m_directory.get(), names, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID, m_answers);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        refusals[i] = m_answers[i].error != 0 ? 0
-                                               : refusalFrom(m_answers[i].uid, m_answers[i].attributes,
-                                                             m_answers[i].attributesMask); // a failed call: the rename will tell
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        const StatxAnswer& answer = m_answers[i];
+        // A failed call: the rename will tell.
+        refusals[i] = answer.error != 0 ? 0 : model.refusalFrom(answer.uid, answer.attributes, answer.attributesMask);
+    }
 }
 
 ModelledRename DirectoryModel::rename(const std::string& listedName, const std::string& newName)
 {
-    return play(listedName, newName, nullptr);
+    return play(listedName, newName, nullptr, kNotListed);
 }
 
 ModelledRename DirectoryModel::rename(const std::string& listedName, const std::string& newName, int knownRefusal)
 {
-    return play(listedName, newName, &knownRefusal);
+    return play(listedName, newName, &knownRefusal, kNotListed);
+}
+
+ModelledRename DirectoryModel::renameListed(std::size_t index, const std::string& listedName,
+                                            const std::string& newName, const int* knownRefusal)
+{
+    return play(listedName, newName, knownRefusal, index);
 }
 
 ModelledRename DirectoryModel::play(const std::string& listedName, const std::string& newName,
-                                    const int* knownRefusal)
+                                    const int* knownRefusal, std::size_t listIndex)
 {
     const auto planned = [&](RenameResult result) {
         const Visibility visibility =
@@ -228,7 +301,7 @@ ModelledRename DirectoryModel::play(const std::string& listedName, const std::st
     if (const int error = refusalOf(m_rules, newName))
         return failed(error);
 
-    take(listedEntry, newName);
+    take(listedEntry, newName, listIndex);
     return planned({});
 }
 

@@ -12,6 +12,8 @@
 #include "volumes/VolumeRules.h"
 #include "volumes/Volumes.h"
 #include "core/FileDescriptor.h"
+#include "core/NameList.h"
+#include "core/NameRule.h"
 #include "core/Result.h"
 #include "core/RenameOperation.h"
 #include "sys/StatxBatch.h"
@@ -58,6 +60,16 @@ public:
                                        const std::vector<MountEntry>& mounts, const VolumeProbe& probe);
     [[nodiscard]] Result<void> prepare(FileDescriptor directory, const std::string& path);
     void addName(const char* name);
+    // Whether the model can take the names from the listing's own bytes
+    // (adoptListedNames) rather than copies: where a name is its own key,
+    // on a volume that does not fold letter case.
+    [[nodiscard]] bool takesListedBytes() const { return !folds(); }
+    // In place of addName() for each name: `bytes` holds `count` names,
+    // each NUL-ended, every name of the directory but "." and ".." once
+    // (other bytes may follow them only as further names). The model keeps
+    // positions in them, not copies, so they must stay where they are
+    // while the model is used: the listing's NameList, unchanged.
+    void adoptListedNames(std::string_view bytes, std::size_t count);
 
     // The rules of the volume the directory is on.
     [[nodiscard]] const VolumeRules& rules() const { return m_rules; }
@@ -74,6 +86,17 @@ public:
     [[nodiscard]] ModelledRename rename(const std::string& listedName, const std::string& newName,
                                         int knownRefusal);
 
+    // A batch over `names` by `rule` is played on the model: from here on
+    // renameListed() keeps no copy of a new name, which the rule makes
+    // again from the list when it is looked at. `names` must stay as it is
+    // while the model is used.
+    void playNewNamesOf(const NameList& names, const NameRule& rule);
+    // rename() for the entry at `index` of that list, whose new name
+    // (rule.newNameFor(names[index], index)) is `newName`; `knownRefusal`
+    // as for rename(), or null.
+    [[nodiscard]] ModelledRename renameListed(std::size_t index, const std::string& listedName,
+                                              const std::string& newName, const int* knownRefusal);
+
     // Whether rename() asks the disk about the file it moves; then a batch
     // asks about many at once beforehand with refusalsOf().
     [[nodiscard]] bool asksAboutFiles() const { return m_writeError == 0 && (m_sticky || m_asksAttributes); }
@@ -81,25 +104,59 @@ public:
     // value, or 0), asked of the volume in one batch over a few cores (sys/StatxBatch.h).
     void refusalsOf(const std::vector<const char*>& names, std::vector<int>& refusals);
 
+    // refusalsOf() in two halves: the question put to the volume on threads
+    // of its own, and later its answers, so that the caller plays the model
+    // meanwhile (a play changes nothing on disk, so asking ahead gives what
+    // asking at each name would). The model must outlive the question.
+    class RefusalQuestion {
+    public:
+        // What refuses to move each of the names asked about, as refusalsOf() gives it.
+        void answersInto(std::vector<int>& refusals);
+
+    private:
+        friend class DirectoryModel;
+        const DirectoryModel* m_model = nullptr;
+        std::vector<const char*> m_names;
+        std::vector<StatxAnswer> m_answers;
+        StatxBatch m_batch;
+    };
+    [[nodiscard]] std::unique_ptr<RefusalQuestion> askRefusalsOf(std::vector<const char*> names) const;
+
 private:
     [[nodiscard]] bool folds() const { return m_rules.folding != CaseFolding::None; }
     // The entry that `name` finds, or NameTable::npos.
     [[nodiscard]] NameTable::Slot entryFor(const std::string& name) const;
-    void take(NameTable::Slot listedEntry, const std::string& newName);
+    void take(NameTable::Slot listedEntry, const std::string& newName, std::size_t listIndex);
     [[nodiscard]] int refusalOfFile(const std::string& listedName) const;
     [[nodiscard]] int refusalFrom(std::uint32_t uid, std::uint64_t attributes, std::uint64_t attributesMask) const;
     [[nodiscard]] ModelledRename play(const std::string& listedName, const std::string& newName,
-                                      const int* knownRefusal);
+                                      const int* knownRefusal, std::size_t listIndex);
+
+    // The new names of the list being played, made again when looked at.
+    class ListedNewNames : public NameTable::NameMaker {
+    public:
+        ListedNewNames(const NameList& names, const NameRule& rule) : m_names(names), m_rule(rule) { }
+        void make(std::uint32_t number, std::string& name) const override
+        {
+            name = m_rule.newNameFor(m_names[number], number);
+        }
+
+    private:
+        const NameList& m_names;
+        NameRule m_rule;
+    };
+    static constexpr std::size_t kNotListed = ~std::size_t(0);
 
     FileDescriptor m_directory; // the modelled directory, for *at() calls
     VolumeRules m_rules {};
     // Case-sensitive volumes: the names. Others: folded key and stored spelling.
     NameTable m_names;
     int m_writeError = 0;  // EROFS or EACCES from an access check of the directory
-    bool m_sticky = false; // a sticky directory not owned by us: only our own files may move
-    bool m_asksAttributes = true; // the volume reports immutable and append-only files
+    // A sticky directory neither ours nor open to us by CAP_FOWNER: only our own files may move.
+    bool m_sticky = false;
+    bool m_asksAttributes = true; // the volume keeps and reports immutable and append-only files
     std::unordered_set<std::string> m_mountedOn; // names in the directory that are mount points
-    std::vector<StatxAnswer> m_answers;
+    std::unique_ptr<ListedNewNames> m_newNames; // where the played list's new names come from
 };
 
 } // namespace marv

@@ -73,7 +73,10 @@ std::vector<VolumeRules> makeTable()
             .longestNameFrom = LimitSource::TheVolume,
             .measured = "measured on ext4 and tmpfs: every byte but '/' and NUL taken, malformed UTF-8 too; 255 "
                         "bytes, then ENAMETOOLONG; no two spellings meet; trailing dots and spaces kept; "
-                        "RENAME_NOREPLACE taken; inode numbers kept across renames and remounts. Also the row of "
+                        "RENAME_NOREPLACE taken; inode numbers kept across renames and remounts; chattr +i and +a "
+                        "taken (tmpfs since Linux 6.0) and told by statx (attributes_mask 0x303874 on ext4, "
+                        "0x203070 on tmpfs): either on a file refuses its rename with EPERM, even root's, and +a "
+                        "on the folder refuses every rename in it. Also the row of "
                         "every kind the table does not know, with the longest name the volume reports "
                         "(pathconf _PC_NAME_MAX of the directory)",
         },
@@ -105,12 +108,14 @@ std::vector<VolumeRules> makeTable()
             .tooLongError = EBADMSG,
             .inodes = InodeStability::Unstable,
             .renameWay = RenameWay::LinkThenUnlink,
+            .fileFlags = FileFlags::None,
             .measured = "measured on sshfs 3.7.3 against openssh-server 9.2p1 exporting ext4 on 127.0.0.1: the "
                         "server's names (every byte but '/' and NUL, malformed UTF-8 too, 255 bytes); a longer name "
                         "gives EBADMSG (the server answers SSH_FX_BAD_MESSAGE for ENAMETOOLONG), past 1024 bytes "
                         "the kernel's FUSE lookup ENAMETOOLONG; no two spellings meet; trailing dots and spaces "
                         "kept; RENAME_NOREPLACE refused (EINVAL), links taken (hardlink@openssh.com); inode numbers "
-                        "are the FUSE library's own: a file had 4, then 6 after the kernel dropped its caches",
+                        "are the FUSE library's own: a file had 4, then 6 after the kernel dropped its caches; a FUSE file "
+                        "has no flags in the kernel, and statx tells none of the server's",
         },
         {
             .kind = "CIFS (kernel)",
@@ -139,6 +144,7 @@ std::vector<VolumeRules> makeTable()
             .caseRule = CaseRule::Insensitive,
             .inodes = InodeStability::Unstable,
             .renameWay = RenameWay::Placeholder,
+            .fileFlags = FileFlags::None,
             .measured = "measured on exfat-fuse 1.3.0 over mkfs.exfat (exfatprogs 1.2.0): controls and \" * : < > ? "
                         "\\ | give ENOENT, malformed UTF-8 EILSEQ; 255 UTF-16 units (a 4-byte character counts 2), "
                         "then ENAMETOOLONG; a name is decoded left to right into room for 256 units: an undecodable "
@@ -148,7 +154,8 @@ std::vector<VolumeRules> makeTable()
                         "newer scripts); nothing past U+FFFF folds; trailing dots and spaces kept. An encoded "
                         "surrogate (ED A0 80) kills the driver (the mount answers ENOTCONN from then on); an "
                         "overlong form (C0 AF) is taken apart by it. RENAME_NOREPLACE refused (EINVAL), links "
-                        "refused (EPERM); one file has another inode number per spelling (stat two, TWO, tWo: 2, 3, 4)",
+                        "refused (EPERM); one file has another inode number per spelling (stat two, TWO, tWo: 2, 3, 4); "
+                        "chattr +i and +a: Operation not supported, statx tells neither (attributes_mask 0x203000)",
         },
         {
             .kind = "fusefat",
@@ -162,11 +169,13 @@ std::vector<VolumeRules> makeTable()
             .caseRule = CaseRule::Insensitive,
             .inodes = InodeStability::Unstable,
             .renameWay = RenameWay::Placeholder,
+            .fileFlags = FileFlags::None,
             .measured = "measured on fusefat 0.1a over mkfs.vfat (dosfstools 4.2): controls, DEL, every byte above "
                         "0x7F (no name beyond ASCII) and \" * : < > ? \\ | give EPERM, as does a name past 255 "
                         "bytes; only A-Z fold; trailing dots and spaces kept (the kernel's vfat drops trailing "
                         "dots); RENAME_NOREPLACE refused (EINVAL), links refused (EPERM); inode numbers change "
-                        "between lookups of one file",
+                        "between lookups of one file; chattr +i: Operation not supported, statx tells no flag "
+                        "(attributes_mask 0x203000)",
         },
         {
             .kind = "ntfs-3g",
@@ -178,11 +187,13 @@ std::vector<VolumeRules> makeTable()
             .lengthUnit = LengthUnit::Utf16Units,
             .tooLongError = ENAMETOOLONG,
             .renameWay = RenameWay::LinkThenUnlink,
+            .fileFlags = FileFlags::None,
             .measured = "measured on ntfs-3g 2022.10.3 over mkntfs: every ASCII byte taken, malformed UTF-8 and "
                         "code points past U+10FFFF give EILSEQ, an encoded surrogate is taken; 255 UTF-16 units, "
                         "then ENAMETOOLONG; case counts (POSIX name space); trailing dots and spaces and DOS device "
                         "names (CON, nul.txt) kept; RENAME_NOREPLACE refused (EINVAL), links taken; inode numbers "
-                        "are the files' MFT record numbers",
+                        "are the files' MFT record numbers; no file flags, as every FUSE volume (not measured on "
+                        "this one)",
         },
         {
             .kind = "vfat (kernel)",

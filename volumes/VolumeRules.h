@@ -66,6 +66,14 @@ enum class RenameWay {
     Placeholder,    // links are refused too (EPERM): an empty file takes the name first
 };
 
+// Whether a file's own flags can refuse its rename there: the immutable and
+// append-only attributes (chattr +i, +a), which refuse even root's rename of
+// the file, and on a folder every rename inside it.
+enum class FileFlags {
+    MayRefuse, // the volume keeps them: each file the batch moves is asked about
+    None,      // it keeps none (a FUSE file has no flags in the kernel): no file is asked about
+};
+
 // One row: one kind of volume. Rows are written with designated initializers.
 struct VolumeRules {
     const char* kind = "";          // "exfat-fuse"
@@ -93,6 +101,8 @@ struct VolumeRules {
     TrailingDots trailingDots = TrailingDots::Kept; // trailing spaces are kept everywhere we know
     InodeStability inodes = InodeStability::Stable;
     RenameWay renameWay = RenameWay::NoReplaceFlag;
+    // The safe side for a kind not measured: asking costs time, never the answer.
+    FileFlags fileFlags = FileFlags::MayRefuse;
     const char* measured = "";      // how the row was found
 };
 

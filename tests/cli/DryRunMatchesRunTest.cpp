@@ -58,6 +58,10 @@ enum class Condition {
     ReadOnlyMount,     // the tree bind-mounted read-only onto itself
     StickyDirectory,   // the tree sticky and everyone's (1777), run as nobody, who owns every
                        // entry but `conditionTarget`: only the others may move
+    StickyOwnDirectory, // the tree sticky (1777) and nobody's, run as nobody, who owns no entry:
+                        // the directory's owner may move them all
+    AppendOnlyFile,    // chattr +a on `conditionTarget`: it may grow, not move
+    AppendOnlyDirectory, // chattr +a on the tree: nothing in it may move, not even for root
 };
 
 struct Scenario {
@@ -71,6 +75,8 @@ struct Scenario {
     std::string failure; // what stderr must hold after "marvolettiskand-cli: ", empty for none
     Condition condition = Condition::None;
     std::string conditionTarget = {};
+    // Where both trees are made: TMPDIR (ext4 on these machines), or another volume's folder.
+    const char* volume = nullptr;
 };
 
 const std::string kLongName(200, 'a');
@@ -129,6 +135,32 @@ const Scenario kScenarios[] = {
      "s2 -> t2: File access denied. (Operation not permitted) The system does not let this file be renamed (it "
      "is protected, or it belongs to someone else in a shared folder).\n",
      Condition::StickyDirectory, "s2"},
+    // The rows above on TMPDIR; the flags again on tmpfs, which keeps them
+    // too (since Linux 6.0), so that its files are asked about as ext4's.
+    {"immutable file on tmpfs", {{"f1"}, {"f2"}, {"f3"}}, {}, "f", "g", 1, 1,
+     "f2 -> g2: File access denied. (Operation not permitted) The system does not let this file be renamed (it is "
+     "protected, or it belongs to someone else in a shared folder).\n", Condition::ImmutableFile, "f2", "/dev/shm"},
+    {"append-only file", {{"p1"}, {"p2"}, {"p3"}}, {}, "p", "q", 1, 2,
+     "p3 -> q3: File access denied. (Operation not permitted) The system does not let this file be renamed (it is "
+     "protected, or it belongs to someone else in a shared folder).\n", Condition::AppendOnlyFile, "p3"},
+    {"append-only file on tmpfs", {{"p1"}, {"p2"}, {"p3"}}, {}, "p", "q", 1, 0,
+     "p1 -> q1: File access denied. (Operation not permitted) The system does not let this file be renamed (it is "
+     "protected, or it belongs to someone else in a shared folder).\n", Condition::AppendOnlyFile, "p1", "/dev/shm"},
+    // The folder refuses each rename in it, though it may be written.
+    {"append-only directory", {{"keep"}, {"d1"}, {"d2"}}, {}, "d", "e", 1, 0,
+     "d1 -> e1: File access denied. (Operation not permitted) The system does not let this file be renamed (it is "
+     "protected, or it belongs to someone else in a shared folder).\n", Condition::AppendOnlyDirectory},
+    {"append-only directory on tmpfs", {{"keep"}, {"d1"}, {"d2"}}, {}, "d", "e", 1, 0,
+     "d1 -> e1: File access denied. (Operation not permitted) The system does not let this file be renamed (it is "
+     "protected, or it belongs to someone else in a shared folder).\n", Condition::AppendOnlyDirectory, {},
+     "/dev/shm"},
+    // Another's files in a sticky folder of the user's own all move.
+    {"sticky directory of one's own, another's files", {{"o1"}, {"o2"}, {"o3"}}, {}, "o", "u", 0, 3, "",
+     Condition::StickyOwnDirectory},
+    {"sticky directory, another's file, on tmpfs", {{"s1"}, {"s2"}, {"s3"}}, {}, "s", "t", 1, 1,
+     "s2 -> t2: File access denied. (Operation not permitted) The system does not let this file be renamed (it "
+     "is protected, or it belongs to someone else in a shared folder).\n",
+     Condition::StickyDirectory, "s2", "/dev/shm"},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out)
@@ -160,10 +192,21 @@ public:
             m_invocationWrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
             m_workingDirectory = "/";
             break;
+        case Condition::StickyOwnDirectory:
+            ::chmod(tree.path().c_str(), 01777);
+            if (::lchown(tree.path().c_str(), 65534, 65534) != 0)
+                m_unavailable = "cannot give the tree to nobody";
+            m_invocationWrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            m_workingDirectory = "/";
+            break;
         case Condition::ImmutableFile:
-            m_unflag = commandSucceeds({"chattr", "+i", target});
-            if (!m_unflag)
-                m_unavailable = "the file system of " + tree.path() + " takes no immutable flag";
+            flag("i", target);
+            break;
+        case Condition::AppendOnlyFile:
+            flag("a", target);
+            break;
+        case Condition::AppendOnlyDirectory:
+            flag("a", tree.path());
             break;
         case Condition::FileMountedOnName:
             if (!commandSucceeds({"unshare", "-m", "mount", "--bind", cover.path() + "/cover", target}))
@@ -184,13 +227,23 @@ public:
     }
     ~ConditionOn()
     {
-        if (m_unflag)
-            commandSucceeds({"chattr", "-i", m_tree.path() + "/" + m_scenario.conditionTarget});
+        // Before the tree goes: a flagged file or folder cannot be removed.
+        if (!m_flagged.empty())
+            commandSucceeds({"chattr", "-" + m_flag, m_flagged});
     }
     ConditionOn(const ConditionOn&) = delete;
     ConditionOn& operator=(const ConditionOn&) = delete;
 
     const std::string& unavailable() const { return m_unavailable; }
+    void flag(const std::string& flag, const std::string& path)
+    {
+        if (commandSucceeds({"chattr", "+" + flag, path})) {
+            m_flag = flag;
+            m_flagged = path;
+        } else {
+            m_unavailable = "the file system of " + path + " takes no flag " + flag;
+        }
+    }
     CliInvocation invocation(std::vector<std::string> arguments) const
     {
         return CliInvocation{std::move(arguments), m_invocationWrapper, m_workingDirectory};
@@ -202,17 +255,23 @@ private:
     std::vector<std::string> m_invocationWrapper;
     std::string m_workingDirectory;
     std::string m_unavailable;
-    bool m_unflag = false;
+    std::string m_flag;    // chattr's letter for what was set on `m_flagged`
+    std::string m_flagged; // empty: nothing to take off
 };
 
 class DryRunMatchesRun : public testing::TestWithParam<Scenario> { };
+
+ScratchTree treeOn(const Scenario& scenario)
+{
+    return scenario.volume != nullptr ? ScratchTree(scenario.volume) : ScratchTree();
+}
 
 TEST_P(DryRunMatchesRun, SamePlanSameStopSameMessage)
 {
     const Scenario& scenario = GetParam();
     if (scenario.condition != Condition::None && ::geteuid() != 0)
         GTEST_SKIP() << "needs root (setpriv, chattr, mount namespaces)";
-    ScratchTree planned, real, cover;
+    ScratchTree planned = treeOn(scenario), real = treeOn(scenario), cover;
     planned.addAll(scenario.entries);
     real.addAll(scenario.entries);
     cover.add({"cover"});
@@ -264,7 +323,7 @@ TEST_P(DryRunMatchesRun, SameWithRulesDrawnAtRandom)
             shown += word + " ";
         SCOPED_TRACE("seed " + std::to_string(seed) + ", draw " + std::to_string(draw) + ": " + shown + "'" +
                      rules.search + "' '" + rules.replacement + "'");
-        ScratchTree planned, real, cover;
+        ScratchTree planned = treeOn(scenario), real = treeOn(scenario), cover;
         planned.addAll(scenario.entries);
         real.addAll(scenario.entries);
         cover.add({"cover"});
