@@ -96,34 +96,44 @@ std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<Repai
         notes.push_back({RepairOutcome::Refused, refused.words()});
         return logs;
     }
-    here = whereWeAre(numbers);
-    const std::string byKey = stateKeyFor(here.directory, here.volume, here.stability) + ".";
-    const std::string byFirstNumbers = stepLogPrefixFor(folder, numbers.st_dev, numbers.st_ino).substr(folder.size() + 1);
-    const std::string byNumbers = ".at-" + std::to_string(numbers.st_dev) + "-" + std::to_string(numbers.st_ino) + ".";
     Result<DirectoryReader> dir = DirectoryReader::open(folder.c_str());
     if (!dir)
         return logs; // no folder yet: no logs
     constexpr std::string_view kSuffix = ".steps";
+    std::vector<std::string> names;
     const Result<void> read = dir->forEach([&](const dirent& entry) {
         const std::string_view name = entry.d_name;
-        if (name.size() <= kSuffix.size() || name.substr(name.size() - kSuffix.size()) != kSuffix)
-            return;
+        if (name.size() > kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix)
+            names.emplace_back(name);
+    });
+    // The logs read before the failure are repaired; the others wait for the next time.
+    if (!read)
+        notes.push_back({RepairOutcome::LeftAlone,
+                         {MARV_PHRASE("the step logs in %1 cannot all be read: %2"),
+                          {shown(folder), std::strerror(read.error())}}});
+    if (names.empty())
+        return logs; // most often: the volume's identity is not even asked
+    here = whereWeAre(numbers);
+    const std::string byKey = stateKeyFor(here.directory, here.volume, here.stability) + ".";
+    const std::string byFirstNumbers = stepLogPrefixFor(folder, numbers.st_dev, numbers.st_ino).substr(folder.size() + 1);
+    const std::string byNumbers = ".at-" + std::to_string(numbers.st_dev) + "-" + std::to_string(numbers.st_ino) + ".";
+    for (const std::string& name : names) {
         const bool ours = name.starts_with(byKey) || name.starts_with(byFirstNumbers);
-        if (!ours && name.find(byNumbers) == std::string_view::npos)
-            return;
+        if (!ours && name.find(byNumbers) == std::string::npos)
+            continue;
         OwnedLog log;
-        log.path = folder + "/" + std::string(name);
+        log.path = folder + "/" + name;
         StateRefusal refused;
         Result<FileDescriptor> opened = openStateFile(log.path, O_RDONLY, refused);
         if (refused) {
             notes.push_back({RepairOutcome::Refused, refused.words()});
-            return;
+            continue;
         }
         if (!opened)
-            return;
+            continue;
         log.fd = std::move(opened).value();
         if (::flock(log.fd.get(), LOCK_EX | LOCK_NB) != 0)
-            return; // its process is at work
+            continue; // its process is at work
         // A log holds the steps of one rename at a time: one longer than that
         // could ever be is damage, and is not read into memory.
         struct stat info {};
@@ -132,14 +142,14 @@ std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<Repai
                              {MARV_PHRASE("the step log %1 is longer (%2 bytes) than any rename could leave: it is "
                                           "damaged, and kept as it is"),
                               {shown(log.path), std::to_string(info.st_size)}}});
-            return;
+            continue;
         }
         std::string bytes;
         if (const Result<void> logRead = readAll(log.fd.get(), bytes); !logRead) {
             notes.push_back({RepairOutcome::LeftAlone,
                              {MARV_PHRASE("the step log %1 cannot be read: %2"),
                               {shown(log.path), std::strerror(logRead.error())}}});
-            return;
+            continue;
         }
         StepLogContents contents = readStepLog(bytes);
         if (contents.version > kStepLogVersion) {
@@ -147,12 +157,12 @@ std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<Repai
                              {MARV_PHRASE("the step log %1 was written in format version %2, which this version of "
                                           "marvolettiskand does not read; it is kept"),
                               {shown(log.path), std::to_string(contents.version)}}});
-            return;
+            continue;
         }
         if (contents.version == kStepLogVersion) {
             if (std::optional<Phrase> elsewhere = notHere(log.path, contents.place, here)) {
                 notes.push_back({RepairOutcome::LeftAlone, std::move(*elsewhere)});
-                return;
+                continue;
             }
             // Its placeholders' device is the one the volume had then; this
             // is the same volume, under the number it has now.
@@ -160,16 +170,11 @@ std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<Repai
                 if (step.device == contents.place.directory.device)
                     step.device = numbers.st_dev;
         } else if (!ours) {
-            return;
+            continue;
         }
         log.steps = std::move(contents.steps);
         logs.push_back(std::move(log));
-    });
-    // The logs read before the failure are repaired; the others wait for the next time.
-    if (!read)
-        notes.push_back({RepairOutcome::LeftAlone,
-                         {MARV_PHRASE("the step logs in %1 cannot all be read: %2"),
-                          {shown(folder), std::strerror(read.error())}}});
+    }
     // The order does not matter (placeholders and links go before any name
     // is given back, and a repair's own renames record no temporary name);
     // a fixed one keeps the notes the same from run to run.

@@ -227,8 +227,9 @@ void InterruptedOnFusefatTest::killedBatchIsPutRightByTheFirstListing()
     QCOMPARE(lines.size(), details.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         QVERIFY2(lines[i].startsWith(details[i]), qPrintable(lines[i]));
-    QCOMPARE(stepLogsIn(state.path()), logsKept);
+    // The window's own log (its repair renames too) goes with the window.
     window.reset();
+    QCOMPARE(stepLogsIn(state.path()), logsKept);
 }
 
 QTEST_MAIN(InterruptedOnFusefatTest)
