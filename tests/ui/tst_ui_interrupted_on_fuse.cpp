@@ -1,5 +1,6 @@
-// The window's repair on a real FAT volume through fusefat, whose inode
-// numbers change between two looks at one file: a batch of the command line
+// The window's repair on real FAT and exFAT volumes through FUSE (fusefat's
+// inode numbers change between two looks at one file, exfat-fuse's with
+// every mount): a batch of the command line
 // killed between two steps of one rename, then the window's first listing
 // of the folder. A placeholder it left is removed and the box says so; one
 // the user has written into since is left alone, the box says that, and the
@@ -26,7 +27,7 @@ using Names = std::vector<std::string>;
 
 namespace {
 
-const std::string kScript = MARV_FUSEFAT_KILL_SCRIPT;
+const std::string kScript = MARV_FUSE_VOLUME_KILL_SCRIPT;
 const std::string kCli = MARV_CLI_PATH;
 
 std::string quoted(const std::string& text)
@@ -70,46 +71,49 @@ int stepLogsIn(const std::string& state)
     return logs;
 }
 
-// A fusefat volume mounted for the object's life, in the process's own mount namespace.
-class FatVolume {
+// A volume of `kind` (vfat, exfat) mounted for the object's life, in the
+// process's own mount namespace.
+class FuseVolume {
 public:
-    FatVolume()
+    explicit FuseVolume(std::string kind) : m_kind(std::move(kind))
     {
         static const bool ownNamespace = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0
                                          && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        if (ownNamespace && runScript({"mount", m_work / "image", m_work / "mnt"}) == 0)
+        if (ownNamespace && runScript({"mount", m_kind, m_work / "image", m_work / "mnt"}) == 0)
             m_mounted = true;
     }
-    ~FatVolume()
+    ~FuseVolume()
     {
-        if (m_mounted) {
-            leaveTheVolume();
-            static_cast<void>(runScript({"unmount", m_work / "mnt"}));
-        }
+        leaveTheVolume();
+        static_cast<void>(runScript({"unmount", m_kind, m_work / "image", m_work / "mnt"}));
     }
+    FuseVolume(const FuseVolume&) = delete;
+    FuseVolume& operator=(const FuseVolume&) = delete;
+
     [[nodiscard]] bool mounted() const { return m_mounted; }
     [[nodiscard]] std::string directory() const { return m_work / "mnt"; }
     [[nodiscard]] bool remount()
     {
         leaveTheVolume();
-        return runScript({"remount", m_work / "image", m_work / "mnt"}) == 0;
+        return runScript({"remount", m_kind, m_work / "image", m_work / "mnt"}) == 0;
     }
 
 private:
-    // An unmount waits for no one, but a process inside the volume keeps it busy.
+    // A process inside the volume would keep it busy.
     static void leaveTheVolume()
     {
         if (::chdir("/") != 0)
             std::abort();
     }
 
+    std::string m_kind;
     marv::testsupport::ScratchDirectory m_work;
     bool m_mounted = false;
 };
 
 } // namespace
 
-class InterruptedOnFusefatTest : public QObject {
+class InterruptedOnFuseTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -121,16 +125,16 @@ private:
     QByteArray m_stateBefore;
 };
 
-void InterruptedOnFusefatTest::initTestCase()
+void InterruptedOnFuseTest::initTestCase()
 {
     if (::geteuid() != 0)
-        QSKIP("needs root to mount a FAT volume through fusefat");
-    if (std::system("command -v strace >/dev/null && command -v fusefat >/dev/null") != 0)
-        QSKIP("needs strace and fusefat");
+        QSKIP("needs root to mount FUSE volumes");
+    if (std::system("command -v strace >/dev/null") != 0)
+        QSKIP("needs strace");
     m_stateBefore = qgetenv("XDG_STATE_HOME");
 }
 
-void InterruptedOnFusefatTest::cleanupTestCase()
+void InterruptedOnFuseTest::cleanupTestCase()
 {
     if (m_stateBefore.isNull())
         qunsetenv("XDG_STATE_HOME");
@@ -141,8 +145,9 @@ void InterruptedOnFusefatTest::cleanupTestCase()
 enum class Before { Nothing, WriteIntoThePlaceholder, Remount };
 Q_DECLARE_METATYPE(Before)
 
-void InterruptedOnFusefatTest::killedBatchIsPutRightByTheFirstListing_data()
+void InterruptedOnFuseTest::killedBatchIsPutRightByTheFirstListing_data()
 {
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<Before>("before");
     QTest::addColumn<bool>("lowerCase");
     QTest::addColumn<int>("point");
@@ -153,33 +158,37 @@ void InterruptedOnFusefatTest::killedBatchIsPutRightByTheFirstListing_data()
     QTest::addColumn<int>("logsKept");
 
     const QString putRight = QStringLiteral("Renames that were interrupted in this folder have been put right.");
-    QTest::newRow("placeholder left")
-        << Before::Nothing << false << 1
-        << QStringList{"DSC_0002.JPG=photo 2", "DSC_0003.JPG=photo 3", "trip_0001.JPG=photo 1"}
-        << int(QMessageBox::Information) << putRight
-        << QStringList{"Repaired: removed the empty file trip_0002.JPG left by an interrupted rename of DSC_0002.JPG"}
-        << 0;
-    QTest::newRow("placeholder written into")
-        << Before::WriteIntoThePlaceholder << false << 1
-        << QStringList{"DSC_0002.JPG=photo 2", "DSC_0003.JPG=photo 3", "trip_0001.JPG=photo 1",
-                       "trip_0002.JPG=the user's notes"}
-        << int(QMessageBox::Warning)
-        << QStringLiteral("Renames that were interrupted in this folder have been put right where that was safe; "
-                          "what was left as it is is listed in the details.")
-        << QStringList{"Left alone: trip_0002.JPG was the empty file an interrupted rename of DSC_0002.JPG made, but "
-                       "has been written to since; it is kept"}
-        << 1;
-    QTest::newRow("temporary name and placeholder, after a remount")
-        << Before::Remount << true << 3
-        << QStringList{"IMG_0002.JPG=photo 2", "IMG_0003.JPG=photo 3", "img_0001.jpg=photo 1"}
-        << int(QMessageBox::Information) << putRight
-        << QStringList{"Repaired: removed the empty file img_0002.jpg left by an interrupted rename of IMG_0002~",
-                       "Repaired: gave IMG_0002~"}
-        << 0;
+    for (const char* kind : {"vfat", "exfat"}) {
+        QTest::addRow("%s, placeholder left", kind)
+            << QString::fromLatin1(kind) << Before::Nothing << false << 1
+            << QStringList{"DSC_0002.JPG=photo 2", "DSC_0003.JPG=photo 3", "trip_0001.JPG=photo 1"}
+            << int(QMessageBox::Information) << putRight
+            << QStringList{"Repaired: removed the empty file trip_0002.JPG left by an interrupted rename of "
+                           "DSC_0002.JPG"}
+            << 0;
+        QTest::addRow("%s, placeholder written into", kind)
+            << QString::fromLatin1(kind) << Before::WriteIntoThePlaceholder << false << 1
+            << QStringList{"DSC_0002.JPG=photo 2", "DSC_0003.JPG=photo 3", "trip_0001.JPG=photo 1",
+                           "trip_0002.JPG=the user's notes"}
+            << int(QMessageBox::Warning)
+            << QStringLiteral("Renames that were interrupted in this folder have been put right where that was "
+                              "safe; what was left as it is is listed in the details.")
+            << QStringList{"Left alone: trip_0002.JPG was the empty file an interrupted rename of DSC_0002.JPG "
+                           "made, but has been written to since; it is kept"}
+            << 1;
+        QTest::addRow("%s, temporary name and placeholder, after a remount", kind)
+            << QString::fromLatin1(kind) << Before::Remount << true << 3
+            << QStringList{"IMG_0002.JPG=photo 2", "IMG_0003.JPG=photo 3", "img_0001.jpg=photo 1"}
+            << int(QMessageBox::Information) << putRight
+            << QStringList{"Repaired: removed the empty file img_0002.jpg left by an interrupted rename of IMG_0002~",
+                           "Repaired: gave IMG_0002~"}
+            << 0;
+    }
 }
 
-void InterruptedOnFusefatTest::killedBatchIsPutRightByTheFirstListing()
+void InterruptedOnFuseTest::killedBatchIsPutRightByTheFirstListing()
 {
+    QFETCH(QString, kind);
     QFETCH(Before, before);
     QFETCH(bool, lowerCase);
     QFETCH(int, point);
@@ -189,9 +198,9 @@ void InterruptedOnFusefatTest::killedBatchIsPutRightByTheFirstListing()
     QFETCH(QStringList, details);
     QFETCH(int, logsKept);
 
-    FatVolume volume;
+    FuseVolume volume(kind.toStdString());
     if (!volume.mounted())
-        QSKIP("a FAT volume cannot be mounted through fusefat here");
+        QSKIP(qPrintable(kind + QStringLiteral(" cannot be mounted through FUSE here")));
     const marv::testsupport::ScratchDirectory state;
     qputenv("XDG_STATE_HOME", QByteArray::fromStdString(state.path()));
     const std::string photos = volume.directory() + "/photos";
@@ -232,5 +241,5 @@ void InterruptedOnFusefatTest::killedBatchIsPutRightByTheFirstListing()
     QCOMPARE(stepLogsIn(state.path()), logsKept);
 }
 
-QTEST_MAIN(InterruptedOnFusefatTest)
-#include "tst_ui_interrupted_fusefat.moc"
+QTEST_MAIN(InterruptedOnFuseTest)
+#include "tst_ui_interrupted_on_fuse.moc"
