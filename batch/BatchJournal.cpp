@@ -435,14 +435,19 @@ std::string fileNamePartOf(const std::string& uuid)
 
 } // namespace
 
+std::string stateKeyFor(const DirectoryIdentity& directory, const VolumeIdentity& volume, InodeStability stability)
+{
+    if (volume.uuid.empty())
+        return "dir-" + std::to_string(directory.device) + "-" + std::to_string(directory.inode);
+    const std::string within = stability == InodeStability::Stable ? "ino-" + std::to_string(directory.inode)
+                                                                   : "path-" + hashOfPath(volume.pathFromRoot);
+    return "vol-" + fileNamePartOf(volume.uuid) + "-" + within;
+}
+
 std::string journalPathFor(const std::string& journalDirectory, const DirectoryIdentity& directory,
                            const VolumeIdentity& volume, InodeStability stability)
 {
-    if (volume.uuid.empty())
-        return journalPathFor(journalDirectory, directory);
-    const std::string within = stability == InodeStability::Stable ? "ino-" + std::to_string(directory.inode)
-                                                                   : "path-" + hashOfPath(volume.pathFromRoot);
-    return journalDirectory + "/vol-" + fileNamePartOf(volume.uuid) + "-" + within + ".journal";
+    return journalDirectory + "/" + stateKeyFor(directory, volume, stability) + ".journal";
 }
 
 JournalHere journalHere(const std::string& journalDirectory)

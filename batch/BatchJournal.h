@@ -132,6 +132,11 @@ struct [[nodiscard]] JournalReadResult {
 [[nodiscard]] std::string journalPathFor(const std::string& journalDirectory, const DirectoryIdentity& directory,
                                          const VolumeIdentity& volume, InodeStability stability);
 
+// The part of that name before ".journal": the key the directory's step
+// logs (StepLog.h) are named by too, so that both are found again alike.
+[[nodiscard]] std::string stateKeyFor(const DirectoryIdentity& directory, const VolumeIdentity& volume,
+                                      InodeStability stability);
+
 // The current directory's identity, its volume's, and where its journal is.
 struct JournalHere {
     DirectoryIdentity directory;

@@ -1,7 +1,9 @@
 #include "batch/StepLog.h"
 
+#include "batch/BatchJournal.h"
 #include "batch/JournalFiles.h"
 #include "batch/StateOwnership.h"
+#include "core/Exception.h"
 
 #include <cerrno>
 #include <chrono>
@@ -18,14 +20,11 @@ constexpr char kMagic[8] = {'M', 'A', 'R', 'V', 'S', 'T', 'E', 'P'};
 constexpr std::size_t kFrameSize = 5;
 constexpr std::size_t kBodyFixed = 36;
 constexpr std::size_t kCrcSize = 4;
-
-std::string head()
-{
-    std::string bytes(kStepLogHeadSize, '\0');
-    std::memcpy(bytes.data(), kMagic, sizeof kMagic);
-    putLittleEndian(bytes.data() + 8, kStepLogVersion, 4);
-    return bytes;
-}
+// Version 2's place: the frame's length, the fixed part of its body.
+constexpr std::size_t kPlaceFrameSize = 4;
+constexpr std::size_t kPlaceFixed = 36;
+// The longest place a head may hold: a UUID and a path within PATH_MAX, with room to spare.
+constexpr std::uint64_t kLongestPlace = 64 * 1024;
 
 bool knownStep(std::uint8_t value)
 {
@@ -56,12 +55,76 @@ std::string encodeStepRecord(const StepIntent& intent)
     return bytes;
 }
 
-std::vector<LoggedStep> decodeStepLog(std::string_view bytes)
+std::string encodeStepLogHead(const StepLogPlace& place)
 {
-    std::vector<LoggedStep> steps;
-    if (bytes.size() < kStepLogHeadSize || bytes.substr(0, kStepLogHeadSize) != head())
-        return steps;
-    std::size_t at = kStepLogHeadSize;
+    const DirectoryIdentity& directory = place.directory;
+    const std::size_t bodySize = kPlaceFixed + place.volume.uuid.size() + place.volume.pathFromRoot.size();
+    std::string bytes(kStepLogFirstHeadSize + kPlaceFrameSize + kPlaceFixed, '\0');
+    std::memcpy(bytes.data(), kMagic, sizeof kMagic);
+    char* at = bytes.data();
+    putLittleEndian(at + 8, kStepLogVersion, 4);
+    putLittleEndian(at + 12, bodySize, 4);
+    putLittleEndian(at + 16, directory.device, 8);
+    putLittleEndian(at + 24, directory.inode, 8);
+    putLittleEndian(at + 32, static_cast<std::uint64_t>(directory.hasBirthTime ? directory.birthSeconds : 0), 8);
+    putLittleEndian(at + 40, directory.hasBirthTime ? directory.birthNanoseconds : 0, 4);
+    putLittleEndian(at + 44, directory.hasBirthTime ? 1 : 0, 4);
+    putLittleEndian(at + 48, place.volume.uuid.size(), 4);
+    bytes.append(place.volume.uuid).append(place.volume.pathFromRoot);
+    char tail[kCrcSize];
+    putLittleEndian(tail, crc32Of(bytes), kCrcSize);
+    bytes.append(tail, kCrcSize);
+    return bytes;
+}
+
+namespace {
+
+// Version 2's head at the start of `bytes` into `contents`; false when it is not whole.
+bool readPlace(std::string_view bytes, StepLogContents& contents)
+{
+    constexpr std::size_t kBodyAt = kStepLogFirstHeadSize + kPlaceFrameSize;
+    if (bytes.size() < kBodyAt + kPlaceFixed + kCrcSize)
+        return false;
+    const std::uint64_t bodySize = getLittleEndian(bytes, kStepLogFirstHeadSize, 4);
+    if (bodySize < kPlaceFixed || bodySize > kLongestPlace || bodySize > bytes.size() - kBodyAt - kCrcSize)
+        return false;
+    const std::size_t headSize = kBodyAt + static_cast<std::size_t>(bodySize) + kCrcSize;
+    if (crc32Of(bytes.substr(0, headSize - kCrcSize)) != getLittleEndian(bytes, headSize - kCrcSize, kCrcSize))
+        return false;
+    const std::uint64_t flags = getLittleEndian(bytes, kBodyAt + 28, 4);
+    const std::uint64_t uuidSize = getLittleEndian(bytes, kBodyAt + 32, 4);
+    if (uuidSize > bodySize - kPlaceFixed || (flags & ~std::uint64_t(1)) != 0)
+        return false;
+    DirectoryIdentity& directory = contents.place.directory;
+    directory.device = getLittleEndian(bytes, kBodyAt, 8);
+    directory.inode = getLittleEndian(bytes, kBodyAt + 8, 8);
+    directory.hasBirthTime = (flags & 1) != 0;
+    directory.birthSeconds = static_cast<std::int64_t>(getLittleEndian(bytes, kBodyAt + 16, 8));
+    directory.birthNanoseconds = static_cast<std::uint32_t>(getLittleEndian(bytes, kBodyAt + 24, 4));
+    const std::size_t namesAt = kBodyAt + kPlaceFixed;
+    contents.place.volume.uuid = std::string(bytes.substr(namesAt, uuidSize));
+    contents.place.volume.pathFromRoot
+        = std::string(bytes.substr(namesAt + uuidSize, bodySize - kPlaceFixed - uuidSize));
+    contents.headSize = headSize;
+    return true;
+}
+
+} // namespace
+
+StepLogContents readStepLog(std::string_view bytes)
+{
+    StepLogContents contents;
+    if (bytes.size() < kStepLogFirstHeadSize || bytes.substr(0, sizeof kMagic) != std::string_view(kMagic, sizeof kMagic))
+        return contents;
+    contents.version = static_cast<std::uint32_t>(getLittleEndian(bytes, 8, 4));
+    if (contents.version == kStepLogFirstVersion) {
+        contents.headSize = kStepLogFirstHeadSize;
+    } else if (contents.version != kStepLogVersion || !readPlace(bytes, contents)) {
+        contents.headSize = 0;
+        return contents; // another version, or a head cut short or damaged: no records
+    }
+    std::vector<LoggedStep>& steps = contents.steps;
+    std::size_t at = contents.headSize;
     while (bytes.size() - at >= kFrameSize + kBodyFixed + kCrcSize) {
         const std::uint64_t bodySize = getLittleEndian(bytes, at + 1, 4);
         if (bodySize < kBodyFixed || bodySize > bytes.size() - at - kFrameSize - kCrcSize)
@@ -90,7 +153,18 @@ std::vector<LoggedStep> decodeStepLog(std::string_view bytes)
         steps.push_back(std::move(step));
         at += recordSize + kCrcSize;
     }
-    return steps;
+    return contents;
+}
+
+std::vector<LoggedStep> decodeStepLog(std::string_view bytes)
+{
+    return readStepLog(bytes).steps;
+}
+
+std::string stepLogPrefixFor(const std::string& folder, const std::string& key, std::uint64_t device,
+                             std::uint64_t inode)
+{
+    return folder + "/" + key + ".at-" + std::to_string(device) + "-" + std::to_string(inode) + ".";
 }
 
 std::string stepLogPrefixFor(const std::string& folder, std::uint64_t device, std::uint64_t inode)
@@ -159,10 +233,30 @@ void StepLog::settled()
     // Cut back to the head: the records said how to repair a rename that is
     // now whole. Should the cut fail, they stay, and describe a rename that a
     // repair finds nothing left of.
-    if (::ftruncate(m_fd.get(), static_cast<off_t>(kStepLogHeadSize)) == 0) {
-        m_end = static_cast<off_t>(kStepLogHeadSize);
+    if (::ftruncate(m_fd.get(), m_headSize) == 0) {
+        m_end = m_headSize;
         m_unsettled = false;
     }
+}
+
+std::pair<std::string, StepLogPlace> StepLog::placeHere(dev_t device, ino_t inode)
+{
+    StepLogPlace place;
+    place.directory.device = device;
+    place.directory.inode = inode;
+    try {
+        const JournalHere here = journalHere({});
+        // The numbers fstat gave the caller, should the directory have
+        // been looked at twice across a change.
+        if (here.directory.device == device && here.directory.inode == inode) {
+            place = {here.directory, here.volume};
+            return {stateKeyFor(here.directory, here.volume, here.stability), place};
+        }
+    } catch (const Exception&) {
+        // The path cannot be told (a directory removed while in it): the
+        // numbers alone, as a volume without a UUID is known.
+    }
+    return {stateKeyFor(place.directory, place.volume, InodeStability::Stable), place};
 }
 
 Result<void> StepLog::openFor(dev_t device, ino_t inode)
@@ -172,10 +266,11 @@ Result<void> StepLog::openFor(dev_t device, ino_t inode)
     MARV_TRY(makeStateFolder(m_folder, refused));
     if (refused)
         return Errno(EPERM);
+    const auto [key, place] = placeHere(device, inode);
     // The time tells apart a later process that is given the same number:
     // the log of a dead one is never opened for writing again.
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const std::string path = stepLogPrefixFor(m_folder, device, inode) + std::to_string(::getpid()) + "-"
+    const std::string path = stepLogPrefixFor(m_folder, key, device, inode) + std::to_string(::getpid()) + "-"
                              + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())
                              + ".steps";
     Result<FileDescriptor> file = openFile(AT_FDCWD, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -183,7 +278,7 @@ Result<void> StepLog::openFor(dev_t device, ino_t inode)
         return file.failure();
     if (::flock(file->get(), LOCK_EX | LOCK_NB) != 0)
         return lastErrno();
-    const std::string bytes = head();
+    const std::string bytes = encodeStepLogHead(place);
     errno = 0;
     if (::pwrite(file->get(), bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
         const int error = errno != 0 ? errno : ENOSPC;
@@ -194,7 +289,8 @@ Result<void> StepLog::openFor(dev_t device, ino_t inode)
     m_path = path;
     m_device = device;
     m_inode = inode;
-    m_end = static_cast<off_t>(bytes.size());
+    m_headSize = static_cast<off_t>(bytes.size());
+    m_end = m_headSize;
     m_unsettled = false;
     return {};
 }

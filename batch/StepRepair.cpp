@@ -1,12 +1,11 @@
 #include "batch/StepRepair.h"
 
+#include "batch/BatchJournal.h"
 #include "batch/JournalFiles.h"
 #include "core/NameDisplay.h"
 #include "batch/StepLog.h"
 #include "batch/StateOwnership.h"
-#include "batch/UndoStability.h"
 #include "core/Exception.h"
-#include "sys/CurrentDirectory.h"
 #include "core/IoErrorTexts.h"
 #include "core/RenameOperation.h"
 #include "core/DirectoryReader.h"
@@ -17,6 +16,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,42 +44,96 @@ std::string shown(const std::string& name)
     return escapeForDisplay(name);
 }
 
+// The current directory as the logs name it; from its numbers alone where
+// its path cannot be told.
+JournalHere whereWeAre(const struct stat& here)
+{
+    try {
+        return journalHere({});
+    } catch (const Exception&) {
+        JournalHere numbers;
+        numbers.directory.device = here.st_dev;
+        numbers.directory.inode = here.st_ino;
+        numbers.stability = InodeStability::Unstable; // the safe side: the inode proves nothing
+        return numbers;
+    }
+}
+
+// Why a log of version 2 is not of the current directory `here`; empty
+// when it is.
+std::optional<Phrase> notHere(const std::string& path, const StepLogPlace& place, const JournalHere& here)
+{
+    if (journalBelongsHere({place.directory, place.volume}, here))
+        return std::nullopt;
+    if (!place.volume.uuid.empty() && place.volume.uuid != here.volume.uuid) {
+        if (here.volume.uuid.empty())
+            return Phrase{MARV_PHRASE("the step log %1 is of a folder on another volume (UUID %2; this folder's "
+                                      "volume has no UUID that can be read): nothing it records is done here, and it "
+                                      "is kept for that volume"),
+                          {shown(path), shown(place.volume.uuid)}};
+        return Phrase{MARV_PHRASE("the step log %1 is of a folder on another volume (UUID %2; this folder's volume "
+                                  "is %3): nothing it records is done here, and it is kept for that volume"),
+                      {shown(path), shown(place.volume.uuid), shown(here.volume.uuid)}};
+    }
+    return Phrase{MARV_PHRASE("the step log %1 is of another folder (%2 on its volume): nothing it records is done "
+                              "here, and it is kept"),
+                  {shown(path), shown(place.volume.pathFromRoot)}};
+}
+
 // The logs of the current directory in `folder` whose owner is gone, each
-// still locked by us; problems go to `notes`.
-std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<RepairNote>& notes)
+// still locked by us; problems go to `notes`. Found by the directory's key
+// (its volume and, within it, its inode or path: after a remount too), by
+// the numbers version 1 named its logs by, and by the numbers a log of
+// version 2 was made under, so that the log of another volume that had
+// these numbers is told and kept rather than obeyed.
+std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<RepairNote>& notes, JournalHere& here)
 {
     std::vector<OwnedLog> logs;
-    struct stat here {};
-    if (folder.empty() || ::fstatat(AT_FDCWD, "", &here, AT_EMPTY_PATH) != 0)
+    struct stat numbers {};
+    if (folder.empty() || ::fstatat(AT_FDCWD, "", &numbers, AT_EMPTY_PATH) != 0)
         return logs;
     if (const StateRefusal refused = checkStateFolder(folder)) {
         notes.push_back({RepairOutcome::Refused, refused.words()});
         return logs;
     }
-    const std::string prefix = stepLogPrefixFor(folder, here.st_dev, here.st_ino);
-    const std::string namePrefix = prefix.substr(folder.size() + 1);
     Result<DirectoryReader> dir = DirectoryReader::open(folder.c_str());
     if (!dir)
         return logs; // no folder yet: no logs
     constexpr std::string_view kSuffix = ".steps";
+    std::vector<std::string> names;
     const Result<void> read = dir->forEach([&](const dirent& entry) {
         const std::string_view name = entry.d_name;
-        if (name.size() <= namePrefix.size() + kSuffix.size() || name.substr(0, namePrefix.size()) != namePrefix
-            || name.substr(name.size() - kSuffix.size()) != kSuffix)
-            return;
+        if (name.size() > kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix)
+            names.emplace_back(name);
+    });
+    // The logs read before the failure are repaired; the others wait for the next time.
+    if (!read)
+        notes.push_back({RepairOutcome::LeftAlone,
+                         {MARV_PHRASE("the step logs in %1 cannot all be read: %2"),
+                          {shown(folder), std::strerror(read.error())}}});
+    if (names.empty())
+        return logs; // most often: the volume's identity is not even asked
+    here = whereWeAre(numbers);
+    const std::string byKey = stateKeyFor(here.directory, here.volume, here.stability) + ".";
+    const std::string byFirstNumbers = stepLogPrefixFor(folder, numbers.st_dev, numbers.st_ino).substr(folder.size() + 1);
+    const std::string byNumbers = ".at-" + std::to_string(numbers.st_dev) + "-" + std::to_string(numbers.st_ino) + ".";
+    for (const std::string& name : names) {
+        const bool ours = name.starts_with(byKey) || name.starts_with(byFirstNumbers);
+        if (!ours && name.find(byNumbers) == std::string::npos)
+            continue;
         OwnedLog log;
-        log.path = folder + "/" + std::string(name);
+        log.path = folder + "/" + name;
         StateRefusal refused;
         Result<FileDescriptor> opened = openStateFile(log.path, O_RDONLY, refused);
         if (refused) {
             notes.push_back({RepairOutcome::Refused, refused.words()});
-            return;
+            continue;
         }
         if (!opened)
-            return;
+            continue;
         log.fd = std::move(opened).value();
         if (::flock(log.fd.get(), LOCK_EX | LOCK_NB) != 0)
-            return; // its process is at work
+            continue; // its process is at work
         // A log holds the steps of one rename at a time: one longer than that
         // could ever be is damage, and is not read into memory.
         struct stat info {};
@@ -88,23 +142,39 @@ std::vector<OwnedLog> abandonedLogs(const std::string& folder, std::vector<Repai
                              {MARV_PHRASE("the step log %1 is longer (%2 bytes) than any rename could leave: it is "
                                           "damaged, and kept as it is"),
                               {shown(log.path), std::to_string(info.st_size)}}});
-            return;
+            continue;
         }
         std::string bytes;
         if (const Result<void> logRead = readAll(log.fd.get(), bytes); !logRead) {
             notes.push_back({RepairOutcome::LeftAlone,
                              {MARV_PHRASE("the step log %1 cannot be read: %2"),
                               {shown(log.path), std::strerror(logRead.error())}}});
-            return;
+            continue;
         }
-        log.steps = decodeStepLog(bytes);
+        StepLogContents contents = readStepLog(bytes);
+        if (contents.version > kStepLogVersion) {
+            notes.push_back({RepairOutcome::LeftAlone,
+                             {MARV_PHRASE("the step log %1 was written in format version %2, which this version of "
+                                          "marvolettiskand does not read; it is kept"),
+                              {shown(log.path), std::to_string(contents.version)}}});
+            continue;
+        }
+        if (contents.version == kStepLogVersion) {
+            if (std::optional<Phrase> elsewhere = notHere(log.path, contents.place, here)) {
+                notes.push_back({RepairOutcome::LeftAlone, std::move(*elsewhere)});
+                continue;
+            }
+            // Its placeholders' device is the one the volume had then; this
+            // is the same volume, under the number it has now.
+            for (LoggedStep& step : contents.steps)
+                if (step.device == contents.place.directory.device)
+                    step.device = numbers.st_dev;
+        } else if (!ours) {
+            continue;
+        }
+        log.steps = std::move(contents.steps);
         logs.push_back(std::move(log));
-    });
-    // The logs read before the failure are repaired; the others wait for the next time.
-    if (!read)
-        notes.push_back({RepairOutcome::LeftAlone,
-                         {MARV_PHRASE("the step logs in %1 cannot all be read: %2"),
-                          {shown(folder), std::strerror(read.error())}}});
+    }
     // The order does not matter (placeholders and links go before any name
     // is given back, and a repair's own renames record no temporary name);
     // a fixed one keeps the notes the same from run to run.
@@ -247,12 +317,16 @@ private:
             const bool madeSince = madeAt >= step.recordedAt - kCoarsestClock;
             ours = emptyFile && madeSince && fileBeside;
             if (!ours) {
-                // Written into since it was made: whoever wrote it keeps it, and is told.
-                if (fileBeside && madeSince && S_ISREG(there.st_mode) && there.st_size > 0)
+                // Written into since it was made: whoever wrote it keeps it,
+                // and is told; the log stays, since what it records is not
+                // all put right.
+                if (fileBeside && madeSince && S_ISREG(there.st_mode) && there.st_size > 0) {
+                    m_unfinished = true;
                     note(RepairOutcome::LeftAlone,
                          {MARV_PHRASE("%1 was the empty file an interrupted rename of %2 made, but has been written "
                                       "to since; it is kept"),
                           {shown(step.to), shown(step.from)}});
+                }
                 return; // else most likely someone's empty file, which the step found in its way
             }
         }
@@ -295,7 +369,8 @@ bool anyRefused(const std::vector<RepairNote>& notes)
 std::vector<RepairNote> stateRefusals(const std::string& folder)
 {
     std::vector<RepairNote> notes;
-    static_cast<void>(abandonedLogs(folder, notes));
+    JournalHere here;
+    static_cast<void>(abandonedLogs(folder, notes, here));
     notes.erase(std::remove_if(notes.begin(), notes.end(),
                                [](const RepairNote& note) { return note.outcome != RepairOutcome::Refused; }),
                 notes.end());
@@ -305,7 +380,8 @@ std::vector<RepairNote> stateRefusals(const std::string& folder)
 std::vector<RepairNote> repairInterruptedRenames(const std::string& folder, StepRecorder* steps)
 {
     std::vector<RepairNote> notes;
-    std::vector<OwnedLog> logs = abandonedLogs(folder, notes);
+    JournalHere here;
+    std::vector<OwnedLog> logs = abandonedLogs(folder, notes, here);
     // One log planted among ours could describe anything: none is obeyed.
     if (logs.empty() || anyRefused(notes))
         return notes;
@@ -323,13 +399,7 @@ std::vector<RepairNote> repairInterruptedRenames(const std::string& folder, Step
                               {std::strerror(entries.error())}}});
             return notes;
         }
-        InodeStability stability = InodeStability::Stable;
-        try {
-            stability = inodeStabilityFor(currentDirectory());
-        } catch (const Exception&) {
-            stability = InodeStability::Unstable; // the safe side: the inode proves nothing
-        }
-        Repair repair(notes, std::move(entries).value(), steps, stability);
+        Repair repair(notes, std::move(entries).value(), steps, here.stability);
         for (const OwnedLog& log : logs)
             repair.removeLeftovers(log.steps);
         for (const OwnedLog& log : logs)

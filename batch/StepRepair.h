@@ -6,7 +6,14 @@
 //       tell(note.outcome == RepairOutcome::Repaired ? "repaired: " : "left alone: ", note.text);
 //
 // It reads the step logs (StepLog.h) of the current directory whose owner is
-// gone (no flock held), and acts only where the directory still shows what
+// gone (no flock held): found by the key its journal is named by (its
+// volume's UUID and its inode or path there), which a remount keeps, and
+// obeyed only when the place a log's head names is this directory on this
+// volume (journalBelongsHere in BatchJournal.h). A log made under this
+// directory's numbers on another volume (one that got the same device
+// number) is reported, kept for that volume, and not obeyed. A log of
+// version 1 names no volume: it is found by the numbers alone, so only
+// until the volume is mounted again. It acts only where the directory still shows what
 // a record says a step left, checked against the exact spellings the
 // directory holds (volumes that ignore case find a file by other spellings):
 //  - a second link: both names are entries, the same file (device and
@@ -22,9 +29,12 @@
 // placeholder in the way of a name is gone when that name is given back.
 // Where the volume keeps no inode numbers (VolumeRules.h), a placeholder is
 // told by its name, emptiness and time and the file beside it, never by the
-// recorded inode. What does not match is left as it is and reported (one
-// written to since, too); the logs are then removed, unless the system
-// refused a removal or a rename they call for: then they stay for the next time.
+// recorded inode; where it does, a placeholder recorded before a remount
+// is told by its inode on the same volume under its new device number.
+// What does not match is left as it is and reported; the logs are then
+// removed, unless the system refused a removal or a rename they call for,
+// or a placeholder was written to since (it is kept, and reported): then
+// they stay for the next time.
 // Only the user's own logs are read (StateOwnership.h): when the folder or
 // any log of the directory is not, nothing is repaired, every log is kept,
 // and each refusal is a note (RepairOutcome::Refused), after which a caller

@@ -651,6 +651,22 @@ Dank an alle, die Dateien in großer Zahl umbenennen und uns erzählen, wie es l
         <source>the folder cannot be read, so what interrupted renames left in it is left as it is: %1</source>
         <translation>der Ordner kann nicht gelesen werden, daher bleibt, was unterbrochene Umbenennungen darin hinterließen, wie es ist: %1</translation>
     </message>
+    <message>
+        <source>the step log %1 is of a folder on another volume (UUID %2; this folder&apos;s volume has no UUID that can be read): nothing it records is done here, and it is kept for that volume</source>
+        <translation>das Schrittprotokoll %1 gehört zu einem Ordner auf einem anderen Datenträger (UUID %2; der Datenträger dieses Ordners hat keine lesbare UUID): nichts davon wird hier ausgeführt, und es wird für jenen Datenträger aufbewahrt</translation>
+    </message>
+    <message>
+        <source>the step log %1 is of a folder on another volume (UUID %2; this folder&apos;s volume is %3): nothing it records is done here, and it is kept for that volume</source>
+        <translation>das Schrittprotokoll %1 gehört zu einem Ordner auf einem anderen Datenträger (UUID %2; der Datenträger dieses Ordners ist %3): nichts davon wird hier ausgeführt, und es wird für jenen Datenträger aufbewahrt</translation>
+    </message>
+    <message>
+        <source>the step log %1 is of another folder (%2 on its volume): nothing it records is done here, and it is kept</source>
+        <translation>das Schrittprotokoll %1 gehört zu einem anderen Ordner (%2 auf seinem Datenträger): nichts davon wird hier ausgeführt, und es wird aufbewahrt</translation>
+    </message>
+    <message>
+        <source>the step log %1 was written in format version %2, which this version of marvolettiskand does not read; it is kept</source>
+        <translation>das Schrittprotokoll %1 wurde im Format Version %2 geschrieben, das diese Version von marvolettiskand nicht liest; es wird aufbewahrt</translation>
+    </message>
 </context>
 <context>
     <name>marv::Repair</name>

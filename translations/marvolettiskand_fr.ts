@@ -651,6 +651,22 @@ Merci à tous ceux qui renomment des fichiers en masse et nous racontent comment
         <source>the folder cannot be read, so what interrupted renames left in it is left as it is: %1</source>
         <translation>le dossier ne peut pas être lu, ce que des renommages interrompus y ont laissé reste donc tel quel : %1</translation>
     </message>
+    <message>
+        <source>the step log %1 is of a folder on another volume (UUID %2; this folder&apos;s volume has no UUID that can be read): nothing it records is done here, and it is kept for that volume</source>
+        <translation>le journal des étapes %1 est celui d&apos;un dossier d&apos;un autre volume (UUID %2 ; le volume de ce dossier n&apos;a pas d&apos;UUID lisible) : rien de ce qu&apos;il consigne n&apos;est fait ici, et il est conservé pour ce volume</translation>
+    </message>
+    <message>
+        <source>the step log %1 is of a folder on another volume (UUID %2; this folder&apos;s volume is %3): nothing it records is done here, and it is kept for that volume</source>
+        <translation>le journal des étapes %1 est celui d&apos;un dossier d&apos;un autre volume (UUID %2 ; le volume de ce dossier est %3) : rien de ce qu&apos;il consigne n&apos;est fait ici, et il est conservé pour ce volume</translation>
+    </message>
+    <message>
+        <source>the step log %1 is of another folder (%2 on its volume): nothing it records is done here, and it is kept</source>
+        <translation>le journal des étapes %1 est celui d&apos;un autre dossier (%2 sur son volume) : rien de ce qu&apos;il consigne n&apos;est fait ici, et il est conservé</translation>
+    </message>
+    <message>
+        <source>the step log %1 was written in format version %2, which this version of marvolettiskand does not read; it is kept</source>
+        <translation>le journal des étapes %1 a été écrit au format version %2, que cette version de marvolettiskand ne lit pas ; il est conservé</translation>
+    </message>
 </context>
 <context>
     <name>marv::Repair</name>

@@ -1,7 +1,9 @@
 // The step log and the repair of renames a killed process left half-way:
 // each row lays out what a kill at one point of one rename leaves on disk,
-// with the log that process had written, and checks what the repair makes
-// of it and what it tells.
+// with the log that process had written (in this version's format under
+// this version's name, and in the first format under the first name), and
+// checks what the repair makes of it and what it tells.
+#include "batch/BatchJournal.h"
 #include "batch/StepLog.h"
 #include "batch/StepRepair.h"
 
@@ -37,6 +39,23 @@ std::int64_t nowNs()
         .count();
 }
 
+enum class LogVersion { First, Second };
+
+// Where the current directory's logs are, and what the head of a log made
+// there says, as this version names and writes them.
+struct LogPlaceHere {
+    std::string prefix; // up to the process's part
+    StepLogPlace place;
+};
+
+LogPlaceHere logPlaceHere(const std::string& state)
+{
+    const JournalHere here = journalHere(state);
+    return {stepLogPrefixFor(state, stateKeyFor(here.directory, here.volume, here.stability), here.directory.device,
+                             here.directory.inode),
+            {here.directory, here.volume}};
+}
+
 // Steps as a killed process wrote them, in its directory `dir`.
 class DeadLog {
 public:
@@ -50,14 +69,25 @@ public:
     void cutLastBytes(std::size_t count) { m_bytes.resize(m_bytes.size() - count); }
 
     // Written for the current directory, as process 99 would have.
-    std::string write() const
+    std::string write(LogVersion version = LogVersion::Second) const
     {
+        if (version == LogVersion::Second) {
+            const LogPlaceHere here = logPlaceHere(m_state);
+            return writeAs(here.prefix + "99-1.steps", here.place);
+        }
         struct stat here {};
         EXPECT_EQ(::stat(".", &here), 0);
         const std::string path = stepLogPrefixFor(m_state, here.st_dev, here.st_ino) + "99-1.steps";
         std::string head = "MARVSTEP";
         head += std::string("\x01\0\0\0", 4);
         test::writeFile(path, head + m_bytes);
+        return path;
+    }
+
+    // Written at `path` with a head that names `place`.
+    std::string writeAs(const std::string& path, const StepLogPlace& place) const
+    {
+        test::writeFile(path, encodeStepLogHead(place) + m_bytes);
         return path;
     }
 
@@ -92,7 +122,7 @@ void ageBy(const std::string& path, int seconds)
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-class Repair : public ::testing::TestWithParam<RepairCase> {
+class Repair : public ::testing::TestWithParam<std::tuple<RepairCase, LogVersion>> {
 protected:
     test::ScratchDirectory dir;
     test::ScratchDirectory state;
@@ -101,10 +131,10 @@ protected:
 
 TEST_P(Repair, PutsRightWhatTheKillLeftAndNothingElse)
 {
-    const RepairCase& c = GetParam();
+    const RepairCase& c = std::get<0>(GetParam());
     DeadLog log(state.path());
     c.killedAt(dir.path(), log);
-    const std::string logPath = log.write();
+    const std::string logPath = log.write(std::get<1>(GetParam()));
 
     const std::vector<RepairNote> notes = repairInterruptedRenames(state.path());
 
@@ -118,7 +148,7 @@ TEST_P(Repair, PutsRightWhatTheKillLeftAndNothingElse)
         << "the log goes once nothing is left to put right, and only then";
 }
 
-INSTANTIATE_TEST_SUITE_P(KilledAt, Repair, ::testing::Values(
+const RepairCase kRepairCases[] = {
     // Placeholder fallback: a -> b.
     RepairCase{"placeholder_made_and_recorded",
      [](const std::string& d, DeadLog& log) {
@@ -143,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(KilledAt, Repair, ::testing::Values(
          log.add(RenameStep::ReserveName, "a", "b", {}, {}, nowNs());
          test::writeFile(d + "/b", "notes");
      },
-     "a=A b=notes", {"-b was the empty file an interrupted rename of a made, but has been written to since"}},
+     "a=A b=notes", {"-b was the empty file an interrupted rename of a made, but has been written to since"},
+     LogAfter::Kept},
     RepairCase{"someones_old_empty_file_in_the_way",
      [](const std::string& d, DeadLog& log) {
          test::writeFile(d + "/a", "A");
@@ -252,8 +283,119 @@ INSTANTIATE_TEST_SUITE_P(KilledAt, Repair, ::testing::Values(
          log.add(RenameStep::LinkThenUnlink, "c", "d");
          log.cutLastBytes(3);
      },
-     "a=A", {"+removed the second name b of a"}}),
-    [](const ::testing::TestParamInfo<RepairCase>& info) { return std::string(info.param.name); });
+     "a=A", {"+removed the second name b of a"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(KilledAt, Repair,
+                         ::testing::Combine(::testing::ValuesIn(kRepairCases),
+                                            ::testing::Values(LogVersion::Second, LogVersion::First)),
+                         [](const ::testing::TestParamInfo<std::tuple<RepairCase, LogVersion>>& info) {
+                             return std::string(std::get<0>(info.param).name)
+                                    + (std::get<1>(info.param) == LogVersion::First ? "_version1" : "");
+                         });
+
+// The head of this version names where the renames were; a head cut short
+// or changed, or of a later version, gives no records to act on.
+TEST(StepLogHead, NamesThePlaceAndIsCheckedWhole)
+{
+    StepLogPlace place;
+    place.directory = {2049, 131, true, 1700000000, 5};
+    place.volume = {"C2A3-1F07", "/DCIM/100"};
+    const std::string record = encodeStepRecord({RenameStep::LinkThenUnlink, "a", "b", {}, 0, 0, 0});
+    const std::string head = encodeStepLogHead(place);
+    const StepLogContents read = readStepLog(head + record);
+    EXPECT_EQ(read.version, kStepLogVersion);
+    EXPECT_EQ(read.headSize, head.size());
+    EXPECT_EQ(read.place, place);
+    EXPECT_EQ(read.steps.size(), 1u);
+
+    std::string later = head;
+    later[8] = 3;
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::uint32_t version;
+    } damaged[] = {
+        {"cut in its head", head.substr(0, head.size() - 1), kStepLogVersion},
+        {"a byte of the path changed", head.substr(0, head.size() - 5) + "X" + head.substr(head.size() - 4) + record,
+         kStepLogVersion},
+        {"a later version", later + record, 3},
+        {"no step log", "MARVJRNL" + record, 0},
+    };
+    for (const auto& bytes : damaged) {
+        const StepLogContents what = readStepLog(bytes.bytes);
+        EXPECT_EQ(what.version, bytes.version) << bytes.what;
+        EXPECT_TRUE(what.steps.empty()) << bytes.what;
+    }
+}
+
+// A log made in a folder of another volume that had this folder's device
+// and inode numbers (FUSE roots are inode 1, device numbers are reused):
+// found by those numbers, told, kept for its volume, and not obeyed, though
+// what this folder holds matches its records.
+TEST(RepairOfAnotherVolumesLog, DoesNothingAndKeepsIt)
+{
+    test::ScratchDirectory dir;
+    test::ScratchDirectory state;
+    test::CurrentDirectoryScope inside{dir.path()};
+    test::writeFile(dir / "a", "A");
+    empty(dir / "b");
+    DeadLog log(state.path());
+    log.add(RenameStep::ReserveName, "a", "b", {}, {}, nowNs());
+    StepLogPlace elsewhere = logPlaceHere(state.path()).place;
+    elsewhere.volume.uuid = "0123-ABCD";
+    const std::string path = log.writeAs(stepLogPrefixFor(state.path(), "vol-0123-ABCD-path-00000000000000aa",
+                                                          elsewhere.directory.device, elsewhere.directory.inode)
+                                             + "99-1.steps",
+                                         elsewhere);
+
+    for (int run = 0; run < 2; ++run) {
+        const std::vector<RepairNote> notes = repairInterruptedRenames(state.path());
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].outcome, RepairOutcome::LeftAlone);
+        EXPECT_EQ(notes[0].text().rfind("the step log " + path + " is of a folder on another volume (UUID 0123-ABCD; "
+                                        "this folder's volume ", 0), 0u)
+            << notes[0].text();
+        EXPECT_NE(notes[0].text().find("nothing it records is done here, and it is kept for that volume"),
+                  std::string::npos);
+        EXPECT_EQ(test::describeDirectory(dir.path()), "a=A b=");
+        EXPECT_TRUE(test::readFile(path).has_value()) << "kept for when its volume is back";
+    }
+}
+
+// A log of this folder made before its volume was mounted again: the device
+// number in its head and its records is the one the volume had then. It is
+// found by the folder's key, and a placeholder whose inode it recorded is
+// told by that inode (on a volume that keeps inode numbers).
+TEST(RepairAfterARemount, TellsThePlaceholderByItsInode)
+{
+    test::ScratchDirectory dir;
+    test::ScratchDirectory state;
+    test::CurrentDirectoryScope inside{dir.path()};
+    const JournalHere here = journalHere(state.path());
+    if (here.volume.uuid.empty() || here.stability != InodeStability::Stable)
+        GTEST_SKIP() << "the scratch folder's volume has no UUID that can be read, or no stable inode numbers";
+    test::writeFile(dir / "a", "A");
+    empty(dir / "b");
+    ageBy(dir / "b", 3600); // older than the record: only its inode can tell it
+    Inode placeholder = inodeOf(dir / "b");
+    const std::uint64_t before = here.directory.device + 1000;
+    placeholder.device = before;
+    DeadLog log(state.path());
+    log.add(RenameStep::ReserveName, "a", "b", {}, {}, nowNs());
+    log.add(RenameStep::NameReserved, "a", "b", {}, placeholder);
+    StepLogPlace then{here.directory, here.volume};
+    then.directory.device = before;
+    const std::string key = stateKeyFor(here.directory, here.volume, here.stability);
+    const std::string path
+        = log.writeAs(stepLogPrefixFor(state.path(), key, before, here.directory.inode) + "99-1.steps", then);
+
+    const std::vector<RepairNote> notes = repairInterruptedRenames(state.path());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].text(), "removed the empty file b left by an interrupted rename of a");
+    EXPECT_EQ(test::describeDirectory(dir.path()), "a=A");
+    EXPECT_FALSE(test::readFile(path).has_value());
+}
 
 TEST(RepairOfAHugeLog, ReportsItDamagedWithoutReadingIt)
 {
@@ -319,8 +461,14 @@ TEST(StepLogFile, IsMadeOnTheFirstStepAndGoneWithNothingUnsettled)
         EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0) << "locked while its process is at work";
         ::close(probe);
 
+        const LogPlaceHere here = logPlaceHere(state / "made/on/demand");
+        EXPECT_EQ(firstPath.rfind(here.prefix, 0), 0u) << firstPath << " is named by the directory's key and numbers";
+        const StepLogContents written = readStepLog(*bytes);
+        EXPECT_EQ(written.version, kStepLogVersion);
+        EXPECT_EQ(written.place, here.place) << "the head names the directory and its volume";
+
         log.settled();
-        EXPECT_EQ(test::readFile(firstPath)->size(), kStepLogHeadSize);
+        EXPECT_EQ(test::readFile(firstPath)->size(), written.headSize) << "cut back to its head";
         EXPECT_TRUE(decodeStepLog(*test::readFile(firstPath)).empty());
 
         test::CurrentDirectoryScope elsewhere{other.path()};
@@ -341,9 +489,10 @@ TEST(StepLogFile, PairsAreOneWriteAndEachContextAsksOnce)
     test::ScratchDirectory other;
     test::ScratchDirectory state;
     StepLog log(state.path());
-    struct stat dirInfo {};
-    ASSERT_EQ(::stat(dir.path().c_str(), &dirInfo), 0);
-    const std::string dirPrefix = stepLogPrefixFor(state.path(), dirInfo.st_dev, dirInfo.st_ino);
+    const std::string dirPrefix = [&] {
+        test::CurrentDirectoryScope inside{dir.path()};
+        return logPlaceHere(state.path()).prefix;
+    }();
     std::string dirLog;
     {
         test::CurrentDirectoryScope inside{dir.path()};

@@ -77,7 +77,7 @@ public:
     // name of notes.txt, and name IMG_2.JPG as the planter chose.
     static std::string stepLogBytes()
     {
-        std::string bytes("MARVSTEP\x01\0\0\0", kStepLogHeadSize);
+        std::string bytes("MARVSTEP\x01\0\0\0", kStepLogFirstHeadSize);
         bytes += encodeStepRecord({RenameStep::LinkThenUnlink, "notes.txt", "notes-hardlink.txt", "", 0, 0, 0});
         bytes += encodeStepRecord({RenameStep::ReserveName, "notes.txt", ".keep", "", 0, 0, 0});
         bytes += encodeStepRecord({RenameStep::ReserveName, "IMG_2.JPG", "lockfile", "", 0, 0, 0});

@@ -652,15 +652,15 @@ TEST_P(StepKill, LeavesEveryFileOnceAfterTheRepair)
     if (needsRepair(row.point.left)) {
         struct stat directory {};
         ASSERT_EQ(::stat(tree->path().c_str(), &directory), 0);
-        // "dir-<dev>-<ino>.<pid>-<time>.steps": the process's own log for that directory.
-        const std::string prefix = "dir-" + std::to_string(directory.st_dev) + "-" + std::to_string(directory.st_ino)
-                                   + "." + std::to_string(stop.program) + "-";
+        // "<key>.at-<dev>-<ino>.<pid>-<time>.steps": the process's own log for that directory.
+        const std::string part = ".at-" + std::to_string(directory.st_dev) + "-" + std::to_string(directory.st_ino)
+                                 + "." + std::to_string(stop.program) + "-";
         bool recorded = false;
         for (const auto& entry : std::filesystem::directory_iterator(home->path() + "/marvolettiskand")) {
             const std::string name = entry.path().filename().string();
-            recorded = recorded || (name.starts_with(prefix) && name.ends_with(".steps"));
+            recorded = recorded || (name.find(part) != std::string::npos && name.ends_with(".steps"));
         }
-        EXPECT_TRUE(recorded) << "no record of the steps " << prefix << "*.steps";
+        EXPECT_TRUE(recorded) << "no record of the steps *" << part << "*.steps";
     }
 
     // The repair, by the next batch (the same one again) or by the undo.

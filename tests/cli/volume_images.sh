@@ -69,13 +69,17 @@ mount_image() {
     esac
 }
 
+# Makes $work/image of kind $1; with $2 (8 hex digits), FAT's and exFAT's
+# volume serial is that one, so that two volumes made one after the other
+# are told apart for certain.
 make_image() {
-    local kind=$1 image=$work/image
+    local kind=$1 image=$work/image serial=${2:-}
     rm -f "$image"
     truncate -s 32M "$image"
     case $kind in
-    exfat) mkfs.exfat "$image" >/dev/null 2>&1 ;;
-    vfat) mkfs.vfat "$image" >/dev/null 2>&1 ;;
+    exfat) mkfs.exfat "$image" >/dev/null 2>&1 \
+        && { [ -z "$serial" ] || tune.exfat -I "0x$serial" "$image" >/dev/null 2>&1; } ;;
+    vfat) mkfs.vfat ${serial:+-i "$serial"} "$image" >/dev/null 2>&1 ;;
     # mkntfs takes its serial from the clock's seconds: two volumes made
     # within one second would share it. A random one, as on two real disks.
     ntfs) mkntfs -F -Q "$image" >/dev/null 2>&1 \
