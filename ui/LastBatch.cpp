@@ -77,7 +77,7 @@ LastBatch::Undone LastBatch::undo(const std::string& directory, RenameObserver* 
     const UndoResult& result = outcome.result;
     // The renames that took place: those the plan puts back, and where it
     // must stop, that pair and every one before it.
-    std::size_t total = plan.steps.size();
+    std::size_t total = plan.stepCount();
     if (plan.stop && plan.stop->why != UndoStop::OtherDirectory)
         total += plan.stop->pairIndex + 1;
     if (!result.ok()) {
