@@ -8,6 +8,7 @@
 #include "sys/CurrentDirectory.h"
 #include "volumes/VolumeIdentity.h"
 #include "volumes/VolumeRules.h"
+#include "volumes/Volumes.h"
 #include "core/Exception.h"
 #include "core/FileDescriptor.h"
 #include "core/NameRewrite.h"
@@ -451,8 +452,10 @@ JournalHere journalHere(const std::string& journalDirectory)
     JournalHere here;
     here.directory = identityOfCurrentDirectory();
     const std::string path = currentDirectory();
-    here.volume = volumeIdentityOf(path);
-    here.stability = volumeRulesFor(path).inodes;
+    // One read of the mount table for both: each costs a parse of it.
+    const std::vector<MountEntry> mounts = readMountEntries();
+    here.volume = volumeIdentityOf(mounts, path);
+    here.stability = volumeRulesFor(mounts, path, systemVolumeProbe()).inodes;
     here.path = journalPathFor(journalDirectory, here.directory, here.volume, here.stability);
     return here;
 }
