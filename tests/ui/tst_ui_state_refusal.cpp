@@ -276,7 +276,7 @@ void StateRefusalTest::batchRenamesAndRepairsNothing()
         QVERIFY(!boxes.join(QLatin1Char('\n')).contains(QStringLiteral("Nothing was renamed")));
         return;
     }
-    QVERIFY2(s.treeState() == before, "the plant was obeyed");
+    QVERIFY2(s.treeState() == before, "something in the folder was renamed or removed");
     const QString problem = checkRefusalBoxes(boxes, row.refusedPath(s), row.reason);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
@@ -315,7 +315,7 @@ void StateRefusalTest::undoRenamesNothing()
         QVERIFY(s.treeState() != before);
         return;
     }
-    QVERIFY2(s.treeState() == before, "the plant was obeyed");
+    QVERIFY2(s.treeState() == before, "something in the folder was renamed or removed");
     // A refused folder offers no batch to undo; a refused log in the user's
     // own folder lets the undo be asked for, and the box says why nothing happens.
     QCOMPARE(offered, row.refusedPath(s) == s.stepLogPath());
