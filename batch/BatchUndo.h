@@ -1,5 +1,5 @@
-// The undo of a batch, for the window (the record it keeps in memory) and the
-// command line (the record of the journal): which of the batch's renames took
+// The undo of a batch, for the window and the command line alike (the record
+// of the batch journal both write): which of the batch's renames took
 // place, read from the current directory, and putting those back in reverse
 // order with the same no-replace rename operation, each only while its new
 // name still holds the file the batch renamed. The first failure ends it.
