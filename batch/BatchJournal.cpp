@@ -8,6 +8,7 @@
 #include "sys/CurrentDirectory.h"
 #include "volumes/VolumeIdentity.h"
 #include "volumes/VolumeRules.h"
+#include "volumes/Volumes.h"
 #include "core/Exception.h"
 #include "core/FileDescriptor.h"
 #include "core/NameRewrite.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <linux/magic.h>
 #include <mutex>
 #include <pwd.h>
@@ -455,8 +457,10 @@ JournalHere journalHere(const std::string& journalDirectory)
     JournalHere here;
     here.directory = identityOfCurrentDirectory();
     const std::string path = currentDirectory();
-    here.volume = volumeIdentityOf(path);
-    here.stability = volumeRulesFor(path).inodes;
+    // One read of the mount table for both: each costs a parse of it.
+    const std::vector<MountEntry> mounts = readMountEntries();
+    here.volume = volumeIdentityOf(mounts, path);
+    here.stability = volumeRulesFor(mounts, path, systemVolumeProbe()).inodes;
     here.path = journalPathFor(journalDirectory, here.directory, here.volume, here.stability);
     return here;
 }
@@ -464,7 +468,7 @@ JournalHere journalHere(const std::string& journalDirectory)
 std::size_t journalSize(const BatchRecord& record)
 {
     std::size_t size = kJournalHeaderSize;
-    for (const PlannedRename& pair : record.pairs)
+    for (const PlannedRenameView pair : record.pairs)
         size += kJournalBytesPerPair + pair.listedName.size() + pair.newName.size();
     return size + volumeRecordFor(record.volume).size();
 }
@@ -512,7 +516,12 @@ JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity&
     const std::uint64_t count = getLittleEndian(bytes, kRecordCountAt, 8);
     if (count > plan.size() / kJournalBytesPerPair)
         return withStatus(JournalStatus::Damaged);
-    result.batch.pairs.reserve(static_cast<std::size_t>(count));
+    // The pairs hold the names' bytes and no more: the undo of a big batch
+    // holds them beside the directory's model.
+    const std::uint64_t nameBytes = plan.size() - count * kJournalBytesPerPair;
+    if (nameBytes > std::numeric_limits<std::uint32_t>::max())
+        return withStatus(JournalStatus::Damaged); // far beyond any list a batch takes
+    result.batch.pairs.reserve(static_cast<std::size_t>(count), static_cast<std::size_t>(nameBytes));
     std::size_t at = 0;
     while (at < plan.size()) {
         if (plan.size() - at < kRecordFrameSize || static_cast<std::uint8_t>(plan[at]) != kPlannedRenameKind)
@@ -526,15 +535,13 @@ JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity&
         const std::uint64_t listedLength = getLittleEndian(body, 8, 4);
         if (listedLength > body.size() - kPlannedRenameFixed)
             return withStatus(JournalStatus::Damaged);
-        PlannedRename pair;
-        pair.inode = getLittleEndian(body, 0, 8);
-        pair.listedName = body.substr(kPlannedRenameFixed, static_cast<std::size_t>(listedLength));
-        pair.newName = body.substr(kPlannedRenameFixed + static_cast<std::size_t>(listedLength));
+        const std::string_view listedName = body.substr(kPlannedRenameFixed, static_cast<std::size_t>(listedLength));
         // Listed names come from a directory listing; anything else was not
         // written by a batch.
-        if (!isBareName(pair.listedName))
+        if (!isBareName(listedName) || result.batch.pairs.size() == count)
             return withStatus(JournalStatus::Damaged);
-        result.batch.pairs.push_back(std::move(pair));
+        result.batch.pairs.append(listedName, body.substr(kPlannedRenameFixed + listedName.size()),
+                                  getLittleEndian(body, 0, 8));
     }
     if (result.batch.pairs.size() != count)
         return withStatus(JournalStatus::Damaged);
@@ -551,7 +558,7 @@ JournalReadResult decodeJournal(std::string_view bytes, const DirectoryIdentity&
 void writeJournal(const std::string& path, const BatchRecord& record)
 {
     writeJournalWith(path, record.directory, record.volume, Durability::BeforeTheRenames, [&](PlanEncoder& plan) {
-        for (const PlannedRename& pair : record.pairs)
+        for (const PlannedRenameView pair : record.pairs)
             plan.add(pair.listedName, pair.newName, pair.inode);
     });
 }

@@ -163,12 +163,10 @@ BatchRecord recordOf(const NameList& names, const RenameRequest& request)
     BatchRecord record;
     record.directory = identityOfCurrentDirectory();
     const std::vector<std::uint64_t> inodes = inodesOf(names);
-    record.pairs.reserve(names.size());
     const NameRule rule(request);
     for (std::size_t i = 0; i < names.size(); ++i) {
-        std::string listedName(names[i]);
-        std::string newName = rule.newNameFor(listedName, i);
-        record.pairs.push_back({std::move(listedName), std::move(newName), inodes[i]});
+        const std::string listedName(names[i]);
+        record.pairs.append(listedName, rule.newNameFor(listedName, i), inodes[i]);
     }
     return record;
 }

@@ -8,6 +8,7 @@
 //   ... later, in the same directory: undoBatch(record, InodeStability::Stable);
 #pragma once
 
+#include "batch/PlannedRenames.h"
 #include "core/NameList.h"
 #include "core/RenameRun.h"
 #include "volumes/VolumeIdentity.h"
@@ -17,20 +18,6 @@
 #include <vector>
 
 namespace marv {
-
-// An inode number no file has: the listed name was not found when the batch
-// was recorded, so only names can tell that file.
-inline constexpr std::uint64_t kUnknownInode = 0;
-
-struct PlannedRename {
-    std::string listedName;
-    std::string newName;
-    // As the directory lists it (d_ino). The undo compares it with what the
-    // directory lists then, so both numbers come from the same call.
-    std::uint64_t inode = kUnknownInode;
-
-    bool operator==(const PlannedRename&) const = default;
-};
 
 // Which directory a batch ran in. The birth time, where the volume keeps one,
 // tells apart a directory made later under a reused inode number.
@@ -55,7 +42,7 @@ struct [[nodiscard]] BatchRecord {
     // The volume it is on, where known: tells another volume that got the
     // same device number, and the directory after a remount.
     VolumeIdentity volume;
-    std::vector<PlannedRename> pairs; // in batch order, one per listed name
+    PlannedRenames pairs; // in batch order, one per listed name
 
     bool operator==(const BatchRecord&) const = default;
 };

@@ -1,5 +1,5 @@
-// The undo of a batch, for the window (the record it keeps in memory) and the
-// command line (the record of the journal): which of the batch's renames took
+// The undo of a batch, for the window and the command line alike (the record
+// of the batch journal both write): which of the batch's renames took
 // place, read from the current directory, and putting those back in reverse
 // order with the same no-replace rename operation, each only while its new
 // name still holds the file the batch renamed. The first failure ends it.
@@ -32,14 +32,18 @@
 #pragma once
 
 #include "batch/BatchRecord.h"
+#include "batch/PlannedRenames.h"
 #include "core/RenameOperation.h"
 #include "core/RenameRun.h"
 #include "volumes/VolumeRules.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace marv {
@@ -83,17 +87,88 @@ struct FileSnapshot {
 };
 } // namespace detail
 
+// One rename of the undo: a pair of the batch put back.
 struct UndoStep {
     std::size_t pairIndex = 0;
-    std::string fromName; // the pair's new name
-    std::string toName;   // the pair's listed name
+    std::string_view fromName; // the pair's new name
+    std::string_view toName;   // the pair's listed name
+    // What tells the file on the plan's volume: its device and inode where
+    // inode numbers are stable, else its type, size and modification time
+    // (the other fields are then 0).
     detail::FileSnapshot expected;
 };
 
-struct [[nodiscard]] UndoPlan {
+// The undo worked out, which carryOut() carries out. It holds the batch's
+// pairs, which its steps name; the steps are packed (a pair index and what
+// tells the file: 12 bytes a step where inode numbers are stable, 28
+// elsewhere), since the undo of a million renames holds a million of them.
+class [[nodiscard]] UndoPlan {
+public:
     InodeStability stability = InodeStability::Stable;
-    std::vector<UndoStep> steps;      // in the order they are carried out
+    PlannedRenames pairs;             // the batch's, in batch order
     std::optional<UndoFailure> stop;  // where the undo will end after the steps, as the directory is now
+
+    // The steps, in the order they are carried out; each names its pair's
+    // bytes in `pairs` (valid while the plan lives and its pairs stay).
+    class Steps {
+    public:
+        class const_iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = UndoStep;
+            using difference_type = std::ptrdiff_t;
+            using pointer = void;
+            using reference = UndoStep;
+            const_iterator() = default;
+            const_iterator(const UndoPlan* plan, std::size_t index) : m_plan(plan), m_index(index) { }
+            UndoStep operator*() const { return m_plan->step(m_index); }
+            const_iterator& operator++()
+            {
+                ++m_index;
+                return *this;
+            }
+            bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
+
+        private:
+            const UndoPlan* m_plan = nullptr;
+            std::size_t m_index = 0;
+        };
+        explicit Steps(const UndoPlan& plan) : m_plan(&plan) { }
+        [[nodiscard]] std::size_t size() const { return m_plan->stepCount(); }
+        [[nodiscard]] bool empty() const { return size() == 0; }
+        [[nodiscard]] const_iterator begin() const { return {m_plan, 0}; }
+        [[nodiscard]] const_iterator end() const { return {m_plan, size()}; }
+
+    private:
+        const UndoPlan* m_plan;
+    };
+    [[nodiscard]] Steps steps() const { return Steps(*this); }
+    [[nodiscard]] std::size_t stepCount() const { return m_stepPairs.size(); }
+    [[nodiscard]] UndoStep step(std::size_t index) const;
+
+    // Adds the step that puts back pair `pairIndex`, whose file is `expected` now.
+    void addStep(std::size_t pairIndex, const detail::FileSnapshot& expected);
+    // Room for `count` steps.
+    void reserveSteps(std::size_t count);
+    // What a step holds of its file (the fields that tell it under `stability`).
+    [[nodiscard]] detail::FileSnapshot expectedAt(std::size_t index) const;
+
+private:
+    std::vector<std::uint32_t> m_stepPairs;
+    // Stable: the inode numbers, and the device, which is one for nearly
+    // every file of a directory; a step on another (a mount point inside the
+    // directory) is kept apart, by step index in ascending order.
+    std::vector<std::uint64_t> m_inodes;
+    std::uint64_t m_device = 0;
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> m_otherDevices;
+    // Unstable: what the file looks like.
+    struct Looks {
+        std::int64_t size = 0;
+        std::int64_t modifiedSeconds = 0;
+        std::uint32_t modifiedNanoseconds = 0;
+        std::uint32_t type = 0;
+    };
+    std::vector<Looks> m_looks;
 };
 
 struct [[nodiscard]] UndoResult {
@@ -110,7 +185,10 @@ struct [[nodiscard]] UndoResult {
 // is current), reads it once and works out the undo of the record's pairs.
 // Renames nothing: this is also the dry run. Raises EInOutError when the
 // directory cannot be read.
+// The plan takes the record's pairs: moved from a record given as an
+// rvalue (the journal's, which nobody needs after), else copied.
 [[nodiscard]] UndoPlan planUndo(const BatchRecord& record, InodeStability stability);
+[[nodiscard]] UndoPlan planUndo(BatchRecord&& record, InodeStability stability);
 
 // Carries out the steps of `plan` in order with renameEntry(), each only
 // while its new name still holds the file it held at planning (the same

@@ -46,7 +46,7 @@ JournalUndoOutcome undoJournaledBatch(const std::string& journalDirectory, Inode
     }
     // Found to be this directory: the plan compares it with the current one.
     outcome.journal.batch.directory = here.directory;
-    outcome.plan = planUndo(outcome.journal.batch, stability);
+    outcome.plan = planUndo(std::move(outcome.journal.batch), stability);
     if (mode == UndoMode::Rename)
         outcome.result = carryOut(outcome.plan, observer, steps);
     return outcome;

@@ -21,8 +21,8 @@ enum class UndoMode { Rename, DryRun };
 
 struct [[nodiscard]] JournalUndoOutcome {
     std::string journalPath;
-    JournalReadResult journal;
-    UndoPlan plan;      // with a journal that was read
+    JournalReadResult journal; // with one that was read, its batch's pairs are the plan's
+    UndoPlan plan;             // with a journal that was read
     UndoResult result;  // with a journal that was read and UndoMode::Rename
 };
 

@@ -38,3 +38,8 @@ add_dependencies(bench-goals marvolettiskand-cli)
 #   build/bench/ui_preview_bench "$(mktemp -d)" 100000 5   (QT_QPA_PLATFORM=offscreen, or under Xvfb)
 add_executable(ui_preview_bench ui_preview_bench.cpp)
 target_link_libraries(ui_preview_bench PRIVATE marv_ui)
+
+# The window's undo of a million renames: the peak memory it adds, against undo's goal.
+#   bench/undo_memory_bench.sh BUILD_DIR   (runs it where it is built)
+add_executable(ui_undo_memory_bench ui_undo_memory_bench.cpp)
+target_link_libraries(ui_undo_memory_bench PRIVATE marv_ui)

@@ -75,8 +75,8 @@ int undoLastBatch(const std::string& directory, RunMode mode, JournalReporter& r
         return ExitStatus::Trouble;
     }
     if (undoMode == UndoMode::DryRun) {
-        for (const UndoStep& step : outcome.plan.steps)
-            reporter.undone(step.fromName, step.toName);
+        for (const UndoStep step : outcome.plan.steps())
+            reporter.undone(std::string(step.fromName), std::string(step.toName));
         if (const std::optional<UndoFailure>& stop = outcome.plan.stop) {
             reporter.undoFailed(stop->fromName, stop->toName, stop->result);
             return ExitStatus::RenameFailed;

@@ -12,6 +12,9 @@
 #include "volumes/VolumeIdentity.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,7 +28,26 @@ const char* const kObjectName = "lastBatch";
 LastBatch::LastBatch(QObject* window) : QObject(window), m_folder(journalDirectoryIfAny())
 {
     setObjectName(QString::fromLatin1(kObjectName));
-    lookHere();
+    // The first look waits until the window has been painted: it reads the
+    // mount table and the journal, which the first paint does not need.
+    // Nobody can reach the item before: the menu looks again as it opens.
+    if (auto* widget = qobject_cast<QWidget*>(window))
+        widget->installEventFilter(this);
+    else
+        lookHere();
+}
+
+bool LastBatch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        watched->removeEventFilter(this);
+        // Queued: after this paint pass and its flush.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_looked)
+                lookHere();
+        });
+    }
+    return false;
 }
 
 LastBatch* LastBatch::of(const QObject& window)
@@ -43,6 +65,7 @@ void LastBatch::setUndoable(bool undoable)
 
 void LastBatch::lookHere()
 {
+    m_looked = true;
     bool found = false;
     if (!m_folder.empty() && !checkStateFolder(m_folder)) {
         try {
@@ -77,7 +100,7 @@ LastBatch::Undone LastBatch::undo(const std::string& directory, RenameObserver* 
     const UndoResult& result = outcome.result;
     // The renames that took place: those the plan puts back, and where it
     // must stop, that pair and every one before it.
-    std::size_t total = plan.steps.size();
+    std::size_t total = plan.stepCount();
     if (plan.stop && plan.stop->why != UndoStop::OtherDirectory)
         total += plan.stop->pairIndex + 1;
     if (!result.ok()) {

@@ -33,8 +33,11 @@ public:
     // The one of `window`; null when it has none.
     [[nodiscard]] static LastBatch* of(const QObject& window);
 
-    // Whether the current directory has a journaled batch to undo, as last looked.
+    // Whether the current directory has a journaled batch to undo, as last
+    // looked. The window's first look comes once it has been painted
+    // (looked() tells whether it came); the Edit menu looks as it opens.
     [[nodiscard]] bool canUndo() const { return m_undoable; }
+    [[nodiscard]] bool looked() const { return m_looked; }
 
     // Looks again whether the current directory has a journal of the user's
     // own, and tells (undoableChanged) when that changed. Reads no more than
@@ -91,11 +94,15 @@ public:
 signals:
     void undoableChanged(bool undoable);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setUndoable(bool undoable);
 
     std::string m_folder;
     bool m_undoable = false;
+    bool m_looked = false;
 };
 
 } // namespace marv

@@ -57,7 +57,7 @@ std::size_t BatchDirectoryTest::applyPrefix(const BatchRecord& record, std::size
 {
     std::size_t done = 0;
     for (; done < count && done < record.pairs.size(); ++done) {
-        if (!renameEntry(record.pairs[done].listedName, record.pairs[done].newName).ok())
+        if (!renameEntry(std::string(record.pairs[done].listedName), std::string(record.pairs[done].newName)).ok())
             break;
     }
     return done;
@@ -97,8 +97,8 @@ std::string describe(const UndoFailure& failure)
 std::string describe(const UndoPlan& plan)
 {
     std::string text;
-    for (const UndoStep& step : plan.steps)
-        text += (text.empty() ? "" : " ") + step.toName + "<-" + step.fromName;
+    for (const UndoStep step : plan.steps())
+        text += (text.empty() ? "" : " ") + std::string(step.toName) + "<-" + std::string(step.fromName);
     if (plan.stop)
         text += " | " + describe(*plan.stop);
     return text;

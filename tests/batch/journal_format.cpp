@@ -311,7 +311,7 @@ TEST_F(JournalFile, IsTheHeaderThePairsFramesAndTheNames)
 {
     struct SizeCase {
         const char* what;
-        std::vector<PlannedRename> pairs;
+        PlannedRenames pairs;
         std::size_t names;
     };
     const SizeCase cases[] = {
@@ -324,7 +324,7 @@ TEST_F(JournalFile, IsTheHeaderThePairsFramesAndTheNames)
         BatchRecord record;
         record.pairs = c.pairs;
         std::size_t names = 0;
-        for (const PlannedRename& pair : record.pairs)
+        for (const PlannedRenameView pair : record.pairs)
             names += pair.listedName.size() + pair.newName.size();
         if (c.names != 0) {
             ASSERT_EQ(names, c.names) << c.what;
@@ -567,7 +567,7 @@ TEST_F(UnusableJournal, RenamesNothing)
             EXPECT_EQ(describeDirectory(path("work")), "a1=a1 a2=a2");
         } else {
             EXPECT_NE(text.find(journal), std::string::npos) << text;
-            EXPECT_TRUE(outcome.plan.steps.empty());
+            EXPECT_TRUE(outcome.plan.steps().empty());
             EXPECT_EQ(describeDirectory(path("work")), before);
         }
         workDirectory.reset();

@@ -77,7 +77,7 @@ TEST_P(BrokenOffBatch, UndoBringsBackTheOriginalTree)
         std::size_t changed = 0;
         for (std::size_t i = 0; i < done; ++i)
             changed += batch.pairs[i].listedName != batch.pairs[i].newName ? 1 : 0;
-        EXPECT_EQ(plan.steps.size(), changed) << describe(plan);
+        EXPECT_EQ(plan.stepCount(), changed) << describe(plan);
         const UndoResult result = carryOut(plan);
         EXPECT_EQ(describe(result), "undone=" + std::to_string(changed));
         EXPECT_EQ(tree(), original);
@@ -298,7 +298,7 @@ TEST_F(BatchDirectoryTest, RecordHoldsTheListedInodeNumbers)
     ASSERT_EQ(batch.pairs.size(), 4u);
     for (const std::size_t i : {0, 2, 3}) {
         struct stat info {};
-        ASSERT_EQ(::lstat(path(batch.pairs[i].listedName).c_str(), &info), 0);
+        ASSERT_EQ(::lstat(path(std::string(batch.pairs[i].listedName)).c_str(), &info), 0);
         EXPECT_EQ(batch.pairs[i].inode, info.st_ino) << batch.pairs[i].listedName;
     }
     EXPECT_EQ(batch.pairs[1].inode, kUnknownInode);

@@ -3,10 +3,12 @@
 #include "ui/ApplicationTitle.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FileListBox.h"
+#include "ui/LastBatch.h"
 #include "ui/main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +60,14 @@ std::unique_ptr<TForm1> openMainWindow()
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window.get()))
         throw std::runtime_error("window not active");
+    // The window looks for a batch to undo once it has been painted: the
+    // tests read the Edit menu's state as a user could first see it.
+    marv::LastBatch* lastBatch = marv::LastBatch::of(*window);
+    QDeadlineTimer deadline(5000);
+    while (lastBatch != nullptr && !lastBatch->looked() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (lastBatch != nullptr && !lastBatch->looked())
+        throw std::runtime_error("the window did not look for a batch to undo after its first paint");
     return window;
 }
 

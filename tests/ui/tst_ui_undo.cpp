@@ -6,6 +6,7 @@
 #include "UiTestSupport.h"
 
 #include "ui/DirectoryListBox.h"
+#include "ui/LastBatch.h"
 #include "ui/RunProgress.h"
 #include "ui/main.h"
 
@@ -93,6 +94,7 @@ private slots:
     void oneJournalForWindowAndCommandLine_data();
     void oneJournalForWindowAndCommandLine();
     void enabledExactlyWhereTheFolderShownHasABatch();
+    void firstLookComesAfterTheFirstPaintAndTheMenuLooksAsItOpens();
     void cancelStopsTheUndoAndALaterOneFinishes();
     void batchWithoutAJournalRunsAndSaysSo();
 };
@@ -171,6 +173,33 @@ void UndoTest::enabledExactlyWhereTheFolderShownHasABatch()
     QCOMPARE(runCli({"-C", dir / "sub", "a", "b"}), 0);
     window->Edit1->aboutToShow();
     QVERIFY(window->UndoRename1->isEnabled());
+}
+
+// The look for a batch to undo reads the mount table and the journal, which
+// the first paint does not need: it comes after it. The menu opened before
+// that look looks for itself.
+void UndoTest::firstLookComesAfterTheFirstPaintAndTheMenuLooksAsItOpens()
+{
+    StateHome home;
+    ScratchDirectory dir;
+    dir.addFiles({"a1"});
+    QCOMPARE(runCli({"-C", dir.path(), "a", "b"}), 0);
+    for (const bool menuFirst : {false, true}) {
+        TForm1 window;
+        marv::LastBatch* lastBatch = marv::LastBatch::of(window);
+        QVERIFY(!lastBatch->looked());
+        QVERIFY(!window.UndoRename1->isEnabled());
+        if (menuFirst) {
+            window.Edit1->aboutToShow();
+            QVERIFY(lastBatch->looked());
+            QVERIFY(window.UndoRename1->isEnabled());
+            continue;
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(lastBatch->looked());
+        QVERIFY(window.UndoRename1->isEnabled());
+    }
 }
 
 void UndoTest::cancelStopsTheUndoAndALaterOneFinishes()
