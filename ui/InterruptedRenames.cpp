@@ -85,12 +85,14 @@ bool InterruptedRenames::repairHere(QWidget* parent)
     // What the box says is what the notes say: a temporary name only when
     // a file is still under one.
     const QString text
-        = temporaryNameLeft ? QStringLiteral("Renames that were interrupted in this folder could not all be "
-                                             "finished. Some files may be under a temporary name.")
+        = temporaryNameLeft ? QCoreApplication::translate("Window", "Renames that were interrupted in this folder "
+                                                                    "could not all be finished. Some files may be "
+                                                                    "under a temporary name.")
         : leftAlone ? QCoreApplication::translate("Window", "Renames that were interrupted in this folder have been "
                                                             "put right where that was safe; what was left as it is "
                                                             "is listed in the details.")
-                    : QStringLiteral("Renames that were interrupted in this folder have been put right.");
+                    : QCoreApplication::translate("Window",
+                                                  "Renames that were interrupted in this folder have been put right.");
     QTimer::singleShot(0, this, [over, leftAlone, text, details] {
         QMessageBox box(leftAlone ? QMessageBox::Warning : QMessageBox::Information, applicationTitle(), text,
                         QMessageBox::Ok, over.data());

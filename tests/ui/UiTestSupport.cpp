@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "batch/StepLog.h"
 #include "ui/ApplicationTitle.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FileListBox.h"
@@ -20,6 +21,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -209,6 +215,37 @@ int rowOf(const marv::DirectoryListBox& dirbox, const std::string& text)
         if (rows[i].text == text)
             return int(i);
     return -1;
+}
+
+std::string plantKilledCaseChange(const std::string& stateFolder)
+{
+    {
+        std::FILE* photo = std::fopen("IMG_1.JPG", "wb");
+        if (photo == nullptr)
+            return {};
+        std::fputs("photo", photo);
+        std::fclose(photo);
+    }
+    const int made = ::open("img_1.jpg", O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    if (made < 0)
+        return {};
+    ::close(made);
+    struct stat placeholder {};
+    struct stat here {};
+    if (::stat("img_1.jpg", &placeholder) != 0 || ::stat(".", &here) != 0)
+        return {};
+    std::string log = std::string("MARVSTEP") + std::string("\x01\0\0\0", 4);
+    log += marv::encodeStepRecord({marv::RenameStep::NameReserved, "IMG_1.JPG", "img_1.jpg", {},
+                                   static_cast<std::uint64_t>(placeholder.st_dev),
+                                   static_cast<std::uint64_t>(placeholder.st_ino), 0});
+    if (::mkdir(stateFolder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    const std::string logPath = marv::stepLogPrefixFor(stateFolder, here.st_dev, here.st_ino) + "99-1.steps";
+    std::FILE* file = std::fopen(logPath.c_str(), "wb");
+    if (file == nullptr)
+        return {};
+    const bool written = std::fwrite(log.data(), 1, log.size(), file) == log.size();
+    return std::fclose(file) == 0 && written ? logPath : std::string();
 }
 
 } // namespace marv::test

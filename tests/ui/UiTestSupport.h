@@ -95,6 +95,13 @@ QStringList shownRows(const TForm1& window); // the file list view's rows as dis
 // Types `text` into `field` as a user does: focus, select all, delete, keys.
 void typeInto(QLineEdit* field, const QString& text);
 
+// What a batch killed in a change of letter case leaves in the current
+// directory: "IMG_1.JPG" holding "photo", the empty placeholder "img_1.jpg"
+// of ours beside it, and the step log (format 1) that records the
+// placeholder, in `stateFolder` (made 0700). Returns the log's path; empty
+// when something could not be made.
+std::string plantKilledCaseChange(const std::string& stateFolder);
+
 // The row of the directory list that shows `text`; -1 where none does.
 int rowOf(const marv::DirectoryListBox& dirbox, const std::string& text);
 

@@ -288,30 +288,15 @@ void ListsTest::folderListedFirstHasWhatAKillLeftPutRight()
     const marv::testsupport::ScratchDirectory state;
     const QByteArray stateBefore = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", QByteArray::fromStdString(state.path()));
-    dir.file("IMG_1.JPG", 0644, "photo");
-    dir.file("img_1.jpg");
-    struct stat placeholder {};
-    struct stat here {};
-    QVERIFY(::stat("img_1.jpg", &placeholder) == 0 && ::stat(".", &here) == 0);
-    std::string log = std::string("MARVSTEP") + std::string("\x01\0\0\0", 4);
-    log += marv::encodeStepRecord({marv::RenameStep::NameReserved, "IMG_1.JPG", "img_1.jpg", {},
-                                   static_cast<std::uint64_t>(placeholder.st_dev),
-                                   static_cast<std::uint64_t>(placeholder.st_ino), 0});
-    const std::string folder = state.path() + "/marvolettiskand";
-    QVERIFY(::mkdir(folder.c_str(), 0700) == 0);
-    const std::string logPath = marv::stepLogPrefixFor(folder, here.st_dev, here.st_ino) + "99-1.steps";
-    {
-        std::FILE* file = std::fopen(logPath.c_str(), "wb");
-        QVERIFY(file != nullptr);
-        QCOMPARE(std::fwrite(log.data(), 1, log.size(), file), log.size());
-        std::fclose(file);
-    }
+    const std::string logPath = marv::test::plantKilledCaseChange(state.path() + "/marvolettiskand");
+    QVERIFY(!logPath.empty());
 
     marv::test::SeenBox box;
     std::unique_ptr<TForm1> window;
     marv::test::expectBox(box, [&] { window = marv::test::openMainWindow(); });
     QVERIFY(box.seen);
     QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.text, QStringLiteral("Renames that were interrupted in this folder have been put right."));
     QCOMPARE(dir.filesOnDisk(), Names{"IMG_1.JPG"});
     QCOMPARE(marv::test::entriesOf(*window), Names{"IMG_1.JPG"});
     QVERIFY(::access(logPath.c_str(), F_OK) != 0);

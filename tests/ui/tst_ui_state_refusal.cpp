@@ -86,7 +86,7 @@ public:
     // name of notes.txt, and name IMG_2.JPG as the planter chose.
     static std::string stepLogBytes()
     {
-        std::string bytes("MARVSTEP\x01\0\0\0", marv::kStepLogHeadSize);
+        std::string bytes("MARVSTEP\x01\0\0\0", marv::kStepLogFirstHeadSize);
         using marv::RenameStep;
         bytes += marv::encodeStepRecord({RenameStep::LinkThenUnlink, "notes.txt", "notes-hardlink.txt", "", 0, 0, 0});
         bytes += marv::encodeStepRecord({RenameStep::ReserveName, "notes.txt", ".keep", "", 0, 0, 0});

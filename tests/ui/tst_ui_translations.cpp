@@ -178,6 +178,8 @@ private slots:
     void textsWithNamesAndNumbersInEachLanguage();
     void reportsAfterARunInEachLanguage_data();
     void reportsAfterARunInEachLanguage();
+    void repairBoxInEachLanguage_data();
+    void repairBoxInEachLanguage();
     void qtsOwnButtonsFollowTheLanguage_data();
     void qtsOwnButtonsFollowTheLanguage();
     void cataloguesHoldEveryShownText_data();
@@ -475,6 +477,40 @@ void TranslationTest::reportsAfterARunInEachLanguage()
     note.describe(error, QDir::tempPath().toStdString());
     const QString details = QString::fromStdString(error.details());
     QVERIFY2(details.contains(reason), qPrintable(details));
+}
+
+void TranslationTest::repairBoxInEachLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none: exactly as written")
+        << "" << "Renames that were interrupted in this folder have been put right.";
+    QTest::newRow("German") << "de" << "Unterbrochene Umbenennungen in diesem Ordner wurden in Ordnung gebracht.";
+    QTest::newRow("French") << "fr" << "Les renommages interrompus dans ce dossier ont été remis en ordre.";
+}
+
+// The box after the window put right what a killed batch left.
+void TranslationTest::repairBoxInEachLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    ScratchDirectory dir;
+    const marv::testsupport::ScratchDirectory state;
+    const QByteArray stateBefore = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(state.path()));
+    QVERIFY(!marv::test::plantKilledCaseChange(state.path() + "/marvolettiskand").empty());
+    InstalledTranslation translation(language);
+    SeenBox box;
+    std::unique_ptr<TForm1> window;
+    marv::test::expectBox(box, [&] { window = marv::test::openMainWindow(); });
+    window.reset();
+    if (stateBefore.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", stateBefore);
+    QVERIFY(box.seen);
+    QCOMPARE(box.text, text);
+    QCOMPARE(dir.filesOnDisk(), std::vector<std::string>{"IMG_1.JPG"});
 }
 
 void TranslationTest::qtsOwnButtonsFollowTheLanguage_data()
