@@ -3,7 +3,9 @@
 #include "batch/BatchJournal.h"
 #include "batch/JournalFiles.h"
 #include "batch/StateOwnership.h"
+#include "batch/UndoStability.h"
 #include "core/Exception.h"
+#include "sys/CurrentDirectory.h"
 
 #include <cerrno>
 #include <chrono>
@@ -182,6 +184,11 @@ StepLog::~StepLog()
 Result<void> StepLog::record(const StepIntent& intent)
 {
     MARV_TRY(ensureOpenFor(intent.context));
+    // The repair never tells a placeholder by an inode number the volume
+    // does not keep: such a record would cost a write per placeholder, two
+    // per change of letter case, for nothing.
+    if (intent.step == RenameStep::NameReserved && m_inodes == InodeStability::Unstable)
+        return {};
     return append(encodeStepRecord(intent));
 }
 
@@ -287,6 +294,13 @@ Result<void> StepLog::openFor(dev_t device, ino_t inode)
     }
     m_fd = std::move(file).value();
     m_path = path;
+    // Asked once per directory (the mount table, never the volume); a
+    // directory whose volume cannot be told keeps every record.
+    try {
+        m_inodes = inodeStabilityFor(currentDirectory());
+    } catch (const Exception&) {
+        m_inodes = InodeStability::Stable;
+    }
     m_device = device;
     m_inode = inode;
     m_headSize = static_cast<off_t>(bytes.size());

@@ -54,13 +54,18 @@
 // change's temporary name and its first step) are one write; a kill that cuts
 // it leaves the first record whole, or none. Which directory's log a step
 // goes to is asked once per RenameContext (StepIntent::context), which never
-// leaves its directory, and always for a step without one.
+// leaves its directory, and always for a step without one. Where the
+// directory's volume keeps no inode numbers (VolumeRules.h: exfat-fuse,
+// fusefat, sshfs), a placeholder's inode (RenameStep::NameReserved) is not
+// written: the repair tells a placeholder there by its name, emptiness and
+// time and the file beside it, as after a kill before that record.
 #pragma once
 
 #include "batch/BatchRecord.h"
 #include "core/FileDescriptor.h"
 #include "core/RenameOperation.h"
 #include "volumes/VolumeIdentity.h"
+#include "volumes/VolumeRules.h"
 
 #include <cstdint>
 #include <string>
@@ -152,6 +157,9 @@ private:
     off_t m_end = 0;
     off_t m_headSize = 0;
     bool m_unsettled = false;
+    // Whether the open log's directory keeps the inode numbers a repair could
+    // tell a placeholder by.
+    InodeStability m_inodes = InodeStability::Stable;
     // The context (StepIntent::context) whose directory the open log is
     // known to be of; 0: none.
     std::uint64_t m_context = 0;

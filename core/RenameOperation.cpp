@@ -62,7 +62,17 @@
 //       name is one the file list shows and that tells what the file was
 //       (temporaryNameFor), and it is recorded before the first step, so that
 //       a file stranded there by a kill is found by a person and given its
-//       listed name back by the repair. It succeeds only when an entry
+//       listed name back by the repair. A plain rename of the listed name
+//       onto the new spelling, which these volumes take as a change of case,
+//       would be one step instead of two, but is not safe: the FUSE library
+//       under exfat-fuse and fusefat (libfuse's high-level API, unless
+//       mounted hard_remove) first hides a rename's target that some process
+//       holds open, renaming it to ".fuse_hidden..." and removing it at the
+//       last close. With the file held open by the new spelling that target
+//       is the file itself: the rename then fails with "File not found" and
+//       the file goes when its holder closes it (fusefat's daemon hangs on
+//       it instead). Through the temporary name what it hides is the empty
+//       placeholder. It succeeds only when an entry
 //       spelled exactly like the new name is there at the end; a check that
 //       cannot be made (EMFILE, say) leaves it a success: the file was renamed;
 //     - neither: the listed name is gone (ENOENT), as on any other volume.
@@ -77,8 +87,9 @@
 //    attempt that would answer "exists", and without a stat of "." (a
 //    context serves one directory): on exfat-fuse a case change then costs
 //    two placeholders and two renames, 13 requests to the daemon where it
-//    took 19, and four writes to the step log where it took five (the record
-//    of the temporary name goes in one write with the first step's).
+//    took 19, and four records to the step log where it took five (the record
+//    of the temporary name goes in one write with the first step's; the step
+//    log writes two of them where the volume keeps no inode numbers).
 //  - Within a batch (with a RenameContext) a volume that refused the flag, or
 //    links, is not asked again; the listed file is then looked up first, so
 //    that a missing one still reads "File not found" before "exists", in the

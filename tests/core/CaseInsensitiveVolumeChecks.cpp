@@ -1,6 +1,7 @@
 // Renames on a volume that ignores letter case, the one MARV_VOLUME_DIR
 // names. CaseInsensitiveVolumeTest runs this program inside case_volume.sh.
 #include "core/Exception.h"
+#include "core/FileDescriptor.h"
 #include "core/IoErrorTexts.h"
 #include "core/RenameOperation.h"
 #include "core/RenameRun.h"
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace marv {
@@ -143,6 +145,61 @@ TEST_F(OnCaseInsensitiveVolume, RunTakesANameListedTwiceBeyondAtoZutf8)
     renameRun(NameList::of({"f\xC3\x84", "f\xC3\x84"}), {"\xC3\x84", "\xC3\xA4", LowerCase::Off}, {});
     EXPECT_EQ(contents(), "f\xC3\xA4=F");
 }
+
+// Another program holds a file open by a spelling the volume folds onto it.
+// The FUSE library (libfuse's high-level API, under exfat-fuse and fusefat,
+// neither mounted hard_remove) hides the open target of a rename: it renames
+// that target to ".fuse_hidden..." first and removes it when the last holder
+// closes it. A plain rename of README.TXT onto a held "readme.txt" would thus
+// hide the file itself, fail with "File not found" and lose the file at the
+// holder's close; through the temporary name, what is hidden is the empty
+// placeholder. Each row lower-cases two files, so that the held one is
+// renamed the way a batch renames once it knows the volume.
+struct HeldSpelling {
+    const char* what;
+    const char* held;
+};
+
+void PrintTo(const HeldSpelling& h, std::ostream* os) { *os << h.what; }
+
+class CaseChangeOfAHeldFile : public OnCaseInsensitiveVolume, public ::testing::WithParamInterface<HeldSpelling> {
+protected:
+    // The directory as contents() gives it, without what the FUSE library
+    // hid, which `hidden` gets as name=content.
+    std::string contentsBesideHidden(std::vector<std::string>& hidden) const
+    {
+        std::string shown;
+        for (const std::string& name : test::listDirectory(dir->path())) {
+            const std::string entry = name + "=" + test::readFile(dir->path() + "/" + name).value_or("?");
+            if (name.rfind(".fuse_hidden", 0) == 0) {
+                hidden.push_back(entry);
+                continue;
+            }
+            shown += (shown.empty() ? "" : " ") + entry;
+        }
+        return shown;
+    }
+};
+
+TEST_P(CaseChangeOfAHeldFile, KeepsTheFile)
+{
+    test::writeFile(dir->path() + "/A.TXT", "A");
+    test::writeFile(dir->path() + "/README.TXT", "R");
+    const FileDescriptor held(::open(GetParam().held, O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(held.valid()) << GetParam().held;
+    renameRun(NameList::of({"A.TXT", "README.TXT"}), {"q", "q", LowerCase::On}, {});
+    std::vector<std::string> hidden;
+    EXPECT_EQ(contentsBesideHidden(hidden), "a.txt=A readme.txt=R");
+    // At most the placeholder, hidden while the holder has it open: empty.
+    for (const std::string& entry : hidden)
+        EXPECT_EQ(entry.substr(entry.find('=')), "=") << entry;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CaseChangeOfAHeldFile,
+                         ::testing::Values(HeldSpelling{"by_the_new_spelling", "readme.txt"},
+                                           HeldSpelling{"by_the_listed_spelling", "README.TXT"},
+                                           HeldSpelling{"by_a_third_spelling", "ReadMe.txt"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // Lower-casing a folder reads it once for the whole batch, and once more to
 // see that the volume keeps the spelling asked for: not twice per name.
