@@ -246,6 +246,15 @@ void StepLog::settled()
     }
 }
 
+void StepLog::leftUnsettled()
+{
+    // The file stays whole and unlocked for a repair (this process's own
+    // next look, or another's); the next rename starts a log of its own, so
+    // that a log keeps describing one rename.
+    close();
+    m_unsettled = false;
+}
+
 std::pair<std::string, StepLogPlace> StepLog::placeHere(dev_t device, ino_t inode)
 {
     StepLogPlace place;

@@ -47,7 +47,10 @@
 // the records are checked against (names, emptiness, times, inodes).
 // A record cut short or failing its CRC ends the log: what a write in hand
 // when the process died left. The file is cut back to its head once the
-// rename in hand is whole; its records describe that one rename only.
+// rename in hand is whole; its records describe that one rename only. A
+// rename that failed and could not be taken back whole (its volume's driver
+// died under it, say) leaves its log as a kill does, closed and unlocked,
+// and the process's next rename starts a log of its own.
 // The records reach the page cache with plain writes, which a killed process
 // cannot take back; no fsync, since what they guard against is the process
 // dying, not the machine. Two steps recorded together (recordTogether: a case
@@ -135,6 +138,7 @@ public:
     [[nodiscard]] Result<void> record(const StepIntent& intent) override;
     [[nodiscard]] Result<void> recordTogether(const StepIntent& first, const StepIntent& second) override;
     void settled() override;
+    void leftUnsettled() override;
 
     [[nodiscard]] const std::string& folder() const { return m_folder; }
     // The log of the directory in hand; empty while none is open.

@@ -270,9 +270,17 @@ public:
     StepTrace& operator=(const StepTrace&) = delete;
     ~StepTrace()
     {
-        if (m_toSettle)
+        if (!m_toSettle)
+            return;
+        if (m_leftBehind)
+            m_recorder->leftUnsettled();
+        else
             m_recorder->settled();
     }
+
+    // A step failed and what it left could not be taken back (or cannot be
+    // told): the records stay for a repair.
+    void somethingLeftBehind() { m_leftBehind = true; }
 
     // 0 or the errno value that refuses the step. A record put off by
     // recordWithNext goes first, in the same write.
@@ -326,6 +334,7 @@ private:
     std::uint64_t m_context;
     std::optional<StepIntent> m_pending;
     bool m_toSettle = false;
+    bool m_leftBehind = false;
 };
 
 // Whether a fallback has to look the listed file up before it takes the new
@@ -349,21 +358,28 @@ enum class SourceLook { Needed, Known };
     // listed file is ever removed.
     struct stat fromStat {};
     struct stat toStat {};
-    if (::fstatat(AT_FDCWD, from, &fromStat, AT_SYMLINK_NOFOLLOW) == 0
-        && ::fstatat(AT_FDCWD, to, &toStat, AT_SYMLINK_NOFOLLOW) == 0 && fromStat.st_dev == toStat.st_dev
-        && fromStat.st_ino == toStat.st_ino)
-        ::unlinkat(AT_FDCWD, to, 0);
+    const bool takenBack = ::fstatat(AT_FDCWD, from, &fromStat, AT_SYMLINK_NOFOLLOW) == 0
+                           && ::fstatat(AT_FDCWD, to, &toStat, AT_SYMLINK_NOFOLLOW) == 0
+                           && fromStat.st_dev == toStat.st_dev && fromStat.st_ino == toStat.st_ino
+                           && ::unlinkat(AT_FDCWD, to, 0) == 0;
+    if (!takenBack)
+        steps.somethingLeftBehind(); // a second name, or a file the repair has to find
     return Errno(unlinkError);
 }
 
+// Whether a placeholder that failed to be made may stand all the same.
+enum class PlaceholderLeft { No, Maybe };
+
 // An empty file of ours at `name`, made only where no entry is (no-replace,
 // atomic), and what it is in `made` (st_ino 0 where that cannot be told).
+// On failure, `left` says whether one may have been made all the same.
 // mknodat makes it without opening it: on a FUSE volume the open way costs a
 // flush and a release, two more round trips to the daemon, each time. Where
 // a volume does not make files that way, the open way does.
-[[nodiscard]] Result<void> makePlaceholder(const char* name, struct stat& made)
+[[nodiscard]] Result<void> makePlaceholder(const char* name, struct stat& made, PlaceholderLeft& left)
 {
     made = {};
+    left = PlaceholderLeft::No;
     if (::mknodat(AT_FDCWD, name, S_IFREG | 0600, 0) == 0) {
         // Looked at by its name right away (the volume answers from the entry
         // it just made). What stands there now is the placeholder unless
@@ -373,6 +389,7 @@ enum class SourceLook { Needed, Known };
         // step is not taken.
         if (::fstatat(AT_FDCWD, name, &made, AT_SYMLINK_NOFOLLOW) != 0) {
             made = {};
+            left = PlaceholderLeft::Maybe;
             return lastErrno();
         }
         if (!S_ISREG(made.st_mode) || made.st_size != 0) {
@@ -404,15 +421,31 @@ enum class SourceLook { Needed, Known };
     if (const int error = steps.record({RenameStep::ReserveName, from, to, {}, 0, 0, recordedAt}))
         return Errno(error);
     struct stat reserved {};
-    if (const Result<void> made = makePlaceholder(to, reserved); !made)
+    PlaceholderLeft left = PlaceholderLeft::No;
+    if (const Result<void> made = makePlaceholder(to, reserved, left); !made) {
+        if (left == PlaceholderLeft::Maybe)
+            steps.somethingLeftBehind();
         return made.failure();
+    }
     const bool known = reserved.st_ino != 0;
     // Give the name back, but only while it still holds our empty file.
+    // Where that cannot be done or told (the volume gone), the placeholder
+    // is left to the repair, which knows it by the records.
     const auto giveBack = [&] {
         struct stat there {};
-        if (known && ::fstatat(AT_FDCWD, to, &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == reserved.st_dev
-            && there.st_ino == reserved.st_ino && S_ISREG(there.st_mode) && there.st_size == 0)
-            ::unlinkat(AT_FDCWD, to, 0);
+        if (!known) {
+            steps.somethingLeftBehind();
+            return;
+        }
+        if (::fstatat(AT_FDCWD, to, &there, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                steps.somethingLeftBehind();
+            return;
+        }
+        // Anything else there now is not ours to remove.
+        if (there.st_dev == reserved.st_dev && there.st_ino == reserved.st_ino && S_ISREG(there.st_mode)
+            && there.st_size == 0 && ::unlinkat(AT_FDCWD, to, 0) != 0)
+            steps.somethingLeftBehind();
     };
     if (known) {
         if (const int error = steps.record({RenameStep::NameReserved, from, to, {},
@@ -491,8 +524,10 @@ RenameResult respell(const std::string& listedName, const std::string& newName, 
         = renameNoReplace(temporary, newName, spellings.refusedWays(), steps, SourceLook::Known);
         !second) {
         RenameResult result = RenameResult::failure(second.error());
-        if (!renameNoReplace(temporary, listedName, spellings.refusedWays(), steps, SourceLook::Known))
+        if (!renameNoReplace(temporary, listedName, spellings.refusedWays(), steps, SourceLook::Known)) {
             result.strandedName = temporary;
+            steps.somethingLeftBehind(); // the records lead a repair to the temporary name
+        }
         return result;
     }
 

@@ -69,6 +69,10 @@ public:
     // The rename whose steps were recorded is whole again: done, or taken
     // back, or failed with nothing left of it.
     virtual void settled() = 0;
+    // The rename whose steps were recorded failed and could not be taken
+    // back whole (the volume went away under it, say): its records must stay
+    // for a repair, and the steps of later renames go elsewhere.
+    virtual void leftUnsettled() = 0;
 };
 
 struct [[nodiscard]] RenameResult {

@@ -17,6 +17,11 @@
 # the other volume gets the freed device number): --undo there repairs nothing, says why, and keeps the
 # log; the first volume mounted again later is still repaired by the next batch.
 #
+# The volume's driver killed: on exFAT and FAT, the FUSE daemon is killed
+# while the batch is held after each of the middle file's steps but the
+# last; the program meets a volume that is gone and ends; the volume is
+# mounted again, and the next batch must put every file under its new name.
+#
 # Runs in a mount namespace of its own (unshare -m); every mount, loop
 # device and folder is cleaned up on every exit path.
 #
@@ -154,6 +159,70 @@ for kind in "${kinds[@]}"; do
     done
 done
 
+# The daemon of the volume killed mid-batch, on the kinds that have one.
+daemon_of() { # the FUSE daemon serving $mnt
+    case $1 in
+    vfat) echo "$driver" ;;
+    exfat) pgrep -x -f "mount.exfat-fuse $loop $mnt" | head -1 ;;
+    esac
+}
+for kind in "${kinds[@]}"; do
+    case $kind in exfat | vfat) ;; *) continue ;; esac
+    for way in rename lower; do
+        if [ $way = rename ]; then arguments=(DSC trip); else arguments=(-l x y); fi
+        declare -n listed_names=listed_$way new_names=new_$way
+        for point in 1 2 3; do
+            make_image "$kind" || { echo "skip: $kind (no mkfs)"; break; }
+            mount_image "$kind" || { unmount; echo "skip: $kind (cannot mount here)"; break; }
+            fill listed_$way "$mnt/photos"
+            rm -rf "$state/marvolettiskand"
+            daemon=$(daemon_of "$kind")
+            row="$kind $way: its daemon killed after step $point"
+            if [ -z "$daemon" ]; then
+                echo "FAIL: $row: no daemon found for $mnt"
+                failures=$((failures + 1))
+                unmount
+                break
+            fi
+            STEP_KILL_DAEMON=$daemon kill_between_steps "$cli" "$state" "$mnt/photos" $point "${listed_names[1]}" \
+                "${new_names[1]}" -- "${arguments[@]}"
+            status=$?
+            [ $status = 3 ] && { unmount; break; }
+            if [ $status != 0 ]; then
+                echo "FAIL: $row: the kill did not land"
+                failures=$((failures + 1))
+                unmount
+                continue
+            fi
+            # A mount whose daemon is gone answers nothing, not even
+            # mountpoint's question: it is taken away lazily.
+            umount -l "$mnt" 2>/dev/null
+            unmount
+            mount_image "$kind" again || { unmount; echo "FAIL: $row: cannot mount again"; failures=$((failures + 1)); break; }
+            left=$(leftovers "$mnt/photos")
+            after_kill=$(shape "$mnt/photos")
+            out=$(XDG_STATE_HOME="$state" "$cli" -C "$mnt/photos" "${arguments[@]}" 2>&1)
+            status=$?
+            got=$(shape "$mnt/photos")
+            ran=$((ran + 1))
+            if [ $status = 0 ] && [ "$got" = "$(expected new_$way)" ] && [[ $out != *"left alone:"* ]] \
+                && { [ "$left" = 0 ] || [[ $out == *"repaired:"* ]]; }; then
+                echo "ok: $row: $left of $left leftovers repaired after the volume was mounted again"
+                daemon_repaired=$((${daemon_repaired:-0} + left))
+            else
+                echo "FAIL: $row: exit $status"
+                echo "  after the kill: $(echo $after_kill)"
+                echo "  after the batch: $(echo $got)"
+                echo "  it said: $out"
+                failures=$((failures + 1))
+            fi
+            daemon_found=$((${daemon_found:-0} + left))
+            unmount
+        done
+        unset -n listed_names new_names
+    done
+done
+
 # The wrong volume, on the kinds whose roots and device numbers repeat.
 for kind in "${kinds[@]}"; do
     case $kind in exfat | vfat) ;; *) continue ;; esac
@@ -220,5 +289,6 @@ done
 for kind in "${kinds[@]}"; do
     [ -n "${found_of[$kind]:-}" ] && echo "figure: $kind: ${repaired_of[$kind]} of ${found_of[$kind]} leftovers repaired after a remount"
 done
+[ -n "${daemon_found:-}" ] && echo "figure: daemons killed: ${daemon_repaired:-0} of $daemon_found leftovers repaired"
 [ $ran -gt 0 ] || exit 77
 [ $failures = 0 ]

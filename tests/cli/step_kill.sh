@@ -17,6 +17,12 @@
 # $step_count (how many steps the middle file takes); returns 3 when it
 # takes no more than POINT steps (nothing to kill between), 1 on a failure
 # (said on standard error).
+#
+# With STEP_KILL_DAEMON set to the process id of the volume's FUSE daemon,
+# the daemon is killed instead while the program is held, and the program
+# is let go: the held step and every call after it meet a volume that is
+# gone (ENOTCONN), as when a card's driver dies mid-batch. The function
+# returns once the program has ended.
 
 step_kill_calls=mknodat,linkat,unlinkat,renameat,renameat2
 
@@ -90,9 +96,27 @@ kill_between_steps() {
         kill -0 "$tracer" 2>/dev/null || break
         sleep 0.02
     done
-    [ -n "$killed_pid" ] && kill -KILL "$killed_pid" 2>/dev/null
-    kill -KILL "$tracer" 2>/dev/null
-    wait "$tracer" 2>/dev/null
+    if [ -n "${STEP_KILL_DAEMON:-}" ] && [ -n "$held" ]; then
+        kill -KILL "$STEP_KILL_DAEMON" 2>/dev/null
+        # The tracer's end lets the program go on from the held call.
+        kill -KILL "$tracer" 2>/dev/null
+        wait "$tracer" 2>/dev/null
+        local ended=
+        while [ $((SECONDS - started)) -lt 50 ]; do
+            [ -e "/proc/$killed_pid" ] || { ended=1; break; }
+            # A zombie whose parent is gone is reaped by init.
+            stat=
+            read -r stat <"/proc/$killed_pid/stat" 2>/dev/null
+            stat=${stat##*) }
+            [ "${stat%% *}" = Z ] && { ended=1; break; }
+            sleep 0.02
+        done
+        [ -n "$ended" ] || { echo "kill_between_steps: the program did not end once its volume was gone" >&2; kill -KILL "$killed_pid" 2>/dev/null; }
+    else
+        [ -n "$killed_pid" ] && kill -KILL "$killed_pid" 2>/dev/null
+        kill -KILL "$tracer" 2>/dev/null
+        wait "$tracer" 2>/dev/null
+    fi
     local line
     line=$(grep "^$call(" "$work/kill" | sed -n "${when}p")
     if [ -z "$held" ] || ! { [[ $line == *"\"$listed\""* ]] || [[ $line == *"\"$new\""* ]] || [[ $line == *"~renaming-"* ]]; }; then
