@@ -114,6 +114,7 @@ bool DirectoryWatch::changedSinceLastLook()
     // Emptied before re-arming, so that the next event raises the flag anew;
     // one that comes in between finds the descriptor readable and raises it
     // at once.
+    ++m_eventsRead;
     const bool onThePath = drainEvents();
     [[maybe_unused]] const bool rearmed = m_flag.rearm();
     return onThePath || changed;

@@ -39,6 +39,12 @@ public:
     // what it reports. Ignoring it would skip the re-entry it asks for.
     [[nodiscard]] bool changedSinceLastLook();
 
+    // How many looks found an event waiting and read the descriptor: on a
+    // busy machine names inside the levels above (whatever else runs in /tmp)
+    // come too, and each such look costs its reads. For the tests that count
+    // a look's system calls.
+    [[nodiscard]] unsigned long eventsRead() const { return m_eventsRead; }
+
 private:
     // Empties the inotify queue; true when it held an event of a level of the
     // path itself (not of a name inside one).
@@ -52,6 +58,7 @@ private:
     ReadinessFlag m_flag;
     // What happened before start() cannot be known: the first look says so.
     bool m_notLookedYet = true;
+    unsigned long m_eventsRead = 0;
 };
 
 } // namespace marv

@@ -11,8 +11,11 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 #include <fcntl.h>
 #include <sched.h>
@@ -230,10 +233,15 @@ TEST(DirectoryWatch, QuietLooksForTheTrace)
     (void)watch.changedSinceLastLook();
     int changes = 0;
     [[maybe_unused]] const ssize_t begun = ::write(2, "quiet-looks-begin\n", 18);
+    const unsigned long readBefore = watch.eventsRead();
     for (int i = 0; i < 1000; ++i)
         changes += watch.changedSinceLastLook() ? 1 : 0;
+    const unsigned long read = watch.eventsRead() - readBefore;
     [[maybe_unused]] const ssize_t ended = ::write(2, "quiet-looks-end\n", 16);
     EXPECT_EQ(changes, 0);
+    // For the tracing test: how many looks met an event of something else
+    // (another test's folder in /tmp) and read it.
+    std::printf("quiet-looks-read %lu\n", read);
 }
 
 // A system call per look would cost a rename run a large share of its time
@@ -266,7 +274,26 @@ TEST(DirectoryWatch, ALookCostsNoSystemCallWhileNothingHappens)
         }
     }
     ASSERT_TRUE(begun && ended) << trace;
-    EXPECT_EQ(between, "");
+    // Nothing happens on the path, but the levels above it are shared: a
+    // folder of another process that changes in /tmp comes as an event, and
+    // the look that finds it reads it (reads until EAGAIN, then re-arms the
+    // ring). Those looks may cost exactly that; every other look, nothing.
+    const std::string::size_type at = result.output.find("quiet-looks-read ");
+    ASSERT_NE(at, std::string::npos) << result.output;
+    const unsigned long eventLooks = std::stoul(result.output.substr(at + 17));
+    std::istringstream calls(between);
+    unsigned long rearms = 0;
+    std::string other;
+    while (std::getline(calls, line)) {
+        if (line.rfind("io_uring_enter(", 0) == 0)
+            ++rearms;
+        else if (line.rfind("read(", 0) != 0)
+            other += line + "\n";
+    }
+    EXPECT_EQ(other, "") << between;
+    EXPECT_EQ(rearms, eventLooks) << between;
+    if (eventLooks == 0)
+        EXPECT_EQ(between, "");
 }
 
 // Where io_uring is missing or refused (old kernels, seccomp filters), each
