@@ -33,13 +33,13 @@
 
 #include "batch/BatchRecord.h"
 #include "batch/PlannedRenames.h"
+#include "core/IndexIterator.h"
 #include "core/RenameOperation.h"
 #include "core/RenameRun.h"
 #include "volumes/VolumeRules.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,31 +108,14 @@ public:
     PlannedRenames pairs;             // the batch's, in batch order
     std::optional<UndoFailure> stop;  // where the undo will end after the steps, as the directory is now
 
+    // Step `index` of the undo, as steps() hands it out.
+    [[nodiscard]] UndoStep step(std::size_t index) const;
+
     // The steps, in the order they are carried out; each names its pair's
     // bytes in `pairs` (valid while the plan lives and its pairs stay).
     class Steps {
     public:
-        class const_iterator {
-        public:
-            using iterator_category = std::forward_iterator_tag;
-            using value_type = UndoStep;
-            using difference_type = std::ptrdiff_t;
-            using pointer = void;
-            using reference = UndoStep;
-            const_iterator() = default;
-            const_iterator(const UndoPlan* plan, std::size_t index) : m_plan(plan), m_index(index) { }
-            UndoStep operator*() const { return m_plan->step(m_index); }
-            const_iterator& operator++()
-            {
-                ++m_index;
-                return *this;
-            }
-            bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
-
-        private:
-            const UndoPlan* m_plan = nullptr;
-            std::size_t m_index = 0;
-        };
+        using const_iterator = IndexIterator<UndoPlan, UndoStep, &UndoPlan::step>;
         explicit Steps(const UndoPlan& plan) : m_plan(&plan) { }
         [[nodiscard]] std::size_t size() const { return m_plan->stepCount(); }
         [[nodiscard]] bool empty() const { return size() == 0; }
@@ -144,7 +127,6 @@ public:
     };
     [[nodiscard]] Steps steps() const { return Steps(*this); }
     [[nodiscard]] std::size_t stepCount() const { return m_stepPairs.size(); }
-    [[nodiscard]] UndoStep step(std::size_t index) const;
 
     // Adds the step that puts back pair `pairIndex`, whose file is `expected` now.
     void addStep(std::size_t pairIndex, const detail::FileSnapshot& expected);

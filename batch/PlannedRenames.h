@@ -10,10 +10,11 @@
 //   const PlannedRenameView first = pairs[0]; // views into the buffer, valid while `pairs` is unchanged
 #pragma once
 
+#include "core/IndexIterator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,34 +64,7 @@ public:
     [[nodiscard]] bool empty() const { return m_entries.empty(); }
     [[nodiscard]] PlannedRenameView operator[](std::size_t index) const;
 
-    class const_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = PlannedRenameView;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = PlannedRenameView;
-
-        const_iterator() = default;
-        const_iterator(const PlannedRenames* pairs, std::size_t index) : m_pairs(pairs), m_index(index) { }
-        PlannedRenameView operator*() const { return (*m_pairs)[m_index]; }
-        const_iterator& operator++()
-        {
-            ++m_index;
-            return *this;
-        }
-        const_iterator operator++(int)
-        {
-            const_iterator before = *this;
-            ++m_index;
-            return before;
-        }
-        bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
-
-    private:
-        const PlannedRenames* m_pairs = nullptr;
-        std::size_t m_index = 0;
-    };
+    using const_iterator = IndexIterator<PlannedRenames, PlannedRenameView, &PlannedRenames::operator[]>;
     [[nodiscard]] const_iterator begin() const { return {this, 0}; }
     [[nodiscard]] const_iterator end() const { return {this, size()}; }
 
