@@ -5,15 +5,14 @@
 // usage: ui_undo_memory_bench DIR   (a batch journaled for DIR in $XDG_STATE_HOME;
 //                                    QT_QPA_PLATFORM=offscreen, or under Xvfb)
 // Prints: journal bytes, peak KiB before the undo, peak KiB after it, undone.
+#include "WindowBenchSupport.h"
+
 #include "batch/BatchJournal.h"
-#include "ui/FileListBox.h"
 #include "ui/LastBatch.h"
-#include "ui/main.h"
 
 #include <QApplication>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -43,17 +42,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no journal %s\n", journal.c_str());
         return 2;
     }
-    auto window = std::make_unique<TForm1>();
-    Form1 = window.get();
-    window->show();
-    while (!window->filebox->isVisible() || window->filebox->count() == 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QCoreApplication::processEvents();
+    marv::bench::OpenWindow window;
     const long before = peakKiB();
     const marv::LastBatch::Undone undone = marv::LastBatch::of(*window)->undo(window->filebox->directory());
     const long after = peakKiB();
     std::printf("%lld %ld %ld %zu\n", static_cast<long long>(info.st_size), before, after, undone.undone);
-    window.reset();
-    Form1 = nullptr;
     return 0;
 }

@@ -3,8 +3,7 @@
 // side by side in one run, on fresh directories of IMG_000123.JPG files.
 //
 // usage: ui_window_run_bench ROOT COUNT RUNS CLI MAKE_FILES
-#include "ui/FileListBox.h"
-#include "ui/main.h"
+#include "WindowBenchSupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -18,7 +17,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,24 +58,21 @@ double windowRun(const std::string& directory)
 {
     if (::chdir(directory.c_str()) != 0)
         std::exit(2);
-    auto window = std::make_unique<TForm1>();
-    Form1 = window.get();
-    window->show();
-    while (!window->filebox->isVisible() || window->filebox->count() == 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QCoreApplication::processEvents();
-    window->search->setText(QStringLiteral("IMG_"));
-    window->replace->setText(QStringLiteral("img-"));
-    QCoreApplication::processEvents();
+    Clock::time_point start;
+    Clock::time_point end;
+    {
+        marv::bench::OpenWindow window;
+        window->search->setText(QStringLiteral("IMG_"));
+        window->replace->setText(QStringLiteral("img-"));
+        QCoreApplication::processEvents();
 
-    const auto start = Clock::now();
-    window->BitBtn1->click();
-    window->filebox->viewport()->repaint();
-    QCoreApplication::processEvents();
-    const auto end = Clock::now();
+        start = Clock::now();
+        window->BitBtn1->click();
+        window->filebox->viewport()->repaint();
+        QCoreApplication::processEvents();
+        end = Clock::now();
+    }
 
-    window.reset();
-    Form1 = nullptr;
     if (::chdir("/") != 0)
         std::exit(2);
     return std::chrono::duration<double, std::milli>(end - start).count();
