@@ -5,8 +5,8 @@
 # the medians and the ratio lower-case / plain, against the goal of 1.5x.
 # Beside them the floor (bench/case_fold_floor.c): the same no-replace system
 # calls with nothing around them, whose ratio is what no program that keeps
-# those steps goes below, and one plain rename per name as mmv does (not safe
-# on these volumes). Needs root: each volume is made and mounted in a mount
+# those steps goes below, and one plain rename per name, about what mmv does
+# (not safe on these volumes). Needs root: each volume is made and mounted in a mount
 # namespace by tests/core/case_volume.sh.
 #
 # usage: bench/case_fold_bench.sh BUILD_DIR [COUNT...]     (default counts: 2000 10000)

@@ -7,10 +7,11 @@
  *               it), a rename over it.
  *   case        IMG_000001.JPG -> img_000001.jpg, a change of letter case
  *               only: the same through a temporary name, twice.
- *   one-rename  IMG_000001.JPG -> img_000001.jpg by one plain rename, as
- *               mmv does: not safe there (a rename onto a name some process
- *               holds open loses that file, and with a case change that is
- *               the file itself), shown for what the two steps cost.
+ *   one-rename  IMG_000001.JPG -> img_000001.jpg by one plain rename (mmv
+ *               makes that and a stat): not safe there (libfuse hides a
+ *               rename's target that some process holds open, and with a
+ *               case change that target is the file itself, which goes at
+ *               its holder's close), shown for what the two steps cost.
  * Prints the milliseconds the COUNT renames took.
  * Usage: case_fold_floor DIR COUNT plain|case|one-rename
  * (DIR holds the names cli_make_files makes.) */
