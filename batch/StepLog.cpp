@@ -3,9 +3,7 @@
 #include "batch/BatchJournal.h"
 #include "batch/JournalFiles.h"
 #include "batch/StateOwnership.h"
-#include "batch/UndoStability.h"
 #include "core/Exception.h"
-#include "sys/CurrentDirectory.h"
 
 #include <cerrno>
 #include <chrono>
@@ -255,24 +253,28 @@ void StepLog::leftUnsettled()
     m_unsettled = false;
 }
 
-std::pair<std::string, StepLogPlace> StepLog::placeHere(dev_t device, ino_t inode)
+StepLog::Site StepLog::placeHere(dev_t device, ino_t inode)
 {
-    StepLogPlace place;
-    place.directory.device = device;
-    place.directory.inode = inode;
+    Site site;
+    site.place.directory.device = device;
+    site.place.directory.inode = inode;
     try {
         const JournalHere here = journalHere({});
         // The numbers fstat gave the caller, should the directory have
         // been looked at twice across a change.
         if (here.directory.device == device && here.directory.inode == inode) {
-            place = {here.directory, here.volume};
-            return {stateKeyFor(here.directory, here.volume, here.stability), place};
+            site.place = {here.directory, here.volume};
+            site.key = stateKeyFor(here.directory, here.volume, here.stability);
+            site.inodes = here.stability;
+            return site;
         }
     } catch (const Exception&) {
         // The path cannot be told (a directory removed while in it): the
         // numbers alone, as a volume without a UUID is known.
     }
-    return {stateKeyFor(place.directory, place.volume, InodeStability::Stable), place};
+    // A directory whose volume cannot be told keeps every record.
+    site.key = stateKeyFor(site.place.directory, site.place.volume, InodeStability::Stable);
+    return site;
 }
 
 Result<void> StepLog::openFor(dev_t device, ino_t inode)
@@ -282,11 +284,11 @@ Result<void> StepLog::openFor(dev_t device, ino_t inode)
     MARV_TRY(makeStateFolder(m_folder, refused));
     if (refused)
         return Errno(EPERM);
-    const auto [key, place] = placeHere(device, inode);
+    const Site site = placeHere(device, inode);
     // The time tells apart a later process that is given the same number:
     // the log of a dead one is never opened for writing again.
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const std::string path = stepLogPrefixFor(m_folder, key, device, inode) + std::to_string(::getpid()) + "-"
+    const std::string path = stepLogPrefixFor(m_folder, site.key, device, inode) + std::to_string(::getpid()) + "-"
                              + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())
                              + ".steps";
     Result<FileDescriptor> file = openFile(AT_FDCWD, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -294,7 +296,7 @@ Result<void> StepLog::openFor(dev_t device, ino_t inode)
         return file.failure();
     if (::flock(file->get(), LOCK_EX | LOCK_NB) != 0)
         return lastErrno();
-    const std::string bytes = encodeStepLogHead(place);
+    const std::string bytes = encodeStepLogHead(site.place);
     errno = 0;
     if (::pwrite(file->get(), bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
         const int error = errno != 0 ? errno : ENOSPC;
@@ -303,13 +305,8 @@ Result<void> StepLog::openFor(dev_t device, ino_t inode)
     }
     m_fd = std::move(file).value();
     m_path = path;
-    // Asked once per directory (the mount table, never the volume); a
-    // directory whose volume cannot be told keeps every record.
-    try {
-        m_inodes = inodeStabilityFor(currentDirectory());
-    } catch (const Exception&) {
-        m_inodes = InodeStability::Stable;
-    }
+    // Told with the place (the mount table, never the volume), once per directory.
+    m_inodes = site.inodes;
     m_device = device;
     m_inode = inode;
     m_headSize = static_cast<off_t>(bytes.size());

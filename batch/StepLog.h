@@ -149,8 +149,14 @@ private:
     [[nodiscard]] Result<void> ensureOpenFor(std::uint64_t context);
     [[nodiscard]] Result<void> append(const std::string& bytes);
     [[nodiscard]] Result<void> openFor(dev_t device, ino_t inode);
-    // Where the current directory is, for the log's name and head.
-    [[nodiscard]] static std::pair<std::string, StepLogPlace> placeHere(dev_t device, ino_t inode);
+    // Where the current directory is, for the log's name and head, and
+    // whether its volume keeps inode numbers: one read of the mount table.
+    struct Site {
+        std::string key;
+        StepLogPlace place;
+        InodeStability inodes = InodeStability::Stable;
+    };
+    [[nodiscard]] static Site placeHere(dev_t device, ino_t inode);
     void close();
 
     std::string m_folder;

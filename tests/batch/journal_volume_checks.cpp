@@ -5,6 +5,8 @@
 // exact spelling of the directory's entries.
 #include "journal_fixture.h"
 
+#include "batch/BatchJournal.h"
+#include "batch/StepLog.h"
 #include "listing/Listing.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,36 @@ TEST_F(OnExfat, OldNameTakenInAnotherSpellingStopsTheUndo)
     const UndoResult result = undoBatch(batch, InodeStability::Unstable);
     EXPECT_EQ(describe(result), "undone=0 | OldNameTaken a1 183");
     EXPECT_EQ(tree(), "A1=theirs b1=a1");
+}
+
+// The step log leaves out a placeholder's inode where the volume keeps no
+// inode numbers (the repair tells the placeholder by its name, emptiness and
+// time there: a case change writes two records, not four), and keeps it
+// where the volume keeps them. Each directory's log learns which from the
+// same look at the mount table that names its place.
+TEST_F(OnExfat, StepLogKeepsPlaceholderInodesOnlyWhereTheVolumeKeepsThem)
+{
+    ScratchDirectory state;
+    ScratchDirectory elsewhere;
+    StepLog log(state.path());
+    const StepIntent reserve {RenameStep::ReserveName, "a", "b", {}, 0, 0, 5};
+    const StepIntent reserved {RenameStep::NameReserved, "a", "b", {}, 1, 2, 0};
+    const LoggedStep reserveLogged {RenameStep::ReserveName, 0, 0, 5, "a", "b", ""};
+    const LoggedStep reservedLogged {RenameStep::NameReserved, 1, 2, 0, "a", "b", ""};
+    const auto steps = [&] { return decodeStepLog(readFile(log.path()).value_or("")); };
+
+    ASSERT_TRUE(log.record(reserve).ok());
+    ASSERT_TRUE(log.record(reserved).ok());
+    EXPECT_EQ(steps(), std::vector<LoggedStep> {reserveLogged}) << "exFAT keeps no inode numbers";
+    log.settled();
+
+    CurrentDirectoryScope there {elsewhere.path()};
+    if (journalHere(state.path()).stability != InodeStability::Stable)
+        GTEST_SKIP() << "the scratch folder's volume keeps no inode numbers either";
+    ASSERT_TRUE(log.record(reserve).ok());
+    ASSERT_TRUE(log.record(reserved).ok());
+    EXPECT_EQ(steps(), (std::vector<LoggedStep> {reserveLogged, reservedLogged}));
+    log.settled();
 }
 
 } // namespace
