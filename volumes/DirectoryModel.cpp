@@ -91,6 +91,7 @@ Result<void> DirectoryModel::prepare(FileDescriptor directory, const std::string
 Result<void> DirectoryModel::prepare(FileDescriptor directoryFd, const std::string& directoryPath,
                                      const std::vector<MountEntry>& mounts, const VolumeProbe& probe)
 {
+    m_statx.reset(); // its threads ask through the descriptor that goes
     m_directory = std::move(directoryFd);
     const int at = m_directory.get();
     m_rules = volumeRulesFor(mounts, directoryPath, probe);
@@ -215,16 +216,18 @@ std::unique_ptr<DirectoryModel::RefusalQuestion> DirectoryModel::askRefusalsOf(s
     question->m_model = this;
     question->m_names = std::move(names);
     if (asksAboutFiles()) {
+        if (m_statx == nullptr)
+            m_statx = std::make_unique<StatxBatch>(m_directory.get());
         question->m_answers.resize(question->m_names.size());
-        question->m_batch.start(m_directory.get(), question->m_names, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-                                STATX_UID, question->m_answers);
+        question->m_asked = m_statx->start(question->m_names, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID,
+                                           question->m_answers);
     }
     return question;
 }
 
 void DirectoryModel::RefusalQuestion::answersInto(std::vector<int>& refusals)
 {
-    m_batch.wait();
+    m_asked.wait();
     const DirectoryModel& model = *m_model;
     refusals.assign(m_names.size(), model.m_writeError);
     if (!model.asksAboutFiles())

@@ -101,7 +101,7 @@ public:
     // asks about many at once beforehand with refusalsOf().
     [[nodiscard]] bool asksAboutFiles() const { return m_writeError == 0 && (m_sticky || m_asksAttributes); }
     // What refuses to move each of `names` whatever the new name (an errno
-    // value, or 0), asked of the volume in one batch over a few cores (sys/StatxBatch.h).
+    // value, or 0), asked of the volume in one batch over the cores (sys/StatxBatch.h).
     void refusalsOf(const std::vector<const char*>& names, std::vector<int>& refusals);
 
     // refusalsOf() in two halves: the question put to the volume on threads
@@ -118,7 +118,7 @@ public:
         const DirectoryModel* m_model = nullptr;
         std::vector<const char*> m_names;
         std::vector<StatxAnswer> m_answers;
-        StatxBatch m_batch;
+        StatxBatch::Question m_asked;
     };
     [[nodiscard]] std::unique_ptr<RefusalQuestion> askRefusalsOf(std::vector<const char*> names) const;
 
@@ -157,6 +157,9 @@ private:
     bool m_asksAttributes = true; // the volume keeps and reports immutable and append-only files
     std::unordered_set<std::string> m_mountedOn; // names in the directory that are mount points
     std::unique_ptr<ListedNewNames> m_newNames; // where the played list's new names come from
+    // The threads that ask about the files, started at the first question
+    // that needs them and kept for every later one.
+    mutable std::unique_ptr<StatxBatch> m_statx;
 };
 
 } // namespace marv
