@@ -134,7 +134,14 @@ PlayOutcome playBatch(DirectoryModel& model, const NameList& names, const Rename
             next.first = next.end = total;
             next.question.reset();
         }
+        // The model's table is far larger than the caches: the slots a
+        // name will look at are loaded a few names ahead of its play.
+        constexpr std::size_t kLoadAhead = 8;
+        for (std::size_t index = run.first; index < std::min(run.end, run.first + kLoadAhead); ++index)
+            model.prefetchFor(names[index], run.newNames[index - run.first]);
         for (std::size_t index = run.first; index < run.end; ++index) {
+            if (index + kLoadAhead < run.end)
+                model.prefetchFor(names[index + kLoadAhead], run.newNames[index + kLoadAhead - run.first]);
             if (visitor.stopRequested())
                 return stopped ? outcome : PlayOutcome{PlayEnd::Stopped, index};
             step.listedName.assign(names[index]);

@@ -144,15 +144,38 @@ void DirectoryModel::adoptListedNames(std::string_view bytes, std::size_t count)
 {
     m_names.borrow(bytes.data());
     m_names.reserve(m_names.size() + count);
+    // The names go to slots all over the table: the slot of a name some way
+    // ahead is loaded while this one is placed.
+    constexpr std::size_t kAhead = 8;
+    std::size_t ahead = 0;
+    for (std::size_t i = 0; i < kAhead && ahead < bytes.size(); ++i) {
+        const std::string_view name(bytes.data() + ahead);
+        m_names.prefetch(name);
+        ahead += name.size() + 1;
+    }
     for (std::size_t start = 0, taken = 0; start < bytes.size() && taken < count; ++taken) {
         const char* name = bytes.data() + start;
         const std::size_t length = std::strlen(name);
+        if (ahead < bytes.size()) {
+            const std::string_view later(bytes.data() + ahead);
+            m_names.prefetch(later);
+            ahead += later.size() + 1;
+        }
         if (start <= NameTable::kMostReference)
             m_names.insertBorrowed(std::uint32_t(start));
         else
             addName(name); // past what a reference reaches: a copy
         start += length + 1;
     }
+}
+
+void DirectoryModel::prefetchFor(std::string_view listedName, std::string_view newName) const
+{
+    if (folds())
+        return; // the keys are folded copies, made only at the look-up
+    m_names.prefetch(listedName);
+    if (newName != listedName)
+        m_names.prefetch(newName);
 }
 
 void DirectoryModel::playNewNamesOf(const NameList& names, const NameRule& rule)
@@ -299,7 +322,7 @@ ModelledRename DirectoryModel::play(const std::string& listedName, const std::st
     }
     if (const int error = knownRefusal != nullptr ? *knownRefusal : refusalOfFile(listedName))
         return failed(error);
-    if (m_mountedOn.count(listedName))
+    if (!m_mountedOn.empty() && m_mountedOn.count(listedName))
         return failed(EBUSY);
     if (const int error = refusalOf(m_rules, newName))
         return failed(error);

@@ -97,6 +97,10 @@ public:
     [[nodiscard]] ModelledRename renameListed(std::size_t index, const std::string& listedName,
                                               const std::string& newName, const int* knownRefusal);
 
+    // Starts loading what renameListed(listedName -> newName) will look at
+    // in the model's table, a few names ahead of it.
+    void prefetchFor(std::string_view listedName, std::string_view newName) const;
+
     // Whether rename() asks the disk about the file it moves; then a batch
     // asks about many at once beforehand with refusalsOf().
     [[nodiscard]] bool asksAboutFiles() const { return m_writeError == 0 && (m_sticky || m_asksAttributes); }
