@@ -80,6 +80,10 @@ void prepareRun(Run& run, std::size_t first, std::size_t end, DirectoryModel& mo
             run.refusalOf[index - first] = known->at(index);
             continue;
         }
+        if (const int ahead = model.refusalAskedAhead(names[index]); ahead >= 0) {
+            run.refusalOf[index - first] = ahead;
+            continue;
+        }
         moved.push_back(names.c_str(index));
         run.movedAt.push_back(index - first);
     }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace marv {
@@ -42,11 +43,7 @@ void askEach(int directoryFd, const char* const* names, int flags, unsigned mask
 } // namespace
 
 struct StatxBatch::Job {
-    const char* const* names = nullptr;
-    StatxAnswer* answers = nullptr;
-    std::size_t count = 0;
-    int flags = 0;
-    unsigned mask = 0;
+    std::function<void(std::size_t, int)> work;
     std::size_t parts = 0;
     std::atomic<std::size_t> nextPart{0};
     std::atomic<std::size_t> partsDone{0};
@@ -73,9 +70,7 @@ struct StatxBatch::Pool {
             const std::size_t part = job.nextPart.fetch_add(1, std::memory_order_relaxed);
             if (part >= job.parts)
                 return;
-            const std::size_t from = part * kNamesPerPart;
-            askEach(at, job.names + from, job.flags, job.mask, job.answers + from,
-                    std::min(kNamesPerPart, job.count - from));
+            job.work(part, at);
             if (job.partsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == job.parts) {
                 // Under the lock, so that a waiter between its check and its sleep hears it.
                 const std::lock_guard<std::mutex> lock(mutex);
@@ -88,6 +83,10 @@ struct StatxBatch::Pool {
     {
         // A descriptor of its own; where none can be had, the shared one.
         const int own = ::openat(directory, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, 0);
+        if (errno == 0)
+            static_cast<void>(::setpriority(PRIO_PROCESS, ::gettid(), std::min(19, nice + 5)));
         const int at = own >= 0 ? own : directory;
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
@@ -145,20 +144,44 @@ StatxBatch::~StatxBatch() = default;
 StatxBatch::Question StatxBatch::start(const std::vector<const char*>& names, int flags, unsigned mask,
                                        std::vector<StatxAnswer>& answers)
 {
-    Question question;
     Pool& pool = *m_pool;
-    if (names.size() < kNamesToShare || pool.mostHelpers == 0) {
-        askEach(pool.directory, names.data(), flags, mask, answers.data(), names.size());
+    const std::size_t count = names.size();
+    if (count < kNamesToShare || pool.mostHelpers == 0) {
+        askEach(pool.directory, names.data(), flags, mask, answers.data(), count);
+        return {};
+    }
+    const char* const* asked = names.data();
+    StatxAnswer* into = answers.data();
+    return startParts((count + kNamesPerPart - 1) / kNamesPerPart,
+                      [asked, into, count, flags, mask](std::size_t part, int at) {
+                          const std::size_t from = part * kNamesPerPart;
+                          askEach(at, asked + from, flags, mask, into + from, std::min(kNamesPerPart, count - from));
+                      });
+}
+
+StatxBatch::Question StatxBatch::startParts(std::size_t parts, std::function<void(std::size_t, int)> work)
+{
+    Question question;
+    if (parts == 0)
+        return question;
+    Pool& pool = *m_pool;
+    auto job = std::make_shared<Job>();
+    job->work = std::move(work);
+    job->parts = parts;
+    {
+        // Helpers for this question's parts and those still waiting for one.
+        std::size_t waiting = 0;
+        {
+            const std::lock_guard<std::mutex> lock(pool.mutex);
+            waiting = pool.jobs.size();
+        }
+        pool.startHelpers(parts + waiting);
+    }
+    if (pool.helpers.empty()) {
+        // No thread to be had: the work is done here and now.
+        pool.takeParts(*job, pool.directory);
         return question;
     }
-    auto job = std::make_shared<Job>();
-    job->names = names.data();
-    job->answers = answers.data();
-    job->count = names.size();
-    job->flags = flags;
-    job->mask = mask;
-    job->parts = (names.size() + kNamesPerPart - 1) / kNamesPerPart;
-    pool.startHelpers(job->parts);
     {
         const std::lock_guard<std::mutex> lock(pool.mutex);
         pool.jobs.push_back(job);

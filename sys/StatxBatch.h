@@ -25,7 +25,9 @@
 //   batch.ask(names, AT_SYMLINK_NOFOLLOW, STATX_UID, answers);   // start and wait
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <vector>
@@ -79,6 +81,12 @@ public:
         Pool* m_pool = nullptr;
         std::shared_ptr<Job> m_job;
     };
+
+    // Work of the caller's own on the helpers, in `parts` parts in the order
+    // questions came: work(part, directoryFd) for each part from 0, where
+    // directoryFd is the batch's directory (a descriptor of the thread's own).
+    // `work` must be safe to run on several threads at once.
+    [[nodiscard]] Question startParts(std::size_t parts, std::function<void(std::size_t, int)> work);
 
     // `answers` must have as many places as there are names.
     [[nodiscard]] Question start(const std::vector<const char*>& names, int flags, unsigned mask,

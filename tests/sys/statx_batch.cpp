@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -125,6 +126,34 @@ TEST_F(StatxBatchTest, QuestionsOutstandingTogetherAreEachAnsweredWhicheverIsWai
     std::vector<StatxAnswer> dropped(names[0].size(), StatxAnswer{-1, 1, 1, 1});
     { StatxBatch::Question question = batch.start(pointers[0], AT_SYMLINK_NOFOLLOW, STATX_UID, dropped); }
     expectPlainAnswers(names[0], dropped);
+}
+
+TEST_F(StatxBatchTest, WorkOfManyQuestionsRunsEachPartOnceThroughTheDirectory)
+{
+    // Many small questions at once, as the listing sends them, and large ones.
+    for (const unsigned helpers : {0u, 2u, 7u}) {
+        SCOPED_TRACE(std::to_string(helpers) + " helpers");
+        StatxBatch batch(m_directory, helpers);
+        constexpr std::size_t kQuestions = 40;
+        std::vector<std::vector<std::atomic<int>>> runs;
+        for (std::size_t q = 0; q < kQuestions; ++q)
+            runs.emplace_back(q % 3 == 0 ? 100 : 1);
+        std::atomic<int> wrongDirectory{0};
+        std::vector<StatxBatch::Question> questions;
+        for (std::size_t q = 0; q < kQuestions; ++q)
+            questions.push_back(batch.startParts(runs[q].size(), [&, q](std::size_t part, int at) {
+                runs[q][part].fetch_add(1);
+                struct statx info {};
+                if (::statx(at, "f1", AT_SYMLINK_NOFOLLOW, STATX_UID, &info) != 0)
+                    wrongDirectory.fetch_add(1);
+            }));
+        for (StatxBatch::Question& question : questions)
+            question.wait();
+        for (std::size_t q = 0; q < kQuestions; ++q)
+            for (std::size_t part = 0; part < runs[q].size(); ++part)
+                EXPECT_EQ(runs[q][part].load(), 1) << "question " << q << ", part " << part;
+        EXPECT_EQ(wrongDirectory.load(), 0);
+    }
 }
 
 } // namespace
