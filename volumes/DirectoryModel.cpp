@@ -183,8 +183,8 @@ void DirectoryModel::adoptListedNames(std::string_view bytes, std::size_t count)
 // listing's own bytes still grow and move); a few chunks at a time, so that
 // a slow volume does not hold a second copy of the directory's names.
 struct DirectoryModel::AskedAhead {
-    static constexpr std::size_t kNamesPerChunk = 256;
-    static constexpr std::size_t kMostChunksAsked = 64;
+    static constexpr std::size_t kNamesPerChunk = 1024;
+    static constexpr std::size_t kMostChunksAsked = 16;
     struct Chunk {
         std::string bytes; // the names, each NUL-ended
         std::vector<std::uint32_t> positions; // theirs in the listing's bytes
