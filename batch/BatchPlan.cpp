@@ -17,7 +17,9 @@ namespace {
 // first runs are short, so that a batch that stops early asks little. Two
 // runs are held at once (one played, the next asked about): at 16,384 names
 // a run they took 2.6 MB, a third of a dry run's memory beyond its list at
-// 100,000 names; at 4,096 each of four threads still asks 1,024 names.
+// 100,000 names; at 4,096 each of eight threads still asks 512 names. (The
+// command line's dry run has most answers before the first run: its
+// listing asked them, DirectoryModel::askAheadAbout.)
 constexpr std::size_t kFirstRun = 64;
 constexpr std::size_t kLongestRun = 4096;
 

@@ -59,8 +59,11 @@ public:
     ~StatxBatch();
 
     // One core left to the thread that plays what the answers tell, at most
-    // seven helpers: on 8 cores seven helpers asked a dry run's million names
-    // in a quarter less time than four (and the same CPU time).
+    // seven helpers: on 8 cores shared with a build (load 7), a dry run of a
+    // million names took 8% less time with seven than with four, for the same
+    // CPU time (with four more busy processes, 7% more).
+    // The helpers run at a nice value 5 above the thread that starts them:
+    // under load that thread's own work is what the caller waits for.
     [[nodiscard]] static unsigned helpersForThisMachine();
 
     // A started question: statx(directory, names[i], flags, mask) kept in
