@@ -7,6 +7,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <sys/resource.h>
@@ -131,7 +132,11 @@ struct StatxBatch::Pool {
 
 unsigned StatxBatch::helpersForThisMachine()
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // The cores this process may run on (taskset, a container's share), else all of them.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int count = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    const unsigned cores = std::max(1u, count > 0 ? unsigned(count) : std::thread::hardware_concurrency());
     return std::min(cores - 1, kMostHelpers);
 }
 

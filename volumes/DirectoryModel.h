@@ -114,7 +114,8 @@ public:
     // (on the helper threads) are asked about there and then, so that the
     // questions run while the directory is still read and sorted. `mayMove`
     // must take every name the batch will move; more only costs calls. Only
-    // where the model asks about files at all (asksAboutFiles()); after prepare().
+    // where the model asks about files at all (asksAboutFiles()); after
+    // prepare(). The model must stay where it is while names are asked ahead.
     void askAheadWhileListing(std::function<bool(std::string_view)> mayMove);
     [[nodiscard]] bool asksAhead() const { return m_ahead != nullptr; }
     void askAheadAbout(std::string_view name, std::uint32_t position);
