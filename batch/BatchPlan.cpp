@@ -17,7 +17,9 @@ namespace {
 // first runs are short, so that a batch that stops early asks little. Two
 // runs are held at once (one played, the next asked about): at 16,384 names
 // a run they took 2.6 MB, a third of a dry run's memory beyond its list at
-// 100,000 names; at 4,096 each of four threads still asks 1,024 names.
+// 100,000 names; at 4,096 each of eight threads still asks 512 names. (The
+// command line's dry run has most answers before the first run: its
+// listing asked them, DirectoryModel::askAheadAbout.)
 constexpr std::size_t kFirstRun = 64;
 constexpr std::size_t kLongestRun = 4096;
 
@@ -80,6 +82,10 @@ void prepareRun(Run& run, std::size_t first, std::size_t end, DirectoryModel& mo
             run.refusalOf[index - first] = known->at(index);
             continue;
         }
+        if (const int ahead = model.refusalAskedAhead(names[index]); ahead >= 0) {
+            run.refusalOf[index - first] = ahead;
+            continue;
+        }
         moved.push_back(names.c_str(index));
         run.movedAt.push_back(index - first);
     }
@@ -134,7 +140,14 @@ PlayOutcome playBatch(DirectoryModel& model, const NameList& names, const Rename
             next.first = next.end = total;
             next.question.reset();
         }
+        // The model's table is far larger than the caches: the slots a
+        // name will look at are loaded a few names ahead of its play.
+        constexpr std::size_t kLoadAhead = 8;
+        for (std::size_t index = run.first; index < std::min(run.end, run.first + kLoadAhead); ++index)
+            model.prefetchFor(names[index], run.newNames[index - run.first]);
         for (std::size_t index = run.first; index < run.end; ++index) {
+            if (index + kLoadAhead < run.end)
+                model.prefetchFor(names[index + kLoadAhead], run.newNames[index + kLoadAhead - run.first]);
             if (visitor.stopRequested())
                 return stopped ? outcome : PlayOutcome{PlayEnd::Stopped, index};
             step.listedName.assign(names[index]);

@@ -121,8 +121,18 @@ std::optional<Listing> enterAndList(const CliOptions& options, Repair repair, St
             Result<FileDescriptor> here = openFile(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             // Where the model cannot be made ready, the listing goes on alone
             // and the model's own read tells what failed, as it always did.
-            if (here && listing.model->prepare(std::move(here).value(), listing.directory))
+            if (here && listing.model->prepare(std::move(here).value(), listing.directory)) {
+                // The files the batch would move are asked about while the
+                // directory is still read: which those are, the rule tells
+                // from the name alone where it numbers nothing.
+                const RenameRequest request = renameRequestOf(options);
+                const bool numbers = request.numbering.counting == Counting::On;
+                auto rule = std::make_shared<const NameRule>(request);
+                listing.model->askAheadWhileListing([rule, numbers](std::string_view name) {
+                    return numbers || rule->newNameFor(name, 0) != name;
+                });
                 listing.modelRead = listCurrentDirectoryInto(listing.names, parts, *listing.model);
+            }
             else
                 listCurrentDirectoryInto(listing.names, parts);
         } else {

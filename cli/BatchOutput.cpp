@@ -8,7 +8,9 @@
 #include "core/NameDisplay.h"
 #include "core/IoErrorTexts.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -21,6 +23,23 @@ std::string failureText(std::int32_t code, int errnoValue)
     if (errnoValue != 0)
         text += std::string(" (") + std::strerror(errnoValue) + ")";
     return text;
+}
+
+// Writes `name` as escapeForDisplay() shows it. Printable ASCII but the
+// backslash shows as it is, which most names are all of: those are written
+// without a copy.
+void writeShown(std::string_view name)
+{
+    const bool asItIs = std::all_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x7f && byte != '\\';
+    });
+    if (asItIs) {
+        fwrite_unlocked(name.data(), 1, name.size(), stdout);
+        return;
+    }
+    const std::string shown = escapeForDisplay(name);
+    fwrite_unlocked(shown.data(), 1, shown.size(), stdout);
 }
 
 } // namespace
@@ -60,9 +79,16 @@ void BatchOutput::renamed(const std::string& listedName, const std::string& newN
         std::fwrite(newName.data(), 1, newName.size(), stdout);
         std::fputc('\0', stdout);
     } else {
-        const std::string line = escapeForDisplay(listedName) + " -> " + escapeForDisplay(newName)
-                                 + (visibility == Visibility::BecomesHidden ? tr(" (becomes hidden)\n") : "\n");
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        // Straight into the stream's buffer: a dry run prints a million of these.
+        writeShown(listedName);
+        fwrite_unlocked(" -> ", 1, 4, stdout);
+        writeShown(newName);
+        if (visibility == Visibility::BecomesHidden) {
+            const std::string hidden = tr(" (becomes hidden)\n");
+            fwrite_unlocked(hidden.data(), 1, hidden.size(), stdout);
+        } else {
+            putc_unlocked('\n', stdout);
+        }
     }
     // On a terminal NUL-separated pairs hold no newline to flush at.
     if (m_outputIsTerminal || m_written == 0)

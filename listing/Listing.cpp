@@ -9,6 +9,8 @@
 #include "core/Exception.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 #include <cstring>
 #include <cerrno>
 #include <cstdint>
@@ -351,18 +353,35 @@ bool listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::
             // After the masks: a link costs a look-up only where a mask takes its name.
             if (entryKindOf(fd, name, entry.d_type) != EntryKind::File)
                 return true;
-            if (modelTakesBytes)
+            if (modelTakesBytes) {
+                if (model->asksAhead())
+                    model->askAheadAbout(nameView, stored);
                 return selection.take(nameView, times, entry.d_ino, [stored] { return stored; });
+            }
             return selection.take(nameView, times, entry.d_ino, [&] { return taken.store(nameView); });
         });
         if (!read)
             raiseInOutErrorFromErrno(read.error());
     }
     taken.shrinkToFit();
+    // The bytes stay where they are from here on (the sort orders the
+    // entries' positions, and the list moves with its bytes): the model
+    // indexes them on a thread of its own while this one sorts, each a
+    // pass over a million names.
+    std::future<void> adopted;
+    if (modelTakesBytes) {
+        const std::string_view bytes = taken.bytes();
+        try {
+            adopted = std::async(std::launch::async,
+                                 [model, bytes, storedForTheModel] { model->adoptListedNames(bytes, storedForTheModel); });
+        } catch (const std::system_error&) {
+            model->adoptListedNames(bytes, storedForTheModel); // no thread to be had
+        }
+    }
+    // Should the sort raise, the future's end waits for the model first.
     selection.sortInto(taken, entries, inodes);
-    // The bytes moved with the list and stay where they are from here on.
-    if (modelTakesBytes)
-        model->adoptListedNames(entries.bytes(), storedForTheModel);
+    if (adopted.valid())
+        adopted.get();
     return model != nullptr;
 }
 

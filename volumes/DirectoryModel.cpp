@@ -4,9 +4,11 @@
 #include "core/DirectoryReader.h"
 #include "core/IoErrorTexts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -44,6 +46,11 @@ std::unordered_set<std::string> namesMountedOnIn(const std::string& directory, c
 }
 
 } // namespace
+
+DirectoryModel::DirectoryModel() = default;
+DirectoryModel::DirectoryModel(DirectoryModel&&) noexcept = default;
+DirectoryModel& DirectoryModel::operator=(DirectoryModel&&) noexcept = default;
+DirectoryModel::~DirectoryModel() = default;
 
 Result<void> DirectoryModel::readCurrentDirectory(const std::string& directory)
 {
@@ -91,6 +98,9 @@ Result<void> DirectoryModel::prepare(FileDescriptor directory, const std::string
 Result<void> DirectoryModel::prepare(FileDescriptor directoryFd, const std::string& directoryPath,
                                      const std::vector<MountEntry>& mounts, const VolumeProbe& probe)
 {
+    m_ahead.reset();
+    m_adoptedBytes = {};
+    m_statx.reset(); // its threads ask through the descriptor that goes
     m_directory = std::move(directoryFd);
     const int at = m_directory.get();
     m_rules = volumeRulesFor(mounts, directoryPath, probe);
@@ -141,17 +151,140 @@ void DirectoryModel::addName(const char* name)
 
 void DirectoryModel::adoptListedNames(std::string_view bytes, std::size_t count)
 {
+    m_adoptedBytes = bytes;
     m_names.borrow(bytes.data());
     m_names.reserve(m_names.size() + count);
+    // The names go to slots all over the table: the slot of a name some way
+    // ahead is loaded while this one is placed.
+    constexpr std::size_t kAhead = 8;
+    std::size_t ahead = 0;
+    for (std::size_t i = 0; i < kAhead && ahead < bytes.size(); ++i) {
+        const std::string_view name(bytes.data() + ahead);
+        m_names.prefetch(name);
+        ahead += name.size() + 1;
+    }
     for (std::size_t start = 0, taken = 0; start < bytes.size() && taken < count; ++taken) {
         const char* name = bytes.data() + start;
         const std::size_t length = std::strlen(name);
+        if (ahead < bytes.size()) {
+            const std::string_view later(bytes.data() + ahead);
+            m_names.prefetch(later);
+            ahead += later.size() + 1;
+        }
         if (start <= NameTable::kMostReference)
             m_names.insertBorrowed(std::uint32_t(start));
         else
             addName(name); // past what a reference reaches: a copy
         start += length + 1;
     }
+}
+
+// Names asked ahead are handed to the helpers in chunks of copies (the
+// listing's own bytes still grow and move); a few chunks at a time, so that
+// a slow volume does not hold a second copy of the directory's names.
+struct DirectoryModel::AskedAhead {
+    static constexpr std::size_t kNamesPerChunk = 1024;
+    static constexpr std::size_t kMostChunksAsked = 16;
+    struct Chunk {
+        std::string bytes; // the names, each NUL-ended
+        std::vector<std::uint32_t> positions; // theirs in the listing's bytes
+        std::vector<std::uint32_t> refused;   // the positions of the names that refuse (EPERM)
+        StatxBatch::Question asked;
+    };
+    std::function<bool(std::string_view)> mayMove;
+    std::unique_ptr<Chunk> filling;
+    std::deque<std::unique_ptr<Chunk>> asked;
+    std::vector<std::uint32_t> refused; // of the chunks answered; sorted once settled
+    bool settled = false;
+
+    void take(Chunk& chunk)
+    {
+        chunk.asked.wait();
+        refused.insert(refused.end(), chunk.refused.begin(), chunk.refused.end());
+    }
+};
+
+void DirectoryModel::askAheadWhileListing(std::function<bool(std::string_view)> mayMove)
+{
+    m_ahead.reset();
+    if (!asksAboutFiles())
+        return;
+    m_ahead = std::make_unique<AskedAhead>();
+    m_ahead->mayMove = std::move(mayMove);
+}
+
+void DirectoryModel::askAheadAbout(std::string_view name, std::uint32_t position)
+{
+    AskedAhead& ahead = *m_ahead;
+    if (ahead.filling == nullptr) {
+        ahead.filling = std::make_unique<AskedAhead::Chunk>();
+        ahead.filling->positions.reserve(AskedAhead::kNamesPerChunk);
+    }
+    AskedAhead::Chunk& chunk = *ahead.filling;
+    chunk.bytes.append(name).push_back('\0');
+    chunk.positions.push_back(position);
+    if (chunk.positions.size() < AskedAhead::kNamesPerChunk)
+        return;
+    if (ahead.asked.size() >= AskedAhead::kMostChunksAsked) {
+        ahead.take(*ahead.asked.front()); // this thread asks it if no helper has yet
+        ahead.asked.pop_front();
+    }
+    if (m_statx == nullptr)
+        m_statx = std::make_unique<StatxBatch>(m_directory.get());
+    AskedAhead::Chunk* const sent = ahead.filling.get();
+    sent->asked = m_statx->startParts(1, [this, sent, &ahead](std::size_t, int at) {
+        const char* name = sent->bytes.data();
+        for (const std::uint32_t position : sent->positions) {
+            const std::string_view named(name);
+            name += named.size() + 1;
+            if (!ahead.mayMove(named))
+                continue;
+            struct statx info {};
+            if (::statx(at, named.data(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID, &info) != 0)
+                continue; // the rename will tell
+            if (refusalFrom(info.stx_uid, info.stx_attributes, info.stx_attributes_mask) != 0)
+                sent->refused.push_back(position);
+        }
+    });
+    ahead.asked.push_back(std::move(ahead.filling));
+}
+
+int DirectoryModel::refusalAskedAhead(std::string_view listedName)
+{
+    if (m_ahead == nullptr || listedName.data() < m_adoptedBytes.data()
+        || listedName.data() >= m_adoptedBytes.data() + m_adoptedBytes.size())
+        return -1;
+    AskedAhead& ahead = *m_ahead;
+    if (!ahead.settled) {
+        if (ahead.filling != nullptr) {
+            // The last few: asked here, as the helpers finish the rest.
+            ahead.asked.push_back(std::move(ahead.filling));
+            AskedAhead::Chunk& last = *ahead.asked.back();
+            const char* name = last.bytes.data();
+            for (const std::uint32_t position : last.positions) {
+                const std::string_view named(name);
+                name += named.size() + 1;
+                if (ahead.mayMove(named) && refusalOfFile(std::string(named)) != 0)
+                    last.refused.push_back(position);
+            }
+        }
+        for (const std::unique_ptr<AskedAhead::Chunk>& chunk : ahead.asked)
+            ahead.take(*chunk);
+        ahead.asked.clear();
+        std::sort(ahead.refused.begin(), ahead.refused.end());
+        ahead.settled = true;
+    }
+    const auto position = std::uint32_t(listedName.data() - m_adoptedBytes.data());
+    return std::binary_search(ahead.refused.begin(), ahead.refused.end(), position) ? EPERM : 0;
+}
+
+void DirectoryModel::prefetchFor(std::string_view listedName, std::string_view newName) const
+{
+    if (folds())
+        return; // the keys are folded copies, made only at the look-up
+    m_names.prefetch(listedName);
+    if (newName != listedName)
+        m_names.prefetch(newName);
 }
 
 void DirectoryModel::playNewNamesOf(const NameList& names, const NameRule& rule)
@@ -215,16 +348,18 @@ std::unique_ptr<DirectoryModel::RefusalQuestion> DirectoryModel::askRefusalsOf(s
     question->m_model = this;
     question->m_names = std::move(names);
     if (asksAboutFiles()) {
+        if (m_statx == nullptr)
+            m_statx = std::make_unique<StatxBatch>(m_directory.get());
         question->m_answers.resize(question->m_names.size());
-        question->m_batch.start(m_directory.get(), question->m_names, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-                                STATX_UID, question->m_answers);
+        question->m_asked = m_statx->start(question->m_names, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID,
+                                           question->m_answers);
     }
     return question;
 }
 
 void DirectoryModel::RefusalQuestion::answersInto(std::vector<int>& refusals)
 {
-    m_batch.wait();
+    m_asked.wait();
     const DirectoryModel& model = *m_model;
     refusals.assign(m_names.size(), model.m_writeError);
     if (!model.asksAboutFiles())
@@ -296,7 +431,7 @@ ModelledRename DirectoryModel::play(const std::string& listedName, const std::st
     }
     if (const int error = knownRefusal != nullptr ? *knownRefusal : refusalOfFile(listedName))
         return failed(error);
-    if (m_mountedOn.count(listedName))
+    if (!m_mountedOn.empty() && m_mountedOn.count(listedName))
         return failed(EBUSY);
     if (const int error = refusalOf(m_rules, newName))
         return failed(error);

@@ -19,6 +19,7 @@
 #include "sys/StatxBatch.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ struct [[nodiscard]] ModelledRename {
 
 class DirectoryModel {
 public:
+    DirectoryModel();
+    DirectoryModel(DirectoryModel&&) noexcept;
+    DirectoryModel& operator=(DirectoryModel&&) noexcept;
+    ~DirectoryModel();
+
     // Reads every name of the current directory (hidden ones, directories and
     // special files included: they all take a name) and the rules that
     // decide a rename there: the volume's naming rules, write access, names
@@ -97,11 +103,32 @@ public:
     [[nodiscard]] ModelledRename renameListed(std::size_t index, const std::string& listedName,
                                               const std::string& newName, const int* knownRefusal);
 
+    // Starts loading what renameListed(listedName -> newName) will look at
+    // in the model's table, a few names ahead of it.
+    void prefetchFor(std::string_view listedName, std::string_view newName) const;
+
+    // Asking ahead, for a caller that knows the batch before its listing is
+    // sorted (the command line's dry run): the listing hands in each name it
+    // takes as it reads it (askAheadAbout, with the name's position in the
+    // bytes later given to adoptListedNames), and the names `mayMove` takes
+    // (on the helper threads) are asked about there and then, so that the
+    // questions run while the directory is still read and sorted. `mayMove`
+    // must take every name the batch will move; more only costs calls. Only
+    // where the model asks about files at all (asksAboutFiles()); after
+    // prepare(). The model must stay where it is while names are asked ahead.
+    void askAheadWhileListing(std::function<bool(std::string_view)> mayMove);
+    [[nodiscard]] bool asksAhead() const { return m_ahead != nullptr; }
+    void askAheadAbout(std::string_view name, std::uint32_t position);
+    // What refuses to move `listedName` (a name in the adopted bytes that
+    // the batch moves), as asked ahead: an errno value or 0; -1 where it
+    // was not asked ahead. The first call waits for what is still asked.
+    [[nodiscard]] int refusalAskedAhead(std::string_view listedName);
+
     // Whether rename() asks the disk about the file it moves; then a batch
     // asks about many at once beforehand with refusalsOf().
     [[nodiscard]] bool asksAboutFiles() const { return m_writeError == 0 && (m_sticky || m_asksAttributes); }
     // What refuses to move each of `names` whatever the new name (an errno
-    // value, or 0), asked of the volume in one batch over a few cores (sys/StatxBatch.h).
+    // value, or 0), asked of the volume in one batch over the cores (sys/StatxBatch.h).
     void refusalsOf(const std::vector<const char*>& names, std::vector<int>& refusals);
 
     // refusalsOf() in two halves: the question put to the volume on threads
@@ -118,7 +145,7 @@ public:
         const DirectoryModel* m_model = nullptr;
         std::vector<const char*> m_names;
         std::vector<StatxAnswer> m_answers;
-        StatxBatch m_batch;
+        StatxBatch::Question m_asked;
     };
     [[nodiscard]] std::unique_ptr<RefusalQuestion> askRefusalsOf(std::vector<const char*> names) const;
 
@@ -157,6 +184,14 @@ private:
     bool m_asksAttributes = true; // the volume keeps and reports immutable and append-only files
     std::unordered_set<std::string> m_mountedOn; // names in the directory that are mount points
     std::unique_ptr<ListedNewNames> m_newNames; // where the played list's new names come from
+    // The threads that ask about the files, started at the first question
+    // that needs them and kept for every later one.
+    mutable std::unique_ptr<StatxBatch> m_statx;
+    // The questions asked while the listing was read (after m_statx: its
+    // questions end before the threads do).
+    struct AskedAhead;
+    std::unique_ptr<AskedAhead> m_ahead;
+    std::string_view m_adoptedBytes; // the listing's bytes, where adopted
 };
 
 } // namespace marv

@@ -102,6 +102,12 @@ NameTable::Slot NameTable::find(std::string_view key) const
     }
 }
 
+void NameTable::prefetch(std::string_view key) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[homeOf(hashOf(key))]);
+}
+
 std::string_view NameTable::spellingAt(Slot slot) const
 {
     const std::string_view key = keyAt(slot);

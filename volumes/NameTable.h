@@ -55,6 +55,10 @@ public:
 
     // The slot of the entry with `key`, or npos.
     [[nodiscard]] Slot find(std::string_view key) const;
+    // Starts loading the slot where a look-up of `key` begins, for a
+    // look-up a little later: in a table of a million names nearly every
+    // look-up otherwise waits for memory.
+    void prefetch(std::string_view key) const;
     // Adds an entry (its key not yet held; `spelling` is ignored for
     // SameAsKey). Raises std::bad_alloc past 1 GiB of names.
     void insert(std::string_view key, std::string_view spelling);

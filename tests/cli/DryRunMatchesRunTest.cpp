@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +82,19 @@ struct Scenario {
 };
 
 const std::string kLongName(200, 'a');
+
+// `count` files named `letter` and four digits, listed in that order: enough
+// that the dry run asks about them on its helper threads while it lists.
+std::vector<TreeEntry> manyFiles(char letter, int count)
+{
+    std::vector<TreeEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%c%04d", letter, i);
+        entries.push_back({name});
+    }
+    return entries;
+}
 
 const Scenario kScenarios[] = {
     {"collision with another file", {{"a1.txt"}, {"a2.txt"}}, {}, "1", "2", 1, 0,
@@ -161,6 +176,15 @@ const Scenario kScenarios[] = {
      "s2 -> t2: File access denied. (Operation not permitted) The system does not let this file be renamed (it "
      "is protected, or it belongs to someone else in a shared folder).\n",
      Condition::StickyDirectory, "s2", "/dev/shm"},
+    // The same among thousands, the refusing file far into the list.
+    {"immutable file among 3000, on tmpfs", manyFiles('f', 3000), {}, "f", "g", 1, 2345,
+     "f2345 -> g2345: File access denied. (Operation not permitted) The system does not let this file be renamed "
+     "(it is protected, or it belongs to someone else in a shared folder).\n", Condition::ImmutableFile, "f2345",
+     "/dev/shm"},
+    {"sticky directory, another's file among 3000, on tmpfs", manyFiles('s', 3000), {}, "s", "t", 1, 1789,
+     "s1789 -> t1789: File access denied. (Operation not permitted) The system does not let this file be renamed "
+     "(it is protected, or it belongs to someone else in a shared folder).\n", Condition::StickyDirectory, "s1789",
+     "/dev/shm"},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out)
