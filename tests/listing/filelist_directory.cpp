@@ -72,7 +72,7 @@ TEST_F(Directories, TheSameDirectoryTwiceDoesNothing)
     list.setDirectory(dir / "photos");
     ASSERT_EQ(rereads, 1);
     dir.file("photos/later.jpg");
-    ::chdir("/"); // even when something else moved the process meanwhile
+    ASSERT_EQ(::chdir("/"), 0); // even when something else moved the process meanwhile
     list.setDirectory(dir / "photos");
     EXPECT_EQ(rereads, 1);
     EXPECT_EQ(list.entries(), Names { "small.jpg" });

@@ -30,8 +30,9 @@ protected:
         for (int i = 0; i < kFiles; ++i) {
             const std::string path = m_scratch / ("f" + std::to_string(i));
             test::writeFile(path, "");
-            if (i % 3 == 0)
+            if (i % 3 == 0) {
                 ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+            }
         }
         ASSERT_EQ(::symlink("f0", (m_scratch / "link").c_str()), 0);
         ASSERT_EQ(::mkdir((m_scratch / "sub").c_str(), 0700), 0);
