@@ -253,8 +253,13 @@ public:
 private:
     enum class PlaceholderProof { RecordedInode, MadeAfterRecord };
 
-    // FAT keeps modification times to 2 seconds, rounded down.
-    static constexpr std::int64_t kCoarsestClock = 2'000'000'000;
+    // How much earlier than the record a placeholder made after it may be
+    // stamped. FAT keeps modification times to 2 seconds, rounded down; and
+    // a driver that stamps files with time() reads the kernel's coarse clock,
+    // up to a tick behind the one the record was stamped with: fusefat
+    // stamped a file made 1.4 ms after a record at an even second 2 seconds
+    // before it. A second more covers both.
+    static constexpr std::int64_t kCoarsestClock = 3'000'000'000;
 
     bool isEntry(const std::string& name) const { return m_entries.count(name) != 0; }
 

@@ -175,6 +175,19 @@ const RepairCase kRepairCases[] = {
      },
      "a=A b=notes", {"-b was the empty file an interrupted rename of a made, but has been written to since"},
      LogAfter::Kept},
+    // A driver that stamps with a coarse clock, to FAT's 2 seconds: made
+    // 1.4 ms after a record at an even second, the file reads 2 seconds
+    // before it (fusefat, seen under load).
+    RepairCase{"placeholder_stamped_by_a_coarse_clock",
+     [](const std::string& d, DeadLog& log) {
+         test::writeFile(d + "/a", "A");
+         const std::int64_t evenSecond = nowNs() / 2'000'000'000 * 2;
+         log.add(RenameStep::ReserveName, "a", "b", {}, {}, evenSecond * 1'000'000'000 + 1'400'000);
+         empty(d + "/b");
+         const struct timespec stamped[2] = {{evenSecond - 2, 0}, {evenSecond - 2, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, (d + "/b").c_str(), stamped, 0), 0);
+     },
+     "a=A", {"+removed the empty file b"}},
     RepairCase{"someones_old_empty_file_in_the_way",
      [](const std::string& d, DeadLog& log) {
          test::writeFile(d + "/a", "A");
