@@ -197,6 +197,19 @@ struct DirectoryModel::AskedAhead {
     std::vector<std::uint32_t> refused; // of the chunks answered; sorted once settled
     bool settled = false;
 
+    // Asks about the names of `chunk` that the batch may move, through
+    // `directoryFd` (the model's directory, or a helper's descriptor of it).
+    void ask(Chunk& chunk, int directoryFd, const DirectoryModel& model) const
+    {
+        const char* name = chunk.bytes.data();
+        for (const std::uint32_t position : chunk.positions) {
+            const std::string_view named(name);
+            name += named.size() + 1;
+            if (mayMove(named) && model.askedRefusalOf(directoryFd, named.data()) != 0)
+                chunk.refused.push_back(position);
+        }
+    }
+
     void take(Chunk& chunk)
     {
         chunk.asked.wait();
@@ -232,20 +245,7 @@ void DirectoryModel::askAheadAbout(std::string_view name, std::uint32_t position
     if (m_statx == nullptr)
         m_statx = std::make_unique<StatxBatch>(m_directory.get());
     AskedAhead::Chunk* const sent = ahead.filling.get();
-    sent->asked = m_statx->startParts(1, [this, sent, &ahead](std::size_t, int at) {
-        const char* name = sent->bytes.data();
-        for (const std::uint32_t position : sent->positions) {
-            const std::string_view named(name);
-            name += named.size() + 1;
-            if (!ahead.mayMove(named))
-                continue;
-            struct statx info {};
-            if (::statx(at, named.data(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID, &info) != 0)
-                continue; // the rename will tell
-            if (refusalFrom(info.stx_uid, info.stx_attributes, info.stx_attributes_mask) != 0)
-                sent->refused.push_back(position);
-        }
-    });
+    sent->asked = m_statx->startParts(1, [this, sent, &ahead](std::size_t, int at) { ahead.ask(*sent, at, *this); });
     ahead.asked.push_back(std::move(ahead.filling));
 }
 
@@ -259,14 +259,7 @@ int DirectoryModel::refusalAskedAhead(std::string_view listedName)
         if (ahead.filling != nullptr) {
             // The last few: asked here, as the helpers finish the rest.
             ahead.asked.push_back(std::move(ahead.filling));
-            AskedAhead::Chunk& last = *ahead.asked.back();
-            const char* name = last.bytes.data();
-            for (const std::uint32_t position : last.positions) {
-                const std::string_view named(name);
-                name += named.size() + 1;
-                if (ahead.mayMove(named) && refusalOfFile(std::string(named)) != 0)
-                    last.refused.push_back(position);
-            }
+            ahead.ask(*ahead.asked.back(), m_directory.get(), *this);
         }
         for (const std::unique_ptr<AskedAhead::Chunk>& chunk : ahead.asked)
             ahead.take(*chunk);
@@ -321,8 +314,15 @@ int DirectoryModel::refusalOfFile(const std::string& listedName) const
         return m_writeError;
     if (!m_sticky && !m_asksAttributes)
         return 0;
+    return askedRefusalOf(m_directory.get(), listedName.c_str());
+}
+
+// The file's own part of refusalOfFile(), asked through `directoryFd` (the
+// model's directory, or a helper's descriptor of it).
+int DirectoryModel::askedRefusalOf(int directoryFd, const char* name) const
+{
     struct statx info {};
-    if (::statx(m_directory.get(), listedName.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID, &info) != 0)
+    if (::statx(directoryFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_UID, &info) != 0)
         return 0; // the rename will tell
     return refusalFrom(info.stx_uid, info.stx_attributes, info.stx_attributes_mask);
 }

@@ -155,6 +155,7 @@ private:
     [[nodiscard]] NameTable::Slot entryFor(const std::string& name) const;
     void take(NameTable::Slot listedEntry, const std::string& newName, std::size_t listIndex);
     [[nodiscard]] int refusalOfFile(const std::string& listedName) const;
+    [[nodiscard]] int askedRefusalOf(int directoryFd, const char* name) const;
     [[nodiscard]] int refusalFrom(std::uint32_t uid, std::uint64_t attributes, std::uint64_t attributesMask) const;
     [[nodiscard]] ModelledRename play(const std::string& listedName, const std::string& newName,
                                       const int* knownRefusal, std::size_t listIndex);
