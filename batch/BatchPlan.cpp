@@ -4,8 +4,14 @@
 #include "core/NameRule.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace marv {
@@ -14,14 +20,15 @@ namespace {
 
 // Names are played in runs: each run's new names are made first, so that
 // the files they would move are asked about in one batch of calls. The
-// first runs are short, so that a batch that stops early asks little. Two
-// runs are held at once (one played, the next asked about): at 16,384 names
-// a run they took 2.6 MB, a third of a dry run's memory beyond its list at
-// 100,000 names; at 4,096 each of eight threads still asks 512 names. (The
+// first runs are short, so that a batch that stops early asks little. A few
+// runs are held at once (made and asked about, played, visited): at 16,384
+// names a run two of them took 2.6 MB, a third of a dry run's memory beyond
+// its list at 100,000 names; at 4,096 each of eight threads still asks 512
+// names. (The
 // command line's dry run has most answers before the first run: its
 // listing asked them, DirectoryModel::askAheadAbout.)
 constexpr std::size_t kFirstRun = 64;
-constexpr std::size_t kLongestRun = 4096;
+constexpr std::size_t kLongestRun = 1024;
 
 } // namespace
 
@@ -47,63 +54,373 @@ void FileRefusals::set(std::size_t index, int refusal)
 
 namespace {
 
+// Past this many names the walk runs on three threads, each a stage of its
+// own over runs of names in turn: one makes each run's new names and asks
+// the volume about the files it moves, one plays the run on the model, and
+// the caller's visits it. At a million names the play alone took as long as
+// a re-read of the folder on one thread. Below it, the threads would cost
+// more to start than they save, and the stages take turns on the caller's.
+constexpr std::size_t kFewestNamesForThreads = 16384;
+// Runs held at once: one made, one played, one visited, and one spare so
+// that a stage seldom waits for the next.
+constexpr std::size_t kRunsHeld = 4;
+// How often the player looks whether the visits have ended.
+constexpr std::size_t kNamesBetweenLooks = 256;
+
 // One run of names: its new names, made first, and what the files a rename
-// would move answer when asked whether anything refuses to move them.
+// would move answer when asked whether anything refuses to move them; then
+// what the play made of each.
 struct Run {
     std::size_t first = 0;
     std::size_t end = 0;
+    // The listed names side by side, each NUL-ended: the list keeps its
+    // bytes in the order the folder gave them, so that each name in list
+    // order is elsewhere in memory, and the player and the visitor read them
+    // here after the maker.
+    std::string listedBytes;
+    std::vector<std::uint32_t> listedStarts;
     std::vector<std::string> newNames;
+    std::vector<DirectoryModel::LookupHint> hints;
     std::vector<std::size_t> movedAt; // places in the run of the files asked about
     std::vector<int> refusalOf;       // per place in the run: -1 where nothing was asked
     std::unique_ptr<DirectoryModel::RefusalQuestion> question;
+    // Played: the names from `first` up to here (fewer than the run where the play ends in it).
+    std::size_t playedEnd = 0;
+    std::vector<PlannedOutcome> outcomes;
+    std::vector<std::pair<std::size_t, RenameResult>> failures; // by place in the run, in order
+    std::exception_ptr thrown; // what the making or the play raised; the visits end there
 };
 
-// Makes the run's new names and puts its question to the volume, which is
-// answered on threads of its own while the run before is played.
-void prepareRun(Run& run, std::size_t first, std::size_t end, DirectoryModel& model, const NameList& names,
-                const NameRule& rule, const FileRefusals* known)
+// The walk's three stages over one batch. Each stage takes the runs in list
+// order and keeps to its own state: the maker the model's questions (the
+// names asked ahead, the volume's answers), the player the model's names,
+// the visitor what it tells.
+class Walk {
+public:
+    Walk(DirectoryModel& model, const NameList& names, const NameRule& rule, AfterTheStop afterTheStop,
+         FileRefusals* known)
+        : m_model(model), m_names(names), m_rule(rule), m_afterTheStop(afterTheStop), m_known(known),
+          m_total(names.size())
+    {
+    }
+
+    PlayOutcome onThisThread(PlanVisitor& visitor);
+    PlayOutcome onThreads(PlanVisitor& visitor);
+
+private:
+    // The maker's part: the run from `nextFirst` of `length` names (both
+    // then moved on), its new names made and its question put to the
+    // volume, answered on threads of its own while earlier runs are played.
+    // False when every name has had its run.
+    bool make(Run& run, std::size_t& nextFirst, std::size_t& length);
+    // The player's part: takes the run's answers and plays its names on the
+    // model. False when the play ends in the run (the stop, where nothing
+    // after it is played).
+    bool play(Run& run);
+    // The visitor's part; false when the walk ends in the run, `outcome` then what it gives back.
+    bool visit(Run& run, PlanVisitor& visitor, PlayOutcome& outcome);
+
+    DirectoryModel& m_model;
+    const NameList& m_names;
+    const NameRule& m_rule;
+    const AfterTheStop m_afterTheStop;
+    FileRefusals* const m_known;
+    const std::size_t m_total;
+
+    // Each stage's own state on cache lines of its own: what one stage
+    // writes at every name would otherwise be taken from the others' caches
+    // at every name too.
+    struct alignas(64) PlayerState {
+        bool stopped = false;
+        std::string listed;
+        std::vector<int> refusals; // what the volume answered for the files of a run
+    } m_player;
+    struct alignas(64) VisitorState {
+        PlayOutcome outcome;
+        bool sawTheStop = false;
+        PlannedStep step;
+    } m_visitor;
+    // Tells the player to end between two names: the visitor has stopped.
+    alignas(64) std::atomic<bool> m_ended{false};
+};
+
+bool Walk::make(Run& run, std::size_t& nextFirst, std::size_t& length)
 {
+    if (nextFirst >= m_total)
+        return false;
+    const std::size_t first = nextFirst;
+    const std::size_t end = std::min(m_total, first + length);
+    nextFirst = end;
+    length = std::min(length * 2, kLongestRun);
     run.first = first;
     run.end = end;
-    run.newNames.resize(end - first);
-    for (std::size_t index = first; index < end; ++index)
-        run.newNames[index - first] = rule.newNameFor(names[index], index);
-    run.refusalOf.assign(end - first, -1);
-    run.movedAt.clear();
+    run.playedEnd = first;
     run.question.reset();
-    if (!model.asksAboutFiles())
-        return;
-    // Only a file that a rename would move is asked about.
-    std::vector<const char*> moved;
-    for (std::size_t index = first; index < end; ++index) {
-        if (run.newNames[index - first] == names[index])
-            continue;
-        if (known != nullptr && known->at(index) >= 0) {
-            run.refusalOf[index - first] = known->at(index);
-            continue;
+    run.thrown = nullptr;
+    try {
+        run.newNames.resize(end - first);
+        run.hints.resize(end - first);
+        run.listedBytes.clear();
+        run.listedStarts.resize(end - first);
+        for (std::size_t index = first; index < end; ++index) {
+            const std::size_t place = index - first;
+            const std::string_view listed = m_names[index];
+            run.listedStarts[place] = std::uint32_t(run.listedBytes.size());
+            run.listedBytes.append(listed).push_back('\0');
+            run.newNames[place] = m_rule.newNameFor(listed, index);
+            run.hints[place] = m_model.lookupHintFor(listed, run.newNames[place]);
         }
-        if (const int ahead = model.refusalAskedAhead(names[index]); ahead >= 0) {
-            run.refusalOf[index - first] = ahead;
-            continue;
+        run.refusalOf.assign(end - first, -1);
+        run.movedAt.clear();
+        if (!m_model.asksAboutFiles())
+            return true;
+        // Only a file that a rename would move is asked about.
+        std::vector<const char*> moved;
+        for (std::size_t index = first; index < end; ++index) {
+            if (run.newNames[index - first] == std::string_view(run.listedBytes.data() + run.listedStarts[index - first]))
+                continue;
+            if (m_known != nullptr && m_known->at(index) >= 0) {
+                run.refusalOf[index - first] = m_known->at(index);
+                continue;
+            }
+            if (const int ahead = m_model.refusalAskedAhead(m_names.c_str(index)); ahead >= 0) {
+                run.refusalOf[index - first] = ahead;
+                continue;
+            }
+            moved.push_back(m_names.c_str(index));
+            run.movedAt.push_back(index - first);
         }
-        moved.push_back(names.c_str(index));
-        run.movedAt.push_back(index - first);
+        run.question = m_model.askRefusalsOf(std::move(moved));
+    } catch (...) {
+        run.thrown = std::current_exception();
     }
-    run.question = model.askRefusalsOf(std::move(moved));
+    return true;
 }
 
-// Takes the answers of the run's question.
-void settleRun(Run& run, std::vector<int>& refusals, FileRefusals* known)
+bool Walk::play(Run& run)
 {
-    if (run.question == nullptr)
-        return;
-    run.question->answersInto(refusals);
-    run.question.reset();
-    for (std::size_t i = 0; i < run.movedAt.size(); ++i) {
-        run.refusalOf[run.movedAt[i]] = refusals[i];
-        if (known != nullptr)
-            known->set(run.first + run.movedAt[i], refusals[i]);
+    if (run.thrown)
+        return false;
+    std::size_t index = run.first; // the name being played: those before it are visited
+    try {
+        if (run.question != nullptr) {
+            run.question->answersInto(m_player.refusals);
+            run.question.reset();
+            for (std::size_t i = 0; i < run.movedAt.size(); ++i) {
+                run.refusalOf[run.movedAt[i]] = m_player.refusals[i];
+                if (m_known != nullptr)
+                    m_known->set(run.first + run.movedAt[i], m_player.refusals[i]);
+            }
+        }
+        run.outcomes.resize(run.end - run.first);
+        run.failures.clear();
+        // The model's table is far larger than the caches: the slots a
+        // name will look at are loaded a few names ahead of its play.
+        constexpr std::size_t kLoadAhead = 8;
+        for (std::size_t ahead = run.first; ahead < std::min(run.end, run.first + kLoadAhead); ++ahead)
+            m_model.prefetchFor(run.hints[ahead - run.first]);
+        for (; index < run.end; ++index) {
+            const std::size_t place = index - run.first;
+            if (place % kNamesBetweenLooks == 0 && m_ended.load(std::memory_order_relaxed)) {
+                run.playedEnd = index;
+                return false;
+            }
+            if (index + kLoadAhead < run.end)
+                m_model.prefetchFor(run.hints[place + kLoadAhead]);
+            m_player.listed.assign(run.listedBytes.data() + run.listedStarts[place]);
+            const std::string& newName = run.newNames[place];
+            // The model is asked even for a name that stays: a name listed
+            // twice, or one the volume refuses, fails there as it does on
+            // disk. After the stop it is asked as if the batch got that far.
+            const int refusal = run.refusalOf[place];
+            ModelledRename planned = m_model.renameListed(index, m_player.listed, newName, refusal >= 0 ? &refusal : nullptr,
+                                                          run.hints[place]);
+            PlannedOutcome outcome;
+            if (m_player.stopped) {
+                outcome = PlannedOutcome::NotReached;
+                if (!planned.result.ok())
+                    run.failures.emplace_back(place, std::move(planned.result));
+            } else if (!planned.result.ok()) {
+                outcome = PlannedOutcome::StopsHere;
+                run.failures.emplace_back(place, std::move(planned.result));
+                m_player.stopped = true;
+            } else if (newName == m_player.listed) {
+                outcome = PlannedOutcome::Stays;
+            } else {
+                outcome = planned.visibility == Visibility::BecomesHidden ? PlannedOutcome::BecomesHidden
+                                                                          : PlannedOutcome::Renamed;
+            }
+            run.outcomes[place] = outcome;
+            if (outcome == PlannedOutcome::StopsHere && m_afterTheStop == AfterTheStop::Ends) {
+                run.playedEnd = index + 1;
+                return false;
+            }
+        }
+        run.playedEnd = run.end;
+    } catch (...) {
+        run.playedEnd = index;
+        run.thrown = std::current_exception();
+        return false;
     }
+    return true;
+}
+
+bool Walk::visit(Run& run, PlanVisitor& visitor, PlayOutcome& outcome)
+{
+    std::size_t failure = 0;
+    for (std::size_t index = run.first; index < run.playedEnd; ++index) {
+        if (visitor.stopRequested()) {
+            outcome = m_visitor.sawTheStop ? m_visitor.outcome : PlayOutcome{PlayEnd::Stopped, index};
+            return false;
+        }
+        const std::size_t place = index - run.first;
+        m_visitor.step.listedName.assign(run.listedBytes.data() + run.listedStarts[place]);
+        m_visitor.step.newName = std::move(run.newNames[place]);
+        m_visitor.step.outcome = run.outcomes[place];
+        if (failure < run.failures.size() && run.failures[failure].first == place)
+            m_visitor.step.result = std::move(run.failures[failure++].second);
+        else
+            m_visitor.step.result = {};
+        const bool stopsHere = m_visitor.step.outcome == PlannedOutcome::StopsHere;
+        if (stopsHere) {
+            m_visitor.outcome = PlayOutcome{PlayEnd::StopsHere, index};
+            m_visitor.sawTheStop = true;
+        }
+        visitor.visit(index, m_total, std::move(m_visitor.step));
+        if (stopsHere && m_afterTheStop == AfterTheStop::Ends) {
+            outcome = m_visitor.outcome;
+            return false;
+        }
+    }
+    if (run.thrown)
+        std::rethrow_exception(run.thrown);
+    if (run.playedEnd < run.end) {
+        // Only a visitor that stops ends a play early here, and it asked.
+        outcome = m_visitor.outcome;
+        return false;
+    }
+    return true;
+}
+
+PlayOutcome Walk::onThisThread(PlanVisitor& visitor)
+{
+    // Two runs in turn: the next one's files are asked about while this
+    // one is played. The disk does not change while the batch is played, so
+    // asking ahead gives what asking at each name would.
+    Run runs[2];
+    std::size_t nextFirst = 0;
+    std::size_t length = kFirstRun;
+    PlayOutcome outcome = PlayOutcome{PlayEnd::Finished, 0};
+    bool more = make(runs[0], nextFirst, length);
+    for (unsigned current = 0; more; current ^= 1) {
+        Run& run = runs[current];
+        more = make(runs[current ^ 1], nextFirst, length);
+        const bool played = play(run);
+        if (!visit(run, visitor, outcome))
+            return outcome; // each run's question is answered (or its threads joined) as the runs go
+        if (!played)
+            break;
+    }
+    return m_visitor.sawTheStop ? m_visitor.outcome : outcome;
+}
+
+PlayOutcome Walk::onThreads(PlanVisitor& visitor)
+{
+    // Run r is held in runs[r % kRunsHeld]; each count says how many runs a
+    // stage has finished. The maker waits for a free place, the player for
+    // a made run, the visitor for a played one.
+    Run runs[kRunsHeld];
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t made = 0, played = 0, visited = 0;
+    bool makingDone = false, playingDone = false, visitingDone = false;
+
+    const auto finish = [&](bool& done) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        changed.notify_all();
+    };
+    // Whatever way the visits end, the other stages end with them: they
+    // hold the model, the list and the runs.
+    struct Stages {
+        std::function<void()> visitingEnds;
+        std::atomic<bool>& ended;
+        std::thread maker;
+        std::thread player;
+        ~Stages()
+        {
+            ended.store(true, std::memory_order_relaxed);
+            visitingEnds();
+            if (player.joinable())
+                player.join();
+            if (maker.joinable())
+                maker.join();
+        }
+    } stages{[&] { finish(visitingDone); }, m_ended, {}, {}};
+    stages.maker = std::thread([&] {
+        std::size_t nextFirst = 0;
+        std::size_t length = kFirstRun;
+        for (std::size_t r = 0;; ++r) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return r < visited + kRunsHeld || visitingDone || playingDone; });
+                if (visitingDone || playingDone)
+                    break;
+            }
+            Run& run = runs[r % kRunsHeld];
+            if (!make(run, nextFirst, length))
+                break;
+            const bool thrown = run.thrown != nullptr;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                made = r + 1;
+            }
+            changed.notify_all();
+            if (thrown)
+                break;
+        }
+        finish(makingDone);
+    });
+    stages.player = std::thread([&] {
+        for (std::size_t r = 0;; ++r) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return r < made || makingDone || visitingDone; });
+                if (visitingDone || r >= made)
+                    break;
+            }
+            const bool goesOn = play(runs[r % kRunsHeld]);
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                played = r + 1;
+            }
+            changed.notify_all();
+            if (!goesOn)
+                break;
+        }
+        finish(playingDone);
+    });
+
+    PlayOutcome outcome = PlayOutcome{PlayEnd::Finished, 0};
+    for (std::size_t r = 0;; ++r) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return r < played || playingDone; });
+            if (r >= played)
+                break;
+        }
+        const bool goesOn = visit(runs[r % kRunsHeld], visitor, outcome);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            visited = r + 1;
+        }
+        changed.notify_all();
+        if (!goesOn)
+            return outcome;
+    }
+    return m_visitor.sawTheStop ? m_visitor.outcome : outcome;
 }
 
 } // namespace
@@ -113,74 +430,10 @@ PlayOutcome playBatch(DirectoryModel& model, const NameList& names, const Rename
 {
     if (known != nullptr && known->size() != names.size())
         known = nullptr;
-    PlayOutcome outcome;
-    bool stopped = false;
-    const std::size_t total = names.size();
     const NameRule rule(request);
     model.playNewNamesOf(names, rule);
-    std::vector<int> refusals; // what the volume answered for the files of a run
-    PlannedStep step;
-    // Two runs in turn: the next one's files are asked about while this one
-    // is played. The disk does not change while the batch is played, so
-    // asking ahead gives what asking at each name would. Each run's
-    // question is answered (or its threads joined) on every way out.
-    Run runs[2];
-    std::size_t length = kFirstRun;
-    prepareRun(runs[0], 0, std::min(total, length), model, names, rule, known);
-    for (unsigned current = 0;; current ^= 1) {
-        Run& run = runs[current];
-        if (run.first >= run.end)
-            break; // every name played
-        settleRun(run, refusals, known);
-        length = std::min(length * 2, kLongestRun);
-        Run& next = runs[current ^ 1];
-        if (run.end < total) {
-            prepareRun(next, run.end, std::min(total, run.end + length), model, names, rule, known);
-        } else {
-            next.first = next.end = total;
-            next.question.reset();
-        }
-        // The model's table is far larger than the caches: the slots a
-        // name will look at are loaded a few names ahead of its play.
-        constexpr std::size_t kLoadAhead = 8;
-        for (std::size_t index = run.first; index < std::min(run.end, run.first + kLoadAhead); ++index)
-            model.prefetchFor(names[index], run.newNames[index - run.first]);
-        for (std::size_t index = run.first; index < run.end; ++index) {
-            if (index + kLoadAhead < run.end)
-                model.prefetchFor(names[index + kLoadAhead], run.newNames[index + kLoadAhead - run.first]);
-            if (visitor.stopRequested())
-                return stopped ? outcome : PlayOutcome{PlayEnd::Stopped, index};
-            step.listedName.assign(names[index]);
-            step.newName = std::move(run.newNames[index - run.first]);
-            step.result = {};
-            // The model is asked even for a name that stays: a name listed
-            // twice, or one the volume refuses, fails there as it does on
-            // disk. After the stop it is asked as if the batch got that far.
-            const int refusal = run.refusalOf[index - run.first];
-            ModelledRename planned
-                = model.renameListed(index, step.listedName, step.newName, refusal >= 0 ? &refusal : nullptr);
-            if (stopped) {
-                step.outcome = PlannedOutcome::NotReached;
-                if (!planned.result.ok())
-                    step.result = std::move(planned.result);
-            } else if (!planned.result.ok()) {
-                step.outcome = PlannedOutcome::StopsHere;
-                step.result = std::move(planned.result);
-                outcome = PlayOutcome{PlayEnd::StopsHere, index};
-                stopped = true;
-            } else if (step.newName == step.listedName) {
-                step.outcome = PlannedOutcome::Stays;
-            } else {
-                step.outcome = planned.visibility == Visibility::BecomesHidden ? PlannedOutcome::BecomesHidden
-                                                                               : PlannedOutcome::Renamed;
-            }
-            const bool stopsHere = step.outcome == PlannedOutcome::StopsHere;
-            visitor.visit(index, total, std::move(step));
-            if (stopsHere && afterTheStop == AfterTheStop::Ends)
-                return outcome;
-        }
-    }
-    return outcome;
+    Walk walk(model, names, rule, afterTheStop, known);
+    return names.size() >= kFewestNamesForThreads ? walk.onThreads(visitor) : walk.onThisThread(visitor);
 }
 
 const RenameResult* BatchPlan::failureAt(std::size_t index) const

@@ -103,6 +103,11 @@ private:
 // name as the disk would. Renames nothing.
 // `known`, where given (as many places as names), holds what files answered
 // in an earlier play of the same list and takes what they answer in this one.
+// The visitor is called on the calling thread, in list order; on a long list
+// the new names are made and the model played on two threads of the walk's
+// own meanwhile, a few runs of names ahead, and both have ended when this
+// returns or raises. After a stop the visitor asked for, the model may hold
+// renames past it.
 PlayOutcome playBatch(DirectoryModel& model, const NameList& names, const RenameRequest& request,
                       PlanVisitor& visitor, AfterTheStop afterTheStop = AfterTheStop::Ends,
                       FileRefusals* known = nullptr);

@@ -99,7 +99,8 @@ void BatchOutput::renamed(const std::string& listedName, const std::string& newN
 
 void BatchOutput::noteWriteError()
 {
-    if (m_writeError == 0 && std::ferror(stdout))
+    // Unlocked: the stream is this thread's alone, and a dry run asks a million times.
+    if (m_writeError == 0 && ferror_unlocked(stdout))
         m_writeError = errno != 0 ? errno : EIO;
 }
 

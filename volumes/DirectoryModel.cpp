@@ -290,17 +290,57 @@ void DirectoryModel::playNewNamesOf(const NameList& names, const NameRule& rule)
     m_names.makeNamesWith(m_newNames.get());
 }
 
+DirectoryModel::LookupHint DirectoryModel::lookupHintFor(std::string_view listedName, std::string_view newName) const
+{
+    LookupHint hint;
+    if (folds())
+        return hint;
+    hint.given = true;
+    const char* at = listedName.data();
+    if (!m_adoptedBytes.empty() && at >= m_adoptedBytes.data() && at < m_adoptedBytes.data() + m_adoptedBytes.size()
+        && std::size_t(at - m_adoptedBytes.data()) <= NameTable::kMostReference) {
+        hint.listedAdopted = true;
+        hint.listedStart = std::uint32_t(at - m_adoptedBytes.data());
+    }
+    hint.listedHash = NameTable::hashOf(listedName);
+    hint.newHash = NameTable::hashOf(newName);
+    return hint;
+}
+
+void DirectoryModel::prefetchFor(const LookupHint& hint) const
+{
+    if (!hint.given)
+        return;
+    m_names.prefetchHash(hint.listedHash);
+    m_names.prefetchHash(hint.newHash);
+}
+
 NameTable::Slot DirectoryModel::entryFor(const std::string& name) const
 {
     return folds() ? m_names.find(foldedKey(m_rules, name)) : m_names.find(name);
 }
 
-void DirectoryModel::take(NameTable::Slot listedEntry, const std::string& newName, std::size_t listIndex)
+NameTable::Slot DirectoryModel::listedEntryFor(const std::string& listedName, const LookupHint& hint) const
+{
+    if (!hint.given)
+        return entryFor(listedName);
+    return hint.listedAdopted ? m_names.findBorrowed(hint.listedStart, listedName, hint.listedHash)
+                              : m_names.find(listedName, hint.listedHash);
+}
+
+NameTable::Slot DirectoryModel::newEntryFor(const std::string& newName, const LookupHint& hint) const
+{
+    return hint.given ? m_names.find(newName, hint.newHash) : entryFor(newName);
+}
+
+void DirectoryModel::take(NameTable::Slot listedEntry, const std::string& newName, std::size_t listIndex,
+                          const LookupHint& hint)
 {
     if (folds())
         m_names.replace(listedEntry, foldedKey(m_rules, newName), storedForm(m_rules, newName));
     else if (m_newNames != nullptr && listIndex <= NameTable::kMostReference)
-        m_names.replaceWithMade(listedEntry, std::uint32_t(listIndex), newName);
+        m_names.replaceWithMade(listedEntry, std::uint32_t(listIndex),
+                                hint.given ? hint.newHash : NameTable::hashOf(newName));
     else
         m_names.replace(listedEntry, newName, {});
 }
@@ -373,22 +413,29 @@ void DirectoryModel::RefusalQuestion::answersInto(std::vector<int>& refusals)
 
 ModelledRename DirectoryModel::rename(const std::string& listedName, const std::string& newName)
 {
-    return play(listedName, newName, nullptr, kNotListed);
+    return play(listedName, newName, nullptr, kNotListed, {});
 }
 
 ModelledRename DirectoryModel::rename(const std::string& listedName, const std::string& newName, int knownRefusal)
 {
-    return play(listedName, newName, &knownRefusal, kNotListed);
+    return play(listedName, newName, &knownRefusal, kNotListed, {});
 }
 
 ModelledRename DirectoryModel::renameListed(std::size_t index, const std::string& listedName,
                                             const std::string& newName, const int* knownRefusal)
 {
-    return play(listedName, newName, knownRefusal, index);
+    return play(listedName, newName, knownRefusal, index, {});
+}
+
+ModelledRename DirectoryModel::renameListed(std::size_t index, const std::string& listedName,
+                                            const std::string& newName, const int* knownRefusal,
+                                            const LookupHint& hint)
+{
+    return play(listedName, newName, knownRefusal, index, hint);
 }
 
 ModelledRename DirectoryModel::play(const std::string& listedName, const std::string& newName,
-                                    const int* knownRefusal, std::size_t listIndex)
+                                    const int* knownRefusal, std::size_t listIndex, const LookupHint& hint)
 {
     const auto planned = [&](RenameResult result) {
         const Visibility visibility =
@@ -401,7 +448,7 @@ ModelledRename DirectoryModel::play(const std::string& listedName, const std::st
     if (!isBareName(newName) || !isBareName(listedName))
         return planned(RenameResult::invalidName());
     if (newName == listedName)
-        return entryFor(listedName) != NameTable::npos ? planned({}) : failed(ENOENT);
+        return listedEntryFor(listedName, hint) != NameTable::npos ? planned({}) : failed(ENOENT);
 
     // The kernel's order: the path's length, a read-only mount, the source,
     // the length of the new name at its look-up, the target, the
@@ -411,12 +458,12 @@ ModelledRename DirectoryModel::play(const std::string& listedName, const std::st
         return failed(ENAMETOOLONG);
     if (m_writeError == EROFS)
         return failed(EROFS);
-    const NameTable::Slot listedEntry = entryFor(listedName);
+    const NameTable::Slot listedEntry = listedEntryFor(listedName, hint);
     if (listedEntry == NameTable::npos)
         return failed(ENOENT);
     if (m_rules.lookupLimit != 0 && newName.size() > m_rules.lookupLimit)
         return failed(ENAMETOOLONG);
-    if (const NameTable::Slot newEntry = entryFor(newName); newEntry != NameTable::npos) {
+    if (const NameTable::Slot newEntry = newEntryFor(newName, hint); newEntry != NameTable::npos) {
         // On a volume that ignores case the rename operation looks at the
         // exact spellings (RenameOperation.cpp).
         const std::string_view listedSpelling = m_names.spellingAt(listedEntry);
@@ -436,7 +483,7 @@ ModelledRename DirectoryModel::play(const std::string& listedName, const std::st
     if (const int error = refusalOf(m_rules, newName))
         return failed(error);
 
-    take(listedEntry, newName, listIndex);
+    take(listedEntry, newName, listIndex, hint);
     return planned({});
 }
 

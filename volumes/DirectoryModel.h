@@ -92,20 +92,45 @@ public:
     [[nodiscard]] ModelledRename rename(const std::string& listedName, const std::string& newName,
                                         int knownRefusal);
 
+    // A batch's walk may put the questions (askRefusalsOf(),
+    // refusalAskedAhead(), lookupHintFor()) on one thread while another plays
+    // the renames (renameListed(), prefetchFor(), the questions' answers):
+    // neither touches what the other changes. Nothing else is called meanwhile.
+    //
     // A batch over `names` by `rule` is played on the model: from here on
     // renameListed() keeps no copy of a new name, which the rule makes
     // again from the list when it is looked at. `names` must stay as it is
     // while the model is used.
     void playNewNamesOf(const NameList& names, const NameRule& rule);
+    // What the model's look-ups for one rename of the list start from,
+    // made by lookupHintFor() ahead of the play and on any thread (it reads
+    // nothing that a play changes), so that the play itself reads neither
+    // name's bytes to find them: the keys' hashes, and the listed name's
+    // place in the adopted bytes. Empty on a volume that folds case, whose
+    // keys are made at the look-up.
+    struct LookupHint {
+        bool given = false;
+        bool listedAdopted = false;      // listedStart is the listed name's place in the adopted bytes
+        std::uint32_t listedStart = 0;
+        std::uint64_t listedHash = 0;
+        std::uint64_t newHash = 0;
+    };
+    // `listedName` as the list holds it (its bytes where the list keeps them).
+    [[nodiscard]] LookupHint lookupHintFor(std::string_view listedName, std::string_view newName) const;
+
     // rename() for the entry at `index` of that list, whose new name
     // (rule.newNameFor(names[index], index)) is `newName`; `knownRefusal`
-    // as for rename(), or null.
+    // as for rename(), or null; `hint` from lookupHintFor(names[index], newName).
+    [[nodiscard]] ModelledRename renameListed(std::size_t index, const std::string& listedName,
+                                              const std::string& newName, const int* knownRefusal,
+                                              const LookupHint& hint);
     [[nodiscard]] ModelledRename renameListed(std::size_t index, const std::string& listedName,
                                               const std::string& newName, const int* knownRefusal);
 
     // Starts loading what renameListed(listedName -> newName) will look at
     // in the model's table, a few names ahead of it.
     void prefetchFor(std::string_view listedName, std::string_view newName) const;
+    void prefetchFor(const LookupHint& hint) const;
 
     // Asking ahead, for a caller that knows the batch before its listing is
     // sorted (the command line's dry run): the listing hands in each name it
@@ -153,12 +178,14 @@ private:
     [[nodiscard]] bool folds() const { return m_rules.folding != CaseFolding::None; }
     // The entry that `name` finds, or NameTable::npos.
     [[nodiscard]] NameTable::Slot entryFor(const std::string& name) const;
-    void take(NameTable::Slot listedEntry, const std::string& newName, std::size_t listIndex);
+    [[nodiscard]] NameTable::Slot listedEntryFor(const std::string& listedName, const LookupHint& hint) const;
+    [[nodiscard]] NameTable::Slot newEntryFor(const std::string& newName, const LookupHint& hint) const;
+    void take(NameTable::Slot listedEntry, const std::string& newName, std::size_t listIndex, const LookupHint& hint);
     [[nodiscard]] int refusalOfFile(const std::string& listedName) const;
     [[nodiscard]] int askedRefusalOf(int directoryFd, const char* name) const;
     [[nodiscard]] int refusalFrom(std::uint32_t uid, std::uint64_t attributes, std::uint64_t attributesMask) const;
     [[nodiscard]] ModelledRename play(const std::string& listedName, const std::string& newName,
-                                      const int* knownRefusal, std::size_t listIndex);
+                                      const int* knownRefusal, std::size_t listIndex, const LookupHint& hint);
 
     // The new names of the list being played, made again when looked at.
     class ListedNewNames : public NameTable::NameMaker {

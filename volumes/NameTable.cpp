@@ -47,7 +47,8 @@ std::size_t NameTable::homeOf(std::uint64_t hash) const
 {
     // The hash's high bits spread over the table without a division; its
     // low byte is the one kept per slot.
-    return std::size_t((unsigned __int128)hash * m_slots.size() >> 64);
+    __extension__ using Wide = unsigned __int128;
+    return std::size_t(Wide(hash) * m_slots.size() >> 64);
 }
 
 std::string_view NameTable::keyOf(std::uint32_t held, std::string& made) const
@@ -73,15 +74,26 @@ std::size_t NameTable::distanceOf(std::size_t at) const
 {
     if (m_slots[at].distance != kFarAway)
         return m_slots[at].distance;
-    const std::size_t size = m_slots.size();
-    return (at + size - homeOf(hashOf(keyAt(at)))) % size;
+    const std::size_t home = homeOf(hashOf(keyAt(at)));
+    return at >= home ? at - home : at + m_slots.size() - home;
 }
 
-NameTable::Slot NameTable::find(std::string_view key) const
+NameTable::Slot NameTable::find(std::string_view key, std::uint64_t hash) const
+{
+    return findFrom(key, hash, 0);
+}
+
+NameTable::Slot NameTable::findBorrowed(std::uint32_t start, std::string_view key, std::uint64_t hash) const
+{
+    return findFrom(key, hash, kBorrowed | start);
+}
+
+// find(); an entry whose reference is `identity` (0: none) holds the key
+// itself, without a compare.
+NameTable::Slot NameTable::findFrom(std::string_view key, std::uint64_t hash, std::uint32_t identity) const
 {
     if (m_slots.empty())
         return npos;
-    const std::uint64_t hash = hashOf(key);
     const std::uint8_t hashByte = hashByteOf(hash);
     const std::size_t size = m_slots.size();
     for (std::size_t at = homeOf(hash);; at = at + 1 == size ? 0 : at + 1) {
@@ -91,6 +103,8 @@ NameTable::Slot NameTable::find(std::string_view key) const
             return npos;
         if (entry.hashByte != hashByte)
             continue;
+        if (held == identity)
+            return at;
         if ((held & kPlaceBits) == kMade) {
             if (keyAt(at) == key)
                 return at;
@@ -102,10 +116,10 @@ NameTable::Slot NameTable::find(std::string_view key) const
     }
 }
 
-void NameTable::prefetch(std::string_view key) const
+void NameTable::prefetchHash(std::uint64_t hash) const
 {
     if (!m_slots.empty())
-        __builtin_prefetch(&m_slots[homeOf(hashOf(key))]);
+        __builtin_prefetch(&m_slots[homeOf(hash)]);
 }
 
 std::string_view NameTable::spellingAt(Slot slot) const
@@ -172,7 +186,7 @@ void NameTable::place(std::uint32_t reference, std::uint64_t hash)
 
 void NameTable::grow(std::size_t capacity)
 {
-    const std::vector<SlotEntry> old = std::move(m_slots);
+    const auto old = std::move(m_slots);
     m_slots.assign(capacity, SlotEntry{});
     for (const SlotEntry& entry : old)
         if (entry.reference != 0)
@@ -219,10 +233,10 @@ void NameTable::replace(Slot slot, std::string_view key, std::string_view spelli
     insert(key, spelling);
 }
 
-void NameTable::replaceWithMade(Slot slot, std::uint32_t number, std::string_view key)
+void NameTable::replaceWithMade(Slot slot, std::uint32_t number, std::uint64_t keyHash)
 {
     erase(slot);
-    place(kMade | number, hashOf(key));
+    place(kMade | number, keyHash);
     ++m_count;
 }
 
@@ -248,7 +262,7 @@ void NameTable::erase(Slot slot)
     m_slots[hole] = SlotEntry{};
     for (std::size_t at = hole + 1 == size ? 0 : hole + 1; m_slots[at].reference != 0;
          at = at + 1 == size ? 0 : at + 1) {
-        const std::size_t gap = (at + size - hole) % size;
+        const std::size_t gap = at >= hole ? at - hole : at + size - hole;
         const std::size_t distance = distanceOf(at);
         // A home within (hole, at]: the entry stays.
         if (distance < gap)

@@ -53,12 +53,21 @@ public:
     void clear();
     [[nodiscard]] std::size_t size() const { return m_count; }
 
+    // The hash a key is found by: given to the calls below that take one,
+    // it may be made on another thread than theirs.
+    [[nodiscard]] static std::uint64_t hashOf(std::string_view key);
     // The slot of the entry with `key`, or npos.
-    [[nodiscard]] Slot find(std::string_view key) const;
+    [[nodiscard]] Slot find(std::string_view key) const { return find(key, hashOf(key)); }
+    [[nodiscard]] Slot find(std::string_view key, std::uint64_t hash) const;
+    // The same for a key that is the NUL-ended name at `start` of the
+    // borrowed buffer: its own borrowed entry is found without reading its
+    // bytes again.
+    [[nodiscard]] Slot findBorrowed(std::uint32_t start, std::string_view key, std::uint64_t hash) const;
     // Starts loading the slot where a look-up of `key` begins, for a
     // look-up a little later: in a table of a million names nearly every
     // look-up otherwise waits for memory.
-    void prefetch(std::string_view key) const;
+    void prefetch(std::string_view key) const { prefetchHash(hashOf(key)); }
+    void prefetchHash(std::uint64_t hash) const;
     // Adds an entry (its key not yet held; `spelling` is ignored for
     // SameAsKey). Raises std::bad_alloc past 1 GiB of names.
     void insert(std::string_view key, std::string_view spelling);
@@ -82,7 +91,12 @@ public:
     // The entry at `slot` takes the name the maker makes for `number` (at
     // most kMostReference), which is `key` (not yet held). Slots found
     // before are no longer valid.
-    void replaceWithMade(Slot slot, std::uint32_t number, std::string_view key);
+    void replaceWithMade(Slot slot, std::uint32_t number, std::string_view key)
+    {
+        replaceWithMade(slot, number, hashOf(key));
+    }
+    // The same with the key's hash.
+    void replaceWithMade(Slot slot, std::uint32_t number, std::uint64_t keyHash);
     // Every made entry takes a copy of its name in the own buffer, so that
     // the maker may go (or make other names).
     void keepMadeNames();
@@ -96,7 +110,7 @@ private:
     struct FreeBytes {
         void operator()(char* bytes) const { std::free(bytes); }
     };
-    [[nodiscard]] static std::uint64_t hashOf(std::string_view key);
+    [[nodiscard]] Slot findFrom(std::string_view key, std::uint64_t hash, std::uint32_t identity) const;
     [[nodiscard]] std::size_t homeOf(std::uint64_t hash) const;
     [[nodiscard]] std::size_t distanceOf(std::size_t at) const;
     [[nodiscard]] std::uint32_t store(std::string_view key, std::string_view spelling);

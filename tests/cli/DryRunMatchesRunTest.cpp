@@ -83,16 +83,19 @@ struct Scenario {
 
 const std::string kLongName(200, 'a');
 
-// `count` files named `letter` and four digits, listed in that order: enough
-// that the dry run asks about them on its helper threads while it lists.
-std::vector<TreeEntry> manyFiles(char letter, int count)
+// `count` files named `letter` and four digits (five from 10,000 files),
+// listed in that order: enough that the dry run asks about them on its
+// helper threads while it lists, and from 16,384 that it plays them on
+// threads of its own.
+std::vector<TreeEntry> manyFiles(char letter, int count, std::vector<TreeEntry> more = {})
 {
     std::vector<TreeEntry> entries;
     for (int i = 0; i < count; ++i) {
         char name[16];
-        std::snprintf(name, sizeof name, "%c%04d", letter, i);
+        std::snprintf(name, sizeof name, "%c%0*d", letter, count > 10000 ? 5 : 4, i);
         entries.push_back({name});
     }
+    entries.insert(entries.end(), more.begin(), more.end());
     return entries;
 }
 
@@ -184,6 +187,14 @@ const Scenario kScenarios[] = {
     {"sticky directory, another's file among 3000, on tmpfs", manyFiles('s', 3000), {}, "s", "t", 1, 1789,
      "s1789 -> t1789: File access denied. (Operation not permitted) The system does not let this file be renamed "
      "(it is protected, or it belongs to someone else in a shared folder).\n", Condition::StickyDirectory, "s1789",
+     "/dev/shm"},
+    // Long enough that the plan is made, played and printed on threads side by side.
+    {"collision with another file among 20000, on tmpfs", manyFiles('f', 20000, {{"g17345"}}), {}, "f", "g", 1,
+     17345, "f17345 -> g17345: I/O error 183. (File exists) A file named 'g17345' is already in this folder.\n",
+     Condition::None, {}, "/dev/shm"},
+    {"immutable file among 20000, on tmpfs", manyFiles('f', 20000), {}, "f", "g", 1, 18345,
+     "f18345 -> g18345: File access denied. (Operation not permitted) The system does not let this file be renamed "
+     "(it is protected, or it belongs to someone else in a shared folder).\n", Condition::ImmutableFile, "f18345",
      "/dev/shm"},
 };
 

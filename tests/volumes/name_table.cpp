@@ -197,7 +197,8 @@ TEST(NameTable, EntriesFarFromTheirHomeMoveUpOnAnErase)
     for (std::size_t i = 0; names.size() < kNames; ++i) {
         std::string name = "far" + std::to_string(i);
         const std::uint64_t hash = std::hash<std::string_view>{}(name);
-        if (std::size_t((unsigned __int128)hash * kSlots >> 64) == 7)
+        __extension__ using Wide = unsigned __int128;
+        if (std::size_t(Wide(hash) * kSlots >> 64) == 7)
             names.push_back(std::move(name));
     }
     NameTable table;
