@@ -216,6 +216,11 @@ StatxBatch::Question& StatxBatch::Question::operator=(Question&& other) noexcept
     return *this;
 }
 
+bool StatxBatch::Question::answered() const
+{
+    return m_job == nullptr || m_job->partsDone.load(std::memory_order_acquire) == m_job->parts;
+}
+
 void StatxBatch::Question::wait()
 {
     if (m_job == nullptr)

@@ -78,6 +78,9 @@ public:
         Question& operator=(const Question&) = delete;
         ~Question() { wait(); }
         void wait();
+        // Whether every answer is in, without waiting (a question never
+        // started or already waited for is answered).
+        [[nodiscard]] bool answered() const;
 
     private:
         friend class StatxBatch;

@@ -181,10 +181,12 @@ void DirectoryModel::adoptListedNames(std::string_view bytes, std::size_t count)
 
 // Names asked ahead are handed to the helpers in chunks of copies (the
 // listing's own bytes still grow and move); a few chunks at a time, so that
-// a slow volume does not hold a second copy of the directory's names.
+// a slow volume does not hold a second copy of the directory's names. Where
+// the helpers lag that far behind the listing, a chunk is not asked ahead
+// but with its run as the batch is played: the listing never waits for them.
 struct DirectoryModel::AskedAhead {
     static constexpr std::size_t kNamesPerChunk = 1024;
-    static constexpr std::size_t kMostChunksAsked = 16;
+    std::size_t mostChunksAsked = kMostChunksAsked;
     struct Chunk {
         std::string bytes; // the names, each NUL-ended
         std::vector<std::uint32_t> positions; // theirs in the listing's bytes
@@ -195,6 +197,8 @@ struct DirectoryModel::AskedAhead {
     std::unique_ptr<Chunk> filling;
     std::deque<std::unique_ptr<Chunk>> asked;
     std::vector<std::uint32_t> refused; // of the chunks answered; sorted once settled
+    // The first and last positions of each chunk left unasked, in order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> unasked;
     bool settled = false;
 
     // Asks about the names of `chunk` that the batch may move, through
@@ -217,13 +221,14 @@ struct DirectoryModel::AskedAhead {
     }
 };
 
-void DirectoryModel::askAheadWhileListing(std::function<bool(std::string_view)> mayMove)
+void DirectoryModel::askAheadWhileListing(std::function<bool(std::string_view)> mayMove, std::size_t mostChunksAsked)
 {
     m_ahead.reset();
     if (!asksAboutFiles())
         return;
     m_ahead = std::make_unique<AskedAhead>();
     m_ahead->mayMove = std::move(mayMove);
+    m_ahead->mostChunksAsked = mostChunksAsked;
 }
 
 void DirectoryModel::askAheadAbout(std::string_view name, std::uint32_t position)
@@ -238,9 +243,15 @@ void DirectoryModel::askAheadAbout(std::string_view name, std::uint32_t position
     chunk.positions.push_back(position);
     if (chunk.positions.size() < AskedAhead::kNamesPerChunk)
         return;
-    if (ahead.asked.size() >= AskedAhead::kMostChunksAsked) {
-        ahead.take(*ahead.asked.front()); // this thread asks it if no helper has yet
+    while (!ahead.asked.empty() && ahead.asked.front()->asked.answered()) {
+        ahead.take(*ahead.asked.front());
         ahead.asked.pop_front();
+    }
+    if (ahead.asked.size() >= ahead.mostChunksAsked) {
+        ahead.unasked.emplace_back(chunk.positions.front(), chunk.positions.back());
+        chunk.bytes.clear();
+        chunk.positions.clear();
+        return;
     }
     if (m_statx == nullptr)
         m_statx = std::make_unique<StatxBatch>(m_directory.get());
@@ -268,6 +279,10 @@ int DirectoryModel::refusalAskedAhead(std::string_view listedName)
         ahead.settled = true;
     }
     const auto position = std::uint32_t(listedName.data() - m_adoptedBytes.data());
+    const auto after = std::upper_bound(ahead.unasked.begin(), ahead.unasked.end(), position,
+                                        [](std::uint32_t at, const auto& range) { return at < range.first; });
+    if (after != ahead.unasked.begin() && position <= std::prev(after)->second)
+        return -1;
     return std::binary_search(ahead.refused.begin(), ahead.refused.end(), position) ? EPERM : 0;
 }
 

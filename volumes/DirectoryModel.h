@@ -141,7 +141,13 @@ public:
     // must take every name the batch will move; more only costs calls. Only
     // where the model asks about files at all (asksAboutFiles()); after
     // prepare(). The model must stay where it is while names are asked ahead.
-    void askAheadWhileListing(std::function<bool(std::string_view)> mayMove);
+    // At most `mostChunksAsked` chunks of 1,024 names are asked at once:
+    // where the helpers lag that far behind, the names of the next chunk are
+    // left to be asked with their run as the batch is played
+    // (refusalAskedAhead() gives -1 for them), so that the listing never waits.
+    static constexpr std::size_t kMostChunksAsked = 16;
+    void askAheadWhileListing(std::function<bool(std::string_view)> mayMove,
+                              std::size_t mostChunksAsked = kMostChunksAsked);
     [[nodiscard]] bool asksAhead() const { return m_ahead != nullptr; }
     void askAheadAbout(std::string_view name, std::uint32_t position);
     // What refuses to move `listedName` (a name in the adopted bytes that

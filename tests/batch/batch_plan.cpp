@@ -5,12 +5,16 @@
 #include "batch/BatchPlan.h"
 #include "core/NameList.h"
 #include "core/NameRewrite.h"
+#include "core/NameRule.h"
+#include "listing/Listing.h"
+#include "listing/MaskList.h"
 #include "volumes/DirectoryModel.h"
 #include "support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <fcntl.h>
 #include <stdexcept>
@@ -209,6 +213,48 @@ TEST_F(LongList, AStopRequestedAfterTheFailureGivesTheFailure)
     EXPECT_EQ(outcome.end, PlayEnd::StopsHere);
     EXPECT_EQ(outcome.index, 5000u);
     expectEveryIndexOnce(recorder.indices, 9000);
+}
+
+// The command line's dry run asks about the files while it lists them, a
+// few chunks at a time; where the helpers lag behind, the chunks after are
+// asked with their runs as the batch is played. Either way an immutable file
+// far into the list stops the batch where the real run would.
+TEST_F(LongList, AFileTheListingLeftUnaskedIsAskedWithItsRun)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "chattr +i needs root";
+    make({});
+    const std::string immutable = *m_folder / numbered('f', 12345);
+    if (std::system(("chattr +i '" + immutable + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "the file system here takes no immutable flag";
+    struct Unflag {
+        std::string path;
+        ~Unflag()
+        {
+            if (std::system(("chattr -i '" + path + "'").c_str()) != 0)
+                ADD_FAILURE() << "cannot take the flag off " << path;
+        }
+    } unflag{immutable};
+    ASSERT_EQ(::chdir(m_folder->path().c_str()), 0);
+    const NameRule rule(m_request);
+    // None asked ahead, a few, every one.
+    for (const std::size_t mostChunksAsked : {std::size_t(0), std::size_t(2), DirectoryModel::kMostChunksAsked}) {
+        SCOPED_TRACE("chunks asked at once: " + std::to_string(mostChunksAsked));
+        DirectoryModel model;
+        const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(model.prepare(FileDescriptor(fd), m_folder->path()));
+        model.askAheadWhileListing([&rule](std::string_view name) { return rule.newNameFor(name, 0) != name; },
+                                   mostChunksAsked);
+        NameList names;
+        ASSERT_TRUE(listCurrentDirectoryInto(names, splitMaskList("*.*"), model));
+        ASSERT_EQ(names, m_names);
+        Recorder recorder;
+        const PlayOutcome outcome = playBatch(model, names, m_request, recorder);
+        EXPECT_EQ(outcome.end, PlayEnd::StopsHere);
+        EXPECT_EQ(outcome.index, 12345u);
+        EXPECT_EQ(recorder.failed, std::vector<std::size_t>{12345});
+    }
 }
 
 } // namespace
