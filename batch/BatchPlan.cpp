@@ -20,13 +20,13 @@ namespace {
 
 // Names are played in runs: each run's new names are made first, so that
 // the files they would move are asked about in one batch of calls. The
-// first runs are short, so that a batch that stops early asks little. A few
-// runs are held at once (made and asked about, played, visited): at 16,384
-// names a run two of them took 2.6 MB, a third of a dry run's memory beyond
-// its list at 100,000 names; at 4,096 each of eight threads still asks 512
-// names. (The
-// command line's dry run has most answers before the first run: its
-// listing asked them, DirectoryModel::askAheadAbout.)
+// first runs are short, so that a batch that stops early asks little. Four
+// runs are held at once (made and asked about, played, visited, one spare),
+// each about 80 bytes a name: at 4,096 names a run they took 1.3 MB, which
+// put a dry run of 100,000 names at 1.71x the memory of a re-read; at 1,024
+// it is 1.50x, as before, and each of eight threads still asks 128 names a
+// run. (The command line's dry run has most answers before the first run:
+// its listing asked them, DirectoryModel::askAheadAbout.)
 constexpr std::size_t kFirstRun = 64;
 constexpr std::size_t kLongestRun = 1024;
 
