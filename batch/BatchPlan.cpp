@@ -57,9 +57,10 @@ namespace {
 // Past this many names the walk runs on three threads, each a stage of its
 // own over runs of names in turn: one makes each run's new names and asks
 // the volume about the files it moves, one plays the run on the model, and
-// the caller's visits it. At a million names the play alone took as long as
-// a re-read of the folder on one thread. Below it, the threads would cost
-// more to start than they save, and the stages take turns on the caller's.
+// the caller's visits it. At a million names the whole play on one thread
+// took 290-370 ms, two thirds of a re-read of the folder; on three, 140-200
+// ms. Below this many, the threads would cost more to start than they save,
+// and the stages take turns on the caller's.
 constexpr std::size_t kFewestNamesForThreads = 16384;
 // Runs held at once: one made, one played, one visited, and one spare so
 // that a stage seldom waits for the next.
