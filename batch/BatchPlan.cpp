@@ -491,7 +491,7 @@ std::optional<BatchPlan> planBatch(FileDescriptor directory, const std::string& 
                                    FileRefusals* known)
 {
     DirectoryModel model;
-    if (const Result<void> read = model.readDirectory(std::move(directory), path); !read)
+    if (const Result<void> read = model.readDirectory(std::move(directory), path, names.size()); !read)
         raiseInOutErrorFromErrno(read.error());
     BatchPlan plan;
     plan.rules = model.rules();

@@ -71,10 +71,18 @@ Result<void> DirectoryModel::readDirectory(FileDescriptor directory, const std::
     return readDirectory(std::move(directory), path, readMountEntries(), systemVolumeProbe());
 }
 
+Result<void> DirectoryModel::readDirectory(FileDescriptor directory, const std::string& path,
+                                           std::size_t expectedNames)
+{
+    return readDirectory(std::move(directory), path, readMountEntries(), systemVolumeProbe(), expectedNames);
+}
+
 Result<void> DirectoryModel::readDirectory(FileDescriptor directoryFd, const std::string& directoryPath,
-                                           const std::vector<MountEntry>& mounts, const VolumeProbe& probe)
+                                           const std::vector<MountEntry>& mounts, const VolumeProbe& probe,
+                                           std::size_t expectedNames)
 {
     MARV_TRY(prepare(std::move(directoryFd), directoryPath, mounts, probe));
+    m_names.reserve(expectedNames);
     // A stream of its own: the reader closes what it reads.
     Result<FileDescriptor> again = openFile(m_directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (!again)

@@ -56,8 +56,14 @@ public:
     // The same for the directory `directory` is open on, wherever the
     // process is: the model keeps the descriptor for what it asks later.
     [[nodiscard]] Result<void> readDirectory(FileDescriptor directory, const std::string& path,
-                                    const std::vector<MountEntry>& mounts, const VolumeProbe& probe);
+                                    const std::vector<MountEntry>& mounts, const VolumeProbe& probe,
+                                    std::size_t expectedNames = 0);
     [[nodiscard]] Result<void> readDirectory(FileDescriptor directory, const std::string& path);
+    // The same with room made beforehand for `expectedNames` names (a list
+    // of them read from the folder: it holds at least those), so that the
+    // table is not grown, and every name placed again, on the way.
+    [[nodiscard]] Result<void> readDirectory(FileDescriptor directory, const std::string& path,
+                                             std::size_t expectedNames);
     // The same in two steps, for a caller that reads the directory anyway
     // (the command line's listing): prepare() takes everything but the
     // names, then the caller hands in every name the directory gives but
