@@ -8,7 +8,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <condition_variable>
 #include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -66,6 +71,112 @@ Result<void> DirectoryModel::readCurrentDirectory(const std::string& directoryPa
     return readDirectory(std::move(here).value(), directoryPath, mounts, probe);
 }
 
+// The names of a long read are taken into the table on a thread of its own
+// while the directory is still read: a name costs the read about 0.4 us and
+// the table about as much again (its copy, its hash, its slot), which at a
+// million names put the preview's read of the folder at 1.1-1.4x a listing.
+// The reader hands over chunks of copies, a few at a time.
+class DirectoryModel::NameHandOver {
+public:
+    NameHandOver(DirectoryModel& model, HandOver handOver) : m_model(model)
+    {
+        if (handOver == HandOver::Here)
+            return;
+        try {
+            m_taker = std::thread([this] { take(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the names go into the table here.
+        }
+    }
+    NameHandOver(const NameHandOver&) = delete;
+    NameHandOver& operator=(const NameHandOver&) = delete;
+    ~NameHandOver()
+    {
+        if (m_taker.joinable()) {
+            send(Last::Yes);
+            m_taker.join();
+        }
+    }
+
+    void add(const char* name)
+    {
+        if (!m_taker.joinable()) {
+            m_model.addName(name);
+            return;
+        }
+        m_filling.append(name).push_back('\0');
+        if (++m_filled == kNamesPerChunk)
+            send(Last::No);
+    }
+
+    // Every name added is in the table; raises what taking them raised.
+    void finish()
+    {
+        if (!m_taker.joinable())
+            return;
+        send(Last::Yes);
+        m_taker.join();
+        if (m_thrown)
+            std::rethrow_exception(m_thrown);
+    }
+
+private:
+    static constexpr std::size_t kNamesPerChunk = 4096;
+    static constexpr std::size_t kMostChunksHeld = 8;
+    enum class Last { No, Yes };
+
+    void send(Last last)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_chunks.size() < kMostChunksHeld; });
+        if (m_filled > 0)
+            m_chunks.push_back(std::move(m_filling));
+        m_filling = std::string();
+        m_filled = 0;
+        if (last == Last::Yes)
+            m_last = true;
+        lock.unlock();
+        m_changed.notify_all();
+    }
+
+    void take()
+    {
+        for (;;) {
+            std::string chunk;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_chunks.empty() || m_last; });
+                if (m_chunks.empty())
+                    return;
+                chunk = std::move(m_chunks.front());
+                m_chunks.pop_front();
+            }
+            m_changed.notify_all();
+            if (m_thrown)
+                continue; // the rest only drains
+            try {
+                for (std::size_t at = 0; at < chunk.size();) {
+                    const char* name = chunk.data() + at;
+                    m_model.addName(name);
+                    at += std::strlen(name) + 1;
+                }
+            } catch (...) {
+                m_thrown = std::current_exception();
+            }
+        }
+    }
+
+    DirectoryModel& m_model;
+    std::string m_filling;
+    std::size_t m_filled = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::string> m_chunks;
+    bool m_last = false;
+    std::exception_ptr m_thrown; // the taker's; read after the join
+    std::thread m_taker;
+};
+
 Result<void> DirectoryModel::readDirectory(FileDescriptor directory, const std::string& path)
 {
     return readDirectory(std::move(directory), path, readMountEntries(), systemVolumeProbe());
@@ -90,13 +201,17 @@ Result<void> DirectoryModel::readDirectory(FileDescriptor directoryFd, const std
     Result<DirectoryReader> directory = DirectoryReader::adopt(std::move(again).value());
     if (!directory)
         return directory.failure();
-    return directory->forEach([&](const dirent& entry) {
+    NameHandOver handOver(*this, expectedNames >= kFewestNamesToHandOver ? HandOver::ToAThread : HandOver::Here);
+    const Result<void> read = directory->forEach([&](const dirent& entry) {
         const char* name = entry.d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             return;
-        addName(name);
+        handOver.add(name);
     });
+    handOver.finish(); // raises what the thread raised
+    return read;
 }
+
 
 Result<void> DirectoryModel::prepare(FileDescriptor directory, const std::string& path)
 {

@@ -188,6 +188,10 @@ public:
 
 private:
     [[nodiscard]] bool folds() const { return m_rules.folding != CaseFolding::None; }
+    // Where a read's names go into the table (readDirectory()).
+    enum class HandOver { Here, ToAThread };
+    static constexpr std::size_t kFewestNamesToHandOver = 16384;
+    class NameHandOver;
     // The entry that `name` finds, or NameTable::npos.
     [[nodiscard]] NameTable::Slot entryFor(const std::string& name) const;
     [[nodiscard]] NameTable::Slot listedEntryFor(const std::string& listedName, const LookupHint& hint) const;

@@ -66,7 +66,9 @@ protected:
         DirectoryModel model;
         const int fd = ::open(m_folder->path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         EXPECT_GE(fd, 0);
-        EXPECT_TRUE(model.readDirectory(FileDescriptor(fd), m_folder->path()));
+        // Told the list's length, as the preview's plan is: a read this long
+        // hands its names to a thread of its own.
+        EXPECT_TRUE(model.readDirectory(FileDescriptor(fd), m_folder->path(), m_names.size()));
         return model;
     }
     static std::string folderParent()
