@@ -351,7 +351,10 @@ TEST_P(DryRunMatchesRun, SameWithRulesDrawnAtRandom)
         GTEST_SKIP() << "needs root (setpriv, chattr, mount namespaces)";
     const unsigned long long seed = std::random_device{}();
     std::mt19937_64 random(seed);
-    for (int draw = 0; draw < 4; ++draw) {
+    // Two trees of 20,000 files take seconds to make (ten under the
+    // sanitizers): one draw there, four elsewhere.
+    const int draws = scenario.entries.size() > 10000 ? 1 : 4;
+    for (int draw = 0; draw < draws; ++draw) {
         const DrawnRules rules = drawRules(random, scenario.search, scenario.replacement);
         std::string shown;
         for (const std::string& word : rules.options)
