@@ -80,6 +80,7 @@ struct Run {
     // here after the maker.
     std::string listedBytes;
     std::vector<std::uint32_t> listedStarts;
+    [[nodiscard]] const char* listed(std::size_t place) const { return listedBytes.data() + listedStarts[place]; }
     std::vector<std::string> newNames;
     std::vector<DirectoryModel::LookupHint> hints;
     std::vector<std::size_t> movedAt; // places in the run of the files asked about
@@ -178,7 +179,7 @@ bool Walk::make(Run& run, std::size_t& nextFirst, std::size_t& length)
         // Only a file that a rename would move is asked about.
         std::vector<const char*> moved;
         for (std::size_t index = first; index < end; ++index) {
-            if (run.newNames[index - first] == std::string_view(run.listedBytes.data() + run.listedStarts[index - first]))
+            if (run.newNames[index - first] == std::string_view(run.listed(index - first)))
                 continue;
             if (m_known != nullptr && m_known->at(index) >= 0) {
                 run.refusalOf[index - first] = m_known->at(index);
@@ -228,7 +229,7 @@ bool Walk::play(Run& run)
             }
             if (index + kLoadAhead < run.end)
                 m_model.prefetchFor(run.hints[place + kLoadAhead]);
-            m_player.listed.assign(run.listedBytes.data() + run.listedStarts[place]);
+            m_player.listed.assign(run.listed(place));
             const std::string& newName = run.newNames[place];
             // The model is asked even for a name that stays: a name listed
             // twice, or one the volume refuses, fails there as it does on
@@ -275,7 +276,7 @@ bool Walk::visit(Run& run, PlanVisitor& visitor, PlayOutcome& outcome)
             return false;
         }
         const std::size_t place = index - run.first;
-        m_visitor.step.listedName.assign(run.listedBytes.data() + run.listedStarts[place]);
+        m_visitor.step.listedName.assign(run.listed(place));
         m_visitor.step.newName = std::move(run.newNames[place]);
         m_visitor.step.outcome = run.outcomes[place];
         if (failure < run.failures.size() && run.failures[failure].first == place)

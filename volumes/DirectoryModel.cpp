@@ -212,7 +212,6 @@ Result<void> DirectoryModel::readDirectory(FileDescriptor directoryFd, const std
     return read;
 }
 
-
 Result<void> DirectoryModel::prepare(FileDescriptor directory, const std::string& path)
 {
     return prepare(std::move(directory), path, readMountEntries(), systemVolumeProbe());
@@ -383,10 +382,20 @@ void DirectoryModel::askAheadAbout(std::string_view name, std::uint32_t position
     ahead.asked.push_back(std::move(ahead.filling));
 }
 
+std::optional<std::uint32_t> DirectoryModel::adoptedStartOf(const char* name) const
+{
+    if (m_adoptedBytes.empty() || name < m_adoptedBytes.data() || name >= m_adoptedBytes.data() + m_adoptedBytes.size())
+        return std::nullopt;
+    const auto start = std::size_t(name - m_adoptedBytes.data());
+    if (start > NameTable::kMostReference)
+        return std::nullopt;
+    return std::uint32_t(start);
+}
+
 int DirectoryModel::refusalAskedAhead(std::string_view listedName)
 {
-    if (m_ahead == nullptr || listedName.data() < m_adoptedBytes.data()
-        || listedName.data() >= m_adoptedBytes.data() + m_adoptedBytes.size())
+    const std::optional<std::uint32_t> start = adoptedStartOf(listedName.data());
+    if (m_ahead == nullptr || !start)
         return -1;
     AskedAhead& ahead = *m_ahead;
     if (!ahead.settled) {
@@ -401,21 +410,12 @@ int DirectoryModel::refusalAskedAhead(std::string_view listedName)
         std::sort(ahead.refused.begin(), ahead.refused.end());
         ahead.settled = true;
     }
-    const auto position = std::uint32_t(listedName.data() - m_adoptedBytes.data());
+    const std::uint32_t position = *start;
     const auto after = std::upper_bound(ahead.unasked.begin(), ahead.unasked.end(), position,
                                         [](std::uint32_t at, const auto& range) { return at < range.first; });
     if (after != ahead.unasked.begin() && position <= std::prev(after)->second)
         return -1;
     return std::binary_search(ahead.refused.begin(), ahead.refused.end(), position) ? EPERM : 0;
-}
-
-void DirectoryModel::prefetchFor(std::string_view listedName, std::string_view newName) const
-{
-    if (folds())
-        return; // the keys are folded copies, made only at the look-up
-    m_names.prefetch(listedName);
-    if (newName != listedName)
-        m_names.prefetch(newName);
 }
 
 void DirectoryModel::playNewNamesOf(const NameList& names, const NameRule& rule)
@@ -434,11 +434,9 @@ DirectoryModel::LookupHint DirectoryModel::lookupHintFor(std::string_view listed
     if (folds())
         return hint;
     hint.given = true;
-    const char* at = listedName.data();
-    if (!m_adoptedBytes.empty() && at >= m_adoptedBytes.data() && at < m_adoptedBytes.data() + m_adoptedBytes.size()
-        && std::size_t(at - m_adoptedBytes.data()) <= NameTable::kMostReference) {
+    if (const std::optional<std::uint32_t> start = adoptedStartOf(listedName.data())) {
         hint.listedAdopted = true;
-        hint.listedStart = std::uint32_t(at - m_adoptedBytes.data());
+        hint.listedStart = *start;
     }
     hint.listedHash = NameTable::hashOf(listedName);
     hint.newHash = NameTable::hashOf(newName);
@@ -557,12 +555,6 @@ ModelledRename DirectoryModel::rename(const std::string& listedName, const std::
 ModelledRename DirectoryModel::rename(const std::string& listedName, const std::string& newName, int knownRefusal)
 {
     return play(listedName, newName, &knownRefusal, kNotListed, {});
-}
-
-ModelledRename DirectoryModel::renameListed(std::size_t index, const std::string& listedName,
-                                            const std::string& newName, const int* knownRefusal)
-{
-    return play(listedName, newName, knownRefusal, index, {});
 }
 
 ModelledRename DirectoryModel::renameListed(std::size_t index, const std::string& listedName,

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -130,12 +131,9 @@ public:
     [[nodiscard]] ModelledRename renameListed(std::size_t index, const std::string& listedName,
                                               const std::string& newName, const int* knownRefusal,
                                               const LookupHint& hint);
-    [[nodiscard]] ModelledRename renameListed(std::size_t index, const std::string& listedName,
-                                              const std::string& newName, const int* knownRefusal);
 
-    // Starts loading what renameListed(listedName -> newName) will look at
-    // in the model's table, a few names ahead of it.
-    void prefetchFor(std::string_view listedName, std::string_view newName) const;
+    // Starts loading what renameListed() with `hint` will look at in the
+    // model's table, a few names ahead of it.
     void prefetchFor(const LookupHint& hint) const;
 
     // Asking ahead, for a caller that knows the batch before its listing is
@@ -188,6 +186,9 @@ public:
 
 private:
     [[nodiscard]] bool folds() const { return m_rules.folding != CaseFolding::None; }
+    // Where `name` starts in the adopted bytes, or nothing when it is not
+    // held there (or lies past what a table reference reaches).
+    [[nodiscard]] std::optional<std::uint32_t> adoptedStartOf(const char* name) const;
     // Where a read's names go into the table (readDirectory()).
     enum class HandOver { Here, ToAThread };
     static constexpr std::size_t kFewestNamesToHandOver = 16384;
