@@ -362,6 +362,8 @@ bool listInto(NameList& entries, std::vector<std::uint64_t>* inodes, const std::
         });
         if (!read)
             raiseInOutErrorFromErrno(read.error());
+        if (modelTakesBytes && model->asksAhead())
+            model->endAskingAhead();
     }
     taken.shrinkToFit();
     // The bytes stay where they are from here on (the sort orders the

@@ -363,8 +363,20 @@ void DirectoryModel::askAheadAbout(std::string_view name, std::uint32_t position
     AskedAhead::Chunk& chunk = *ahead.filling;
     chunk.bytes.append(name).push_back('\0');
     chunk.positions.push_back(position);
-    if (chunk.positions.size() < AskedAhead::kNamesPerChunk)
-        return;
+    if (chunk.positions.size() >= AskedAhead::kNamesPerChunk)
+        sendFilledChunk();
+}
+
+void DirectoryModel::endAskingAhead()
+{
+    if (m_ahead != nullptr && m_ahead->filling != nullptr && !m_ahead->filling->positions.empty())
+        sendFilledChunk();
+}
+
+void DirectoryModel::sendFilledChunk()
+{
+    AskedAhead& ahead = *m_ahead;
+    AskedAhead::Chunk& chunk = *ahead.filling;
     while (!ahead.asked.empty() && ahead.asked.front()->asked.answered()) {
         ahead.take(*ahead.asked.front());
         ahead.asked.pop_front();

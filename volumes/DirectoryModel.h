@@ -154,6 +154,9 @@ public:
                               std::size_t mostChunksAsked = kMostChunksAsked);
     [[nodiscard]] bool asksAhead() const { return m_ahead != nullptr; }
     void askAheadAbout(std::string_view name, std::uint32_t position);
+    // The listing has read its last name: the last names, fewer than a
+    // chunk, go to the helpers too, to be answered while the list is sorted.
+    void endAskingAhead();
     // What refuses to move `listedName` (a name in the adopted bytes that
     // the batch moves), as asked ahead: an errno value or 0; -1 where it
     // was not asked ahead. The first call waits for what is still asked.
@@ -236,6 +239,8 @@ private:
     // questions end before the threads do).
     struct AskedAhead;
     std::unique_ptr<AskedAhead> m_ahead;
+    // The chunk being filled, to the helpers (or left unasked where they lag).
+    void sendFilledChunk();
     std::string_view m_adoptedBytes; // the listing's bytes, where adopted
 };
 

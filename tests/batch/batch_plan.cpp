@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <dirent.h>
 #include <cstdlib>
 #include <memory>
 #include <fcntl.h>
@@ -217,45 +218,66 @@ TEST_F(LongList, AStopRequestedAfterTheFailureGivesTheFailure)
     expectEveryIndexOnce(recorder.indices, 9000);
 }
 
+// The number of the f-name the current folder gives last when read.
+int numberReadLast()
+{
+    DIR* const folder = ::opendir(".");
+    if (folder == nullptr)
+        throw std::runtime_error("cannot read the folder");
+    std::string last;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == 'f')
+            last = entry->d_name;
+    }
+    ::closedir(folder);
+    return std::stoi(last.substr(1));
+}
+
 // The command line's dry run asks about the files while it lists them, a
-// few chunks at a time; where the helpers lag behind, the chunks after are
-// asked with their runs as the batch is played. Either way an immutable file
-// far into the list stops the batch where the real run would.
+// few chunks at a time, and the last names, fewer than a chunk, once the
+// listing ends; where the helpers lag behind, the chunks after are asked
+// with their runs as the batch is played. Either way an immutable file far
+// into the list, or among the last read, stops the batch where the real run
+// would.
 TEST_F(LongList, AFileTheListingLeftUnaskedIsAskedWithItsRun)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "chattr +i needs root";
     make({});
-    const std::string immutable = *m_folder / numbered('f', 12345);
-    if (std::system(("chattr +i '" + immutable + "' 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "the file system here takes no immutable flag";
-    struct Unflag {
-        std::string path;
-        ~Unflag()
-        {
-            if (std::system(("chattr -i '" + path + "'").c_str()) != 0)
-                ADD_FAILURE() << "cannot take the flag off " << path;
-        }
-    } unflag{immutable};
     ASSERT_EQ(::chdir(m_folder->path().c_str()), 0);
     const NameRule rule(m_request);
-    // None asked ahead, a few, every one.
-    for (const std::size_t mostChunksAsked : {std::size_t(0), std::size_t(2), DirectoryModel::kMostChunksAsked}) {
-        SCOPED_TRACE("chunks asked at once: " + std::to_string(mostChunksAsked));
-        DirectoryModel model;
-        const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_TRUE(model.prepare(FileDescriptor(fd), m_folder->path()));
-        model.askAheadWhileListing([&rule](std::string_view name) { return rule.newNameFor(name, 0) != name; },
-                                   mostChunksAsked);
-        NameList names;
-        ASSERT_TRUE(listCurrentDirectoryInto(names, splitMaskList("*.*"), model));
-        ASSERT_EQ(names, m_names);
-        Recorder recorder;
-        const PlayOutcome outcome = playBatch(model, names, m_request, recorder);
-        EXPECT_EQ(outcome.end, PlayEnd::StopsHere);
-        EXPECT_EQ(outcome.index, 12345u);
-        EXPECT_EQ(recorder.failed, std::vector<std::size_t>{12345});
+    // The last name the folder gives is in the listing's last chunk, which is short.
+    for (const int immutableAt : {12345, numberReadLast()}) {
+        const std::string immutable = *m_folder / numbered('f', immutableAt);
+        if (std::system(("chattr +i '" + immutable + "' 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "the file system here takes no immutable flag";
+        struct Unflag {
+            std::string path;
+            ~Unflag()
+            {
+                if (std::system(("chattr -i '" + path + "'").c_str()) != 0)
+                    ADD_FAILURE() << "cannot take the flag off " << path;
+            }
+        } unflag{immutable};
+        // None asked ahead, a few, every one.
+        for (const std::size_t mostChunksAsked : {std::size_t(0), std::size_t(2), DirectoryModel::kMostChunksAsked}) {
+            SCOPED_TRACE("immutable " + std::to_string(immutableAt) + ", chunks asked at once: "
+                         + std::to_string(mostChunksAsked));
+            DirectoryModel model;
+            const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_TRUE(model.prepare(FileDescriptor(fd), m_folder->path()));
+            model.askAheadWhileListing([&rule](std::string_view name) { return rule.newNameFor(name, 0) != name; },
+                                       mostChunksAsked);
+            NameList names;
+            ASSERT_TRUE(listCurrentDirectoryInto(names, splitMaskList("*.*"), model));
+            ASSERT_EQ(names, m_names);
+            Recorder recorder;
+            const PlayOutcome outcome = playBatch(model, names, m_request, recorder);
+            EXPECT_EQ(outcome.end, PlayEnd::StopsHere);
+            EXPECT_EQ(outcome.index, std::size_t(immutableAt));
+            EXPECT_EQ(recorder.failed, std::vector<std::size_t>{std::size_t(immutableAt)});
+        }
     }
 }
 
