@@ -5,10 +5,12 @@
 #include "core/IoErrorTexts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <condition_variable>
+#include <chrono>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
 
 namespace marv {
 namespace {
@@ -273,6 +276,7 @@ void DirectoryModel::addName(const char* name)
 
 void DirectoryModel::adoptListedNames(std::string_view bytes, std::size_t count)
 {
+    askTheLeftIn(bytes);
     m_adoptedBytes = bytes;
     m_names.borrow(bytes.data());
     m_names.reserve(m_names.size() + count);
@@ -306,22 +310,26 @@ void DirectoryModel::adoptListedNames(std::string_view bytes, std::size_t count)
 // a slow volume does not hold a second copy of the directory's names. Where
 // the helpers lag that far behind the listing, a chunk is not asked ahead
 // but with its run as the batch is played: the listing never waits for them.
+//
+// The listing's thread only leaves each full chunk in a ring; a thread of
+// the model's own (the dispatcher) puts it to the helpers and takes the
+// answers. Putting a chunk to the helpers is a lock and a wake, a system
+// call and here a call into the hypervisor: done on the listing's thread,
+// they took 3-5 ms of a listing of 100,000 names.
 struct DirectoryModel::AskedAhead {
     static constexpr std::size_t kNamesPerChunk = 1024;
-    std::size_t mostChunksAsked = kMostChunksAsked;
     struct Chunk {
         std::string bytes; // the names, each NUL-ended
         std::vector<std::uint32_t> positions; // theirs in the listing's bytes
         std::vector<std::uint32_t> refused;   // the positions of the names that refuse (EPERM)
         StatxBatch::Question asked;
     };
-    std::function<bool(std::string_view)> mayMove;
-    std::unique_ptr<Chunk> filling;
-    std::deque<std::unique_ptr<Chunk>> asked;
-    std::vector<std::uint32_t> refused; // of the chunks answered; sorted once settled
-    // The first and last positions of each chunk left unasked, in order.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> unasked;
-    bool settled = false;
+
+    AskedAhead(std::function<bool(std::string_view)> moves, std::size_t most)
+        : mayMove(std::move(moves)), mostChunksAsked(most), ring(most)
+    {
+    }
+    ~AskedAhead() { endDispatch(); }
 
     // Asks about the names of `chunk` that the batch may move, through
     // `directoryFd` (the model's directory, or a helper's descriptor of it).
@@ -341,6 +349,162 @@ struct DirectoryModel::AskedAhead {
         chunk.asked.wait();
         refused.insert(refused.end(), chunk.refused.begin(), chunk.refused.end());
     }
+
+    // A chunk left unasked while the listing was read, asked later in the
+    // listing's own bytes: every name between its first and its last.
+    struct LeftChunk {
+        std::string_view names;
+        std::uint32_t firstPosition = 0;
+        std::vector<std::uint32_t> refused;
+        StatxBatch::Question asked;
+    };
+    void askLeft(LeftChunk& chunk, int directoryFd, const DirectoryModel& model) const
+    {
+        for (std::size_t at = 0; at < chunk.names.size();) {
+            const char* const name = chunk.names.data() + at;
+            const std::size_t length = std::strlen(name);
+            if (mayMove(std::string_view(name, length)) && model.askedRefusalOf(directoryFd, name) != 0)
+                chunk.refused.push_back(chunk.firstPosition + std::uint32_t(at));
+            at += length + 1;
+        }
+    }
+    void take(LeftChunk& chunk)
+    {
+        chunk.asked.wait();
+        refused.insert(refused.end(), chunk.refused.begin(), chunk.refused.end());
+    }
+
+    // The listing's part: the chunk filled so far to the ring, or left
+    // unasked where as many chunks as may be are asked and not answered.
+    void hand(DirectoryModel& model)
+    {
+        Chunk& chunk = *filling;
+        if (handedCount - answered.load(std::memory_order_acquire) >= mostChunksAsked || !dispatching(model)) {
+            unasked.emplace_back(chunk.positions.front(), chunk.positions.back());
+            chunk.bytes.clear();
+            chunk.positions.clear();
+            return;
+        }
+        // The slot's last chunk was answered, so the dispatcher had moved it
+        // out before it put it to the helpers.
+        ring[handedCount % ring.size()] = std::move(filling);
+        handed.store(++handedCount, std::memory_order_release);
+    }
+
+    // Whether the dispatcher runs; started at the first chunk. Where no
+    // thread can be had, every chunk is left unasked.
+    bool dispatching(DirectoryModel& model)
+    {
+        if (!dispatcher.joinable() && !dispatcherFailed) {
+            try {
+                dispatcher = std::thread([this, &model] { dispatch(model); });
+            } catch (const std::system_error&) {
+                dispatcherFailed = true;
+            }
+        }
+        return dispatcher.joinable();
+    }
+
+    // The dispatcher: each chunk handed to the helpers, each answer taken,
+    // until the listing has ended and every chunk it handed is asked. Idle,
+    // it looks again after a short sleep, longer the longer it is idle
+    // (50 us to 1 ms): the listing hands a chunk every half millisecond or so.
+    void dispatch(DirectoryModel& model)
+    {
+        constexpr auto kShortest = std::chrono::microseconds(50);
+        constexpr auto kLongest = std::chrono::milliseconds(1);
+        auto pause = kShortest;
+        std::size_t next = 0;
+        for (;;) {
+            bool busy = false;
+            for (const std::size_t count = handed.load(std::memory_order_acquire); next < count; ++next, busy = true) {
+                asked.push_back(std::move(ring[next % ring.size()]));
+                Chunk* const sent = asked.back().get();
+                try {
+                    sent->asked = model.m_statx->startParts(1, [this, sent, &model](std::size_t, int at) {
+                        ask(*sent, at, model);
+                        answered.fetch_add(1, std::memory_order_release);
+                    });
+                } catch (...) {
+                    ask(*sent, model.m_directory.get(), model); // no room to share it: asked here
+                    answered.fetch_add(1, std::memory_order_release);
+                }
+            }
+            while (!asked.empty() && asked.front()->asked.answered()) {
+                take(*asked.front());
+                asked.pop_front();
+                busy = true;
+            }
+            if (listingEnded.load(std::memory_order_acquire) && next == handed.load(std::memory_order_acquire))
+                return;
+            if (busy) {
+                pause = kShortest;
+            } else {
+                std::this_thread::sleep_for(pause);
+                pause = std::min<std::chrono::microseconds>(pause * 2, kLongest);
+            }
+        }
+    }
+
+    // Once the listing's bytes have their place: the chunks left unasked
+    // are asked there, by the helpers reading the names in those bytes,
+    // while the list is sorted, rather than a run at a time as the batch is
+    // played. Where a question cannot be started, the chunk stays unasked.
+    void askTheLeft(std::string_view bytes, DirectoryModel& model)
+    {
+        endDispatch(); // the helpers' questions are started on one thread at a time
+        std::size_t started = 0;
+        try {
+            for (; started < unasked.size(); ++started) {
+                const auto [first, last] = unasked[started];
+                const std::size_t end = last + std::strlen(bytes.data() + last) + 1;
+                LeftChunk& chunk = left.emplace_back();
+                chunk.names = bytes.substr(first, end - first);
+                chunk.firstPosition = first;
+                try {
+                    chunk.asked = model.m_statx->startParts(
+                        1, [this, &chunk, &model](std::size_t, int at) { askLeft(chunk, at, model); });
+                } catch (...) {
+                    left.pop_back();
+                    throw;
+                }
+            }
+        } catch (...) {
+        }
+        unasked.erase(unasked.begin(), unasked.begin() + std::ptrdiff_t(started));
+    }
+
+    // The listing has ended: the dispatcher ends once it has asked every chunk.
+    void endDispatch()
+    {
+        listingEnded.store(true, std::memory_order_release);
+        if (dispatcher.joinable())
+            dispatcher.join();
+    }
+
+    const std::function<bool(std::string_view)> mayMove;
+    const std::size_t mostChunksAsked;
+    // The listing's thread's own.
+    std::unique_ptr<Chunk> filling;
+    std::size_t handedCount = 0;
+    // The first and last positions of each chunk left unasked, in order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> unasked;
+    bool dispatcherFailed = false;
+    // Between the listing, the dispatcher and the helpers: chunks handed,
+    // and answered by the helpers (in any order), never more than
+    // mostChunksAsked apart, so that a slot of the ring is empty again before
+    // the listing writes it. The dispatcher frees the answered ones soon
+    // after: at most a few more are held.
+    std::vector<std::unique_ptr<Chunk>> ring;
+    std::atomic<std::size_t> handed{0};
+    std::atomic<std::size_t> answered{0};
+    std::atomic<bool> listingEnded{false};
+    // The dispatcher's own until it ends, then the first look-up's.
+    std::deque<std::unique_ptr<Chunk>> asked;
+    std::deque<LeftChunk> left; // asked once the bytes had their place
+    std::vector<std::uint32_t> refused; // of the chunks answered; sorted once settled
+    bool settled = false;
+    std::thread dispatcher;
 };
 
 void DirectoryModel::askAheadWhileListing(std::function<bool(std::string_view)> mayMove, std::size_t mostChunksAsked)
@@ -348,9 +512,10 @@ void DirectoryModel::askAheadWhileListing(std::function<bool(std::string_view)> 
     m_ahead.reset();
     if (!asksAboutFiles())
         return;
-    m_ahead = std::make_unique<AskedAhead>();
-    m_ahead->mayMove = std::move(mayMove);
-    m_ahead->mostChunksAsked = mostChunksAsked;
+    // Made here, on the listing's thread: the dispatcher and later the play use it.
+    if (m_statx == nullptr)
+        m_statx = std::make_unique<StatxBatch>(m_directory.get());
+    m_ahead = std::make_unique<AskedAhead>(std::move(mayMove), mostChunksAsked);
 }
 
 void DirectoryModel::askAheadAbout(std::string_view name, std::uint32_t position)
@@ -364,34 +529,23 @@ void DirectoryModel::askAheadAbout(std::string_view name, std::uint32_t position
     chunk.bytes.append(name).push_back('\0');
     chunk.positions.push_back(position);
     if (chunk.positions.size() >= AskedAhead::kNamesPerChunk)
-        sendFilledChunk();
+        ahead.hand(*this);
+}
+
+void DirectoryModel::askTheLeftIn(std::string_view bytes)
+{
+    if (m_ahead != nullptr)
+        m_ahead->askTheLeft(bytes, *this);
 }
 
 void DirectoryModel::endAskingAhead()
 {
-    if (m_ahead != nullptr && m_ahead->filling != nullptr && !m_ahead->filling->positions.empty())
-        sendFilledChunk();
-}
-
-void DirectoryModel::sendFilledChunk()
-{
-    AskedAhead& ahead = *m_ahead;
-    AskedAhead::Chunk& chunk = *ahead.filling;
-    while (!ahead.asked.empty() && ahead.asked.front()->asked.answered()) {
-        ahead.take(*ahead.asked.front());
-        ahead.asked.pop_front();
-    }
-    if (ahead.asked.size() >= ahead.mostChunksAsked) {
-        ahead.unasked.emplace_back(chunk.positions.front(), chunk.positions.back());
-        chunk.bytes.clear();
-        chunk.positions.clear();
+    if (m_ahead == nullptr)
         return;
-    }
-    if (m_statx == nullptr)
-        m_statx = std::make_unique<StatxBatch>(m_directory.get());
-    AskedAhead::Chunk* const sent = ahead.filling.get();
-    sent->asked = m_statx->startParts(1, [this, sent, &ahead](std::size_t, int at) { ahead.ask(*sent, at, *this); });
-    ahead.asked.push_back(std::move(ahead.filling));
+    AskedAhead& ahead = *m_ahead;
+    if (ahead.filling != nullptr && !ahead.filling->positions.empty())
+        ahead.hand(*this);
+    ahead.listingEnded.store(true, std::memory_order_release);
 }
 
 std::optional<std::uint32_t> DirectoryModel::adoptedStartOf(const char* name) const
@@ -411,13 +565,13 @@ int DirectoryModel::refusalAskedAhead(std::string_view listedName)
         return -1;
     AskedAhead& ahead = *m_ahead;
     if (!ahead.settled) {
-        if (ahead.filling != nullptr) {
-            // The last few: asked here, as the helpers finish the rest.
-            ahead.asked.push_back(std::move(ahead.filling));
-            ahead.ask(*ahead.asked.back(), m_directory.get(), *this);
-        }
+        if (ahead.filling != nullptr && !ahead.filling->positions.empty())
+            ahead.hand(*this); // a listing that did not say it ended
+        ahead.endDispatch();
         for (const std::unique_ptr<AskedAhead::Chunk>& chunk : ahead.asked)
             ahead.take(*chunk);
+        for (AskedAhead::LeftChunk& chunk : ahead.left)
+            ahead.take(chunk);
         ahead.asked.clear();
         std::sort(ahead.refused.begin(), ahead.refused.end());
         ahead.settled = true;

@@ -239,8 +239,8 @@ private:
     // questions end before the threads do).
     struct AskedAhead;
     std::unique_ptr<AskedAhead> m_ahead;
-    // The chunk being filled, to the helpers (or left unasked where they lag).
-    void sendFilledChunk();
+    // The chunks the listing left unasked, asked in its bytes once they have their place.
+    void askTheLeftIn(std::string_view bytes);
     std::string_view m_adoptedBytes; // the listing's bytes, where adopted
 };
 

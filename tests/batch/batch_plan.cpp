@@ -236,10 +236,10 @@ int numberReadLast()
 // The command line's dry run asks about the files while it lists them, a
 // few chunks at a time, and the last names, fewer than a chunk, once the
 // listing ends; where the helpers lag behind, the chunks after are asked
-// with their runs as the batch is played. Either way an immutable file far
-// into the list, or among the last read, stops the batch where the real run
-// would.
-TEST_F(LongList, AFileTheListingLeftUnaskedIsAskedWithItsRun)
+// once the listing's bytes have their place. Either way an immutable file
+// far into the list, or among the last read, stops the batch where the real
+// run would.
+TEST_F(LongList, AFileTheListingLeftUnaskedIsAskedLater)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "chattr +i needs root";
