@@ -145,10 +145,13 @@ public:
     // must take every name the batch will move; more only costs calls. Only
     // where the model asks about files at all (asksAboutFiles()); after
     // prepare(). The model must stay where it is while names are asked ahead.
-    // At most `mostChunksAsked` chunks of 1,024 names are asked at once:
-    // where the helpers lag that far behind, the names of the next chunk are
-    // left to be asked with their run as the batch is played
-    // (refusalAskedAhead() gives -1 for them), so that the listing never waits.
+    // At most `mostChunksAsked` chunks of 1,024 names are asked and not
+    // answered at once: where the helpers lag that far behind, the names of
+    // the next chunk are left to be asked once adoptListedNames() has the
+    // listing's bytes (where that cannot be started, refusalAskedAhead()
+    // gives -1 for them and the play asks them), so that the listing never
+    // waits. The listing's thread only hands the chunks over: a thread of
+    // the model's own puts them to the helpers.
     static constexpr std::size_t kMostChunksAsked = 16;
     void askAheadWhileListing(std::function<bool(std::string_view)> mayMove,
                               std::size_t mostChunksAsked = kMostChunksAsked);
