@@ -324,9 +324,17 @@ struct DirectoryModel::AskedAhead {
         std::vector<std::uint32_t> refused;   // the positions of the names that refuse (EPERM)
         StatxBatch::Question asked;
     };
+    // A chunk left unasked while the listing was read, asked later in the
+    // listing's own bytes: every name between its first and its last.
+    struct LeftChunk {
+        std::string_view names;
+        std::uint32_t firstPosition = 0;
+        std::vector<std::uint32_t> refused;
+        StatxBatch::Question asked;
+    };
 
     AskedAhead(std::function<bool(std::string_view)> moves, std::size_t most)
-        : mayMove(std::move(moves)), mostChunksAsked(most), ring(most)
+        : mayMove(std::move(moves)), ring(most)
     {
     }
     ~AskedAhead() { endDispatch(); }
@@ -343,21 +351,6 @@ struct DirectoryModel::AskedAhead {
                 chunk.refused.push_back(position);
         }
     }
-
-    void take(Chunk& chunk)
-    {
-        chunk.asked.wait();
-        refused.insert(refused.end(), chunk.refused.begin(), chunk.refused.end());
-    }
-
-    // A chunk left unasked while the listing was read, asked later in the
-    // listing's own bytes: every name between its first and its last.
-    struct LeftChunk {
-        std::string_view names;
-        std::uint32_t firstPosition = 0;
-        std::vector<std::uint32_t> refused;
-        StatxBatch::Question asked;
-    };
     void askLeft(LeftChunk& chunk, int directoryFd, const DirectoryModel& model) const
     {
         for (std::size_t at = 0; at < chunk.names.size();) {
@@ -368,25 +361,25 @@ struct DirectoryModel::AskedAhead {
             at += length + 1;
         }
     }
-    void take(LeftChunk& chunk)
+
+    template <class Asked>
+    void take(Asked& chunk)
     {
         chunk.asked.wait();
         refused.insert(refused.end(), chunk.refused.begin(), chunk.refused.end());
     }
 
     // The listing's part: the chunk filled so far to the ring, or left
-    // unasked where as many chunks as may be are asked and not answered.
+    // unasked where the ring is full (the helpers lag that far behind).
     void hand(DirectoryModel& model)
     {
         Chunk& chunk = *filling;
-        if (handedCount - answered.load(std::memory_order_acquire) >= mostChunksAsked || !dispatching(model)) {
+        if (handedCount - taken.load(std::memory_order_acquire) >= ring.size() || !dispatching(model)) {
             unasked.emplace_back(chunk.positions.front(), chunk.positions.back());
             chunk.bytes.clear();
             chunk.positions.clear();
             return;
         }
-        // The slot's last chunk was answered, so the dispatcher had moved it
-        // out before it put it to the helpers.
         ring[handedCount % ring.size()] = std::move(filling);
         handed.store(++handedCount, std::memory_order_release);
     }
@@ -405,45 +398,66 @@ struct DirectoryModel::AskedAhead {
         return dispatcher.joinable();
     }
 
-    // The dispatcher: each chunk handed to the helpers, each answer taken,
-    // until the listing has ended and every chunk it handed is asked. Idle,
-    // it looks again after a short sleep, longer the longer it is idle
-    // (50 us to 1 ms): the listing hands a chunk every half millisecond or so.
+    // The dispatcher: each chunk handed put to the helpers, and each chunk
+    // answered (in order) taken and freed, until the listing has ended and
+    // every chunk it handed is asked. Idle, it looks again after a short
+    // sleep, longer the longer it is idle (50 us to 1 ms): the listing hands
+    // a chunk every half millisecond or so. Where it runs out of memory, it
+    // stops: the chunks it did not put are then asked as those left unasked.
     void dispatch(DirectoryModel& model)
     {
         constexpr auto kShortest = std::chrono::microseconds(50);
         constexpr auto kLongest = std::chrono::milliseconds(1);
         auto pause = kShortest;
-        std::size_t next = 0;
-        for (;;) {
-            bool busy = false;
-            for (const std::size_t count = handed.load(std::memory_order_acquire); next < count; ++next, busy = true) {
-                asked.push_back(std::move(ring[next % ring.size()]));
-                Chunk* const sent = asked.back().get();
-                try {
-                    sent->asked = model.m_statx->startParts(1, [this, sent, &model](std::size_t, int at) {
-                        ask(*sent, at, model);
-                        answered.fetch_add(1, std::memory_order_release);
-                    });
-                } catch (...) {
-                    ask(*sent, model.m_directory.get(), model); // no room to share it: asked here
-                    answered.fetch_add(1, std::memory_order_release);
+        try {
+            for (;;) {
+                bool busy = false;
+                for (const std::size_t count = handed.load(std::memory_order_acquire); started < count;
+                     ++started, busy = true) {
+                    Chunk* const sent = ring[started % ring.size()].get();
+                    sent->asked = model.m_statx->startParts(
+                        1, [this, sent, &model](std::size_t, int at) { ask(*sent, at, model); });
+                }
+                for (std::size_t next = taken.load(std::memory_order_relaxed);
+                     next < started && ring[next % ring.size()]->asked.answered(); ++next, busy = true) {
+                    take(*ring[next % ring.size()]);
+                    ring[next % ring.size()].reset();
+                    taken.store(next + 1, std::memory_order_release);
+                }
+                if (listingEnded.load(std::memory_order_acquire) && started == handed.load(std::memory_order_acquire))
+                    return;
+                if (busy) {
+                    pause = kShortest;
+                } else {
+                    std::this_thread::sleep_for(pause);
+                    pause = std::min<std::chrono::microseconds>(pause * 2, kLongest);
                 }
             }
-            while (!asked.empty() && asked.front()->asked.answered()) {
-                take(*asked.front());
-                asked.pop_front();
-                busy = true;
-            }
-            if (listingEnded.load(std::memory_order_acquire) && next == handed.load(std::memory_order_acquire))
-                return;
-            if (busy) {
-                pause = kShortest;
-            } else {
-                std::this_thread::sleep_for(pause);
-                pause = std::min<std::chrono::microseconds>(pause * 2, kLongest);
-            }
+        } catch (...) {
+            // What startParts() or a merge raised (no memory): the rest is left.
         }
+    }
+
+    // The listing has ended: the dispatcher ends once it has put every
+    // chunk to the helpers (or given up). The chunks it did not put are
+    // then left unasked, in order.
+    void endDispatch()
+    {
+        listingEnded.store(true, std::memory_order_release);
+        if (!dispatcher.joinable())
+            return;
+        dispatcher.join();
+        const std::size_t count = handed.load(std::memory_order_relaxed);
+        if (started == count)
+            return;
+        for (std::size_t next = started; next < count; ++next) {
+            const Chunk& chunk = *ring[next % ring.size()];
+            unasked.emplace_back(chunk.positions.front(), chunk.positions.back());
+            ring[next % ring.size()].reset();
+        }
+        handed.store(started, std::memory_order_relaxed);
+        handedCount = started;
+        std::sort(unasked.begin(), unasked.end());
     }
 
     // Once the listing's bytes have their place: the chunks left unasked
@@ -453,10 +467,10 @@ struct DirectoryModel::AskedAhead {
     void askTheLeft(std::string_view bytes, DirectoryModel& model)
     {
         endDispatch(); // the helpers' questions are started on one thread at a time
-        std::size_t started = 0;
+        std::size_t asked = 0;
         try {
-            for (; started < unasked.size(); ++started) {
-                const auto [first, last] = unasked[started];
+            for (; asked < unasked.size(); ++asked) {
+                const auto [first, last] = unasked[asked];
                 const std::size_t end = last + std::strlen(bytes.data() + last) + 1;
                 LeftChunk& chunk = left.emplace_back();
                 chunk.names = bytes.substr(first, end - first);
@@ -471,38 +485,43 @@ struct DirectoryModel::AskedAhead {
             }
         } catch (...) {
         }
-        unasked.erase(unasked.begin(), unasked.begin() + std::ptrdiff_t(started));
+        unasked.erase(unasked.begin(), unasked.begin() + std::ptrdiff_t(asked));
     }
 
-    // The listing has ended: the dispatcher ends once it has asked every chunk.
-    void endDispatch()
+    // Every answer in, sorted; once, at the first look-up.
+    void settle()
     {
-        listingEnded.store(true, std::memory_order_release);
-        if (dispatcher.joinable())
-            dispatcher.join();
+        endDispatch();
+        for (std::size_t next = taken.load(std::memory_order_relaxed); next < started; ++next) {
+            take(*ring[next % ring.size()]);
+            ring[next % ring.size()].reset();
+            taken.store(next + 1, std::memory_order_relaxed);
+        }
+        for (LeftChunk& chunk : left)
+            take(chunk);
+        left.clear();
+        std::sort(refused.begin(), refused.end());
+        settled = true;
     }
 
     const std::function<bool(std::string_view)> mayMove;
-    const std::size_t mostChunksAsked;
     // The listing's thread's own.
     std::unique_ptr<Chunk> filling;
     std::size_t handedCount = 0;
     // The first and last positions of each chunk left unasked, in order.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> unasked;
     bool dispatcherFailed = false;
-    // Between the listing, the dispatcher and the helpers: chunks handed,
-    // and answered by the helpers (in any order), never more than
-    // mostChunksAsked apart, so that a slot of the ring is empty again before
-    // the listing writes it. The dispatcher frees the answered ones soon
-    // after: at most a few more are held.
+    // The chunks handed and not yet taken, at most as many as the ring
+    // holds (mostChunksAsked): the listing writes a slot only once the
+    // dispatcher has taken and freed its last chunk.
     std::vector<std::unique_ptr<Chunk>> ring;
     std::atomic<std::size_t> handed{0};
-    std::atomic<std::size_t> answered{0};
+    std::atomic<std::size_t> taken{0};
     std::atomic<bool> listingEnded{false};
     // The dispatcher's own until it ends, then the first look-up's.
-    std::deque<std::unique_ptr<Chunk>> asked;
-    std::deque<LeftChunk> left; // asked once the bytes had their place
+    std::size_t started = 0;
     std::vector<std::uint32_t> refused; // of the chunks answered; sorted once settled
+    std::deque<LeftChunk> left;         // asked once the bytes had their place
     bool settled = false;
     std::thread dispatcher;
 };
@@ -567,14 +586,7 @@ int DirectoryModel::refusalAskedAhead(std::string_view listedName)
     if (!ahead.settled) {
         if (ahead.filling != nullptr && !ahead.filling->positions.empty())
             ahead.hand(*this); // a listing that did not say it ended
-        ahead.endDispatch();
-        for (const std::unique_ptr<AskedAhead::Chunk>& chunk : ahead.asked)
-            ahead.take(*chunk);
-        for (AskedAhead::LeftChunk& chunk : ahead.left)
-            ahead.take(chunk);
-        ahead.asked.clear();
-        std::sort(ahead.refused.begin(), ahead.refused.end());
-        ahead.settled = true;
+        ahead.settle();
     }
     const std::uint32_t position = *start;
     const auto after = std::upper_bound(ahead.unasked.begin(), ahead.unasked.end(), position,
