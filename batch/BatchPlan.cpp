@@ -337,7 +337,10 @@ PlayOutcome Walk::onThreads(PlanVisitor& visitor)
     // a made run, the visitor for a played one.
     Run runs[kRunsHeld];
     std::mutex mutex;
-    std::condition_variable changed;
+    // Each stage sleeps on a condition of its own, so that a run made,
+    // played or visited wakes only the stage that waits for it: each wake
+    // is a system call, and here a call into the hypervisor.
+    std::condition_variable madeOne, playedOne, visitedOne;
     std::size_t made = 0, played = 0, visited = 0;
     bool makingDone = false, playingDone = false, visitingDone = false;
 
@@ -346,7 +349,9 @@ PlayOutcome Walk::onThreads(PlanVisitor& visitor)
             const std::lock_guard<std::mutex> lock(mutex);
             done = true;
         }
-        changed.notify_all();
+        madeOne.notify_all();
+        playedOne.notify_all();
+        visitedOne.notify_all();
     };
     // Whatever way the visits end, the other stages end with them: they
     // hold the model, the list and the runs.
@@ -371,7 +376,7 @@ PlayOutcome Walk::onThreads(PlanVisitor& visitor)
         for (std::size_t r = 0;; ++r) {
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return r < visited + kRunsHeld || visitingDone || playingDone; });
+                visitedOne.wait(lock, [&] { return r < visited + kRunsHeld || visitingDone || playingDone; });
                 if (visitingDone || playingDone)
                     break;
             }
@@ -383,7 +388,7 @@ PlayOutcome Walk::onThreads(PlanVisitor& visitor)
                 const std::lock_guard<std::mutex> lock(mutex);
                 made = r + 1;
             }
-            changed.notify_all();
+            madeOne.notify_one();
             if (thrown)
                 break;
         }
@@ -393,7 +398,7 @@ PlayOutcome Walk::onThreads(PlanVisitor& visitor)
         for (std::size_t r = 0;; ++r) {
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return r < made || makingDone || visitingDone; });
+                madeOne.wait(lock, [&] { return r < made || makingDone || visitingDone; });
                 if (visitingDone || r >= made)
                     break;
             }
@@ -402,7 +407,7 @@ PlayOutcome Walk::onThreads(PlanVisitor& visitor)
                 const std::lock_guard<std::mutex> lock(mutex);
                 played = r + 1;
             }
-            changed.notify_all();
+            playedOne.notify_one();
             if (!goesOn)
                 break;
         }
@@ -413,7 +418,7 @@ PlayOutcome Walk::onThreads(PlanVisitor& visitor)
     for (std::size_t r = 0;; ++r) {
         {
             std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return r < played || playingDone; });
+            playedOne.wait(lock, [&] { return r < played || playingDone; });
             if (r >= played)
                 break;
         }
@@ -422,7 +427,7 @@ PlayOutcome Walk::onThreads(PlanVisitor& visitor)
             const std::lock_guard<std::mutex> lock(mutex);
             visited = r + 1;
         }
-        changed.notify_all();
+        visitedOne.notify_one();
         if (!goesOn)
             return outcome;
     }
