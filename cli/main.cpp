@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <malloc.h>
 
 namespace {
 
@@ -31,6 +32,12 @@ int printText(const std::string& text)
 int main(int argc, char** argv)
 {
     using namespace marv;
+    // One heap for every thread. The helpers that ask the volume, and the
+    // stages of a dry run's walk, allocate little; an arena of their own
+    // each cost a dry run of 100,000 names 300 kB (a twentieth of its peak)
+    // and, in the calls that set them up, time too: 99.8 ms against 108.4
+    // (medians of 15, alternated).
+    static_cast<void>(::mallopt(M_ARENA_MAX, 1));
     startTranslation();
     const ParsedCommandLine parsed = parseCommandLine(argc, argv);
     switch (parsed.action) {
