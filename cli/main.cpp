@@ -34,9 +34,9 @@ int main(int argc, char** argv)
     using namespace marv;
     // One heap for every thread. The helpers that ask the volume, and the
     // stages of a dry run's walk, allocate little; an arena of their own
-    // each cost a dry run of 100,000 names 300 kB (a twentieth of its peak)
-    // and, in the calls that set them up, time too: 99.8 ms against 108.4
-    // (medians of 15, alternated).
+    // each cost a dry run of 100,000 names 290 kB, a thirtieth of its peak,
+    // and no time was gained by them (95.6 ms with one heap, 97.3 ms with
+    // an arena each, medians of 21 alternated runs).
     static_cast<void>(::mallopt(M_ARENA_MAX, 1));
     startTranslation();
     const ParsedCommandLine parsed = parseCommandLine(argc, argv);
