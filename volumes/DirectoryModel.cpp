@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <condition_variable>
-#include <chrono>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -22,7 +22,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
 
 namespace marv {
 namespace {
@@ -309,7 +308,8 @@ void DirectoryModel::adoptListedNames(std::string_view bytes, std::size_t count)
 // listing's own bytes still grow and move); a few chunks at a time, so that
 // a slow volume does not hold a second copy of the directory's names. Where
 // the helpers lag that far behind the listing, a chunk is not asked ahead
-// but with its run as the batch is played: the listing never waits for them.
+// but once the listing's bytes have their place (askTheLeft): the listing
+// never waits for them.
 //
 // The listing's thread only leaves each full chunk in a ring; a thread of
 // the model's own (the dispatcher) puts it to the helpers and takes the
