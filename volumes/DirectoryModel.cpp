@@ -179,11 +179,6 @@ private:
     std::thread m_taker;
 };
 
-Result<void> DirectoryModel::readDirectory(FileDescriptor directory, const std::string& path)
-{
-    return readDirectory(std::move(directory), path, readMountEntries(), systemVolumeProbe());
-}
-
 Result<void> DirectoryModel::readDirectory(FileDescriptor directory, const std::string& path,
                                            std::size_t expectedNames)
 {
@@ -339,26 +334,30 @@ struct DirectoryModel::AskedAhead {
     }
     ~AskedAhead() { endDispatch(); }
 
-    // Asks about the names of `chunk` that the batch may move, through
-    // `directoryFd` (the model's directory, or a helper's descriptor of it).
+    // Asks about `name` (NUL-ended) where the batch may move it, through
+    // `directoryFd` (the model's directory, or a helper's descriptor of it),
+    // and keeps `position` where it refuses.
+    void askAbout(std::string_view name, std::uint32_t position, std::vector<std::uint32_t>& refused,
+                  int directoryFd, const DirectoryModel& model) const
+    {
+        if (mayMove(name) && model.askedRefusalOf(directoryFd, name.data()) != 0)
+            refused.push_back(position);
+    }
     void ask(Chunk& chunk, int directoryFd, const DirectoryModel& model) const
     {
         const char* name = chunk.bytes.data();
         for (const std::uint32_t position : chunk.positions) {
             const std::string_view named(name);
             name += named.size() + 1;
-            if (mayMove(named) && model.askedRefusalOf(directoryFd, named.data()) != 0)
-                chunk.refused.push_back(position);
+            askAbout(named, position, chunk.refused, directoryFd, model);
         }
     }
     void askLeft(LeftChunk& chunk, int directoryFd, const DirectoryModel& model) const
     {
         for (std::size_t at = 0; at < chunk.names.size();) {
-            const char* const name = chunk.names.data() + at;
-            const std::size_t length = std::strlen(name);
-            if (mayMove(std::string_view(name, length)) && model.askedRefusalOf(directoryFd, name) != 0)
-                chunk.refused.push_back(chunk.firstPosition + std::uint32_t(at));
-            at += length + 1;
+            const std::string_view named(chunk.names.data() + at);
+            askAbout(named, chunk.firstPosition + std::uint32_t(at), chunk.refused, directoryFd, model);
+            at += named.size() + 1;
         }
     }
 
@@ -584,8 +583,7 @@ int DirectoryModel::refusalAskedAhead(std::string_view listedName)
         return -1;
     AskedAhead& ahead = *m_ahead;
     if (!ahead.settled) {
-        if (ahead.filling != nullptr && !ahead.filling->positions.empty())
-            ahead.hand(*this); // a listing that did not say it ended
+        endAskingAhead(); // where the listing did not say it ended
         ahead.settle();
     }
     const std::uint32_t position = *start;

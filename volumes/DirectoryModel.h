@@ -59,12 +59,12 @@ public:
     [[nodiscard]] Result<void> readDirectory(FileDescriptor directory, const std::string& path,
                                     const std::vector<MountEntry>& mounts, const VolumeProbe& probe,
                                     std::size_t expectedNames = 0);
-    [[nodiscard]] Result<void> readDirectory(FileDescriptor directory, const std::string& path);
-    // The same with room made beforehand for `expectedNames` names (a list
-    // of them read from the folder: it holds at least those), so that the
-    // table is not grown, and every name placed again, on the way.
+    // The same with this process's mount table and the system's probe.
+    // `expectedNames` (both): room made beforehand for that many names (a
+    // list of them read from the folder: it holds at least those), so that
+    // the table is not grown, and every name placed again, on the way.
     [[nodiscard]] Result<void> readDirectory(FileDescriptor directory, const std::string& path,
-                                             std::size_t expectedNames);
+                                             std::size_t expectedNames = 0);
     // The same in two steps, for a caller that reads the directory anyway
     // (the command line's listing): prepare() takes everything but the
     // names, then the caller hands in every name the directory gives but
